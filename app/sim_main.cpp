@@ -1,0 +1,120 @@
+// twofold-sim: the real game on the headless backend, for tests, replays,
+// bug reports and benchmarks. A replay is a seed, a settings folder and a
+// script of pointer events; the output is one JSON object per frame.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include <unistd.h>
+
+#include "platform/headless/headless.hpp"
+#include "shell/screens.hpp"
+
+namespace {
+
+const char* kUsage =
+    "usage: twofold-sim [--seed N] [--settings DIR] [--screen rm_game|rm_game_3|rm_game_4]\n"
+    "                   [--frames N] [--input FILE] [--trace] [--draws]\n";
+
+int usage_error(const std::string& message) {
+    std::cerr << "twofold-sim: " << message << "\n" << kUsage;
+    return 2;
+}
+
+bool parse_count(const std::string& s, unsigned long long& out) {
+    if (s.empty() || s.find_first_not_of("0123456789") != std::string::npos || s.size() > 19) return false;
+    out = std::stoull(s);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    unsigned long long seed = 1, frames = 1;
+    std::string settings, screen, input;
+    bool trace = false, draws = false;
+
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) return false;
+            out = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (arg == "--seed") {
+            if (!value(v) || !parse_count(v, seed)) return usage_error("--seed needs a whole number");
+        } else if (arg == "--frames") {
+            if (!value(v) || !parse_count(v, frames)) return usage_error("--frames needs a whole number");
+        } else if (arg == "--settings") {
+            if (!value(settings)) return usage_error("--settings needs a folder");
+        } else if (arg == "--screen") {
+            if (!value(screen)) return usage_error("--screen needs a screen name");
+            if (screen != "rm_game" && screen != "rm_game_3" && screen != "rm_game_4")
+                return usage_error("unknown screen '" + screen + "'");
+        } else if (arg == "--input") {
+            if (!value(input)) return usage_error("--input needs a file");
+        } else if (arg == "--trace") {
+            trace = true;
+        } else if (arg == "--draws") {
+            draws = true;
+        } else if (arg == "--help" || arg == "-h") {
+            std::cout << kUsage;
+            return 0;
+        } else {
+            return usage_error("unknown option '" + arg + "'");
+        }
+    }
+
+    std::vector<tf::ScriptEvent> events;
+    if (!input.empty()) {
+        std::ifstream in(input, std::ios::binary);
+        if (!in) return usage_error("cannot read the input file '" + input + "'");
+        std::stringstream ss;
+        ss << in.rdbuf();
+        std::string error;
+        auto parsed = tf::parse_script(ss.str(), &error);
+        if (!parsed) return usage_error(input + ": " + error);
+        events = std::move(*parsed);
+    }
+
+    std::error_code ec;
+    if (settings.empty()) {
+        // A fresh folder, so that a run never reads a player's settings.
+        std::string tmpl = (std::filesystem::temp_directory_path() / "twofold-sim-XXXXXX").string();
+        if (!::mkdtemp(tmpl.data())) return usage_error("cannot create a temporary settings folder");
+        settings = tmpl;
+    } else {
+        std::filesystem::create_directories(settings, ec);
+        if (!std::filesystem::is_directory(settings))
+            return usage_error("cannot use the settings folder '" + settings + "'");
+    }
+
+    tf::Headless::Options options;
+    options.seed = seed;
+    options.settings_dir = settings;
+    tf::Headless sim(options);
+    tf::Runtime& rt = sim.runtime();
+    tf::register_screens(rt);
+    if (screen.empty()) {
+        rt.open_screen(tf::kStartScreen);
+    } else {
+        rt.g.sound = 0;  // as the start screen leaves it
+        rt.open_screen(screen);
+    }
+    sim.script(std::move(events));
+
+    std::string out;
+    for (unsigned long long f = 1; f <= frames; ++f) {
+        sim.step();
+        if (trace || f == frames) {
+            out = tf::frame_json(rt, draws);
+            out += '\n';
+            std::fwrite(out.data(), 1, out.size(), stdout);
+        }
+    }
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}

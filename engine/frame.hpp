@@ -1,0 +1,77 @@
+// What one frame hands to a backend: the draw list, the sound list, and the
+// input the backend gathered for it. Plain data, so the headless backend can
+// keep it and tests can compare it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace tf {
+
+struct Colour {
+    std::uint8_t r = 255, g = 255, b = 255;
+    bool operator==(const Colour&) const = default;
+};
+
+inline constexpr Colour kWhite{255, 255, 255};
+inline constexpr Colour kTeal{0, 128, 128};
+inline constexpr Colour kMidGrey{128, 128, 128};
+inline constexpr Colour kBlack{0, 0, 0};
+
+// An image frame centred on (x, y) through the sprite's origin.
+struct DrawSprite {
+    std::string sprite;  // sprite name from the manifest
+    int frame = 0;       // frame index, wrapped by the backend into the sprite's frame count
+    double x = 0, y = 0; // canvas position of the sprite's origin
+    double xscale = 1, yscale = 1;  // -1 mirrors
+    double rot = 0;      // degrees, counter-clockwise
+    Colour colour{};     // tint; white leaves the image as it is
+    double alpha = 1;    // opacity; above 1 draws opaque, below 0 draws nothing
+    bool operator==(const DrawSprite&) const = default;
+};
+
+// Text placed by its top-left corner.
+struct DrawText {
+    std::string text;
+    std::string font;    // font name from the font manifest
+    double x = 0, y = 0;
+    Colour colour{};
+    double alpha = 1;
+    bool operator==(const DrawText&) const = default;
+};
+
+using DrawCommand = std::variant<DrawSprite, DrawText>;
+
+struct SoundCommand {
+    enum class Kind { Play, Stop };
+    Kind kind = Kind::Play;
+    std::string name;    // sound name, e.g. "snd_skr"
+    bool loop = false;   // Play only: loop until stopped
+    bool operator==(const SoundCommand&) const = default;
+};
+
+enum class Key { Left, Right, Up, Down };
+
+// The one pointer (touch or mouse) as the game sees it in one frame.
+struct Pointer {
+    bool pressed = false;   // went down during this frame
+    bool released = false;  // went up during this frame
+    bool down = false;      // held at the end of this frame
+    double x = 0, y = 0;    // latest position: the release point when released
+    double press_x = 0, press_y = 0;  // where it went down (latest press)
+};
+
+struct Input {
+    Pointer pointer;
+    std::vector<Key> keys;  // arrow keys pressed during this frame, in order
+};
+
+struct FrameOutput {
+    std::vector<DrawCommand> draws;
+    std::vector<SoundCommand> sounds;
+    bool operator==(const FrameOutput&) const = default;
+};
+
+}  // namespace tf

@@ -1,0 +1,215 @@
+// The frame-driven runtime: screens, entities and the frame.
+//
+// Rules the game relies on (each has a test in tests/engine):
+//  - create<T>() runs the new entity's creation step before it returns; the
+//    entity gets its first update in the next frame.
+//  - remove() takes effect at once for exists()/find(); a removed entity is
+//    not updated or drawn again. Its memory lives until the frame ends, so a
+//    pointer taken earlier in the frame stays safe to touch.
+//  - open_screen() during an update takes effect when that update returns:
+//    the old screen's remaining entities run no more steps, all of them are
+//    removed, the new screen's start entities are created, and the frame goes
+//    on to its draw step with the new screen. Globals, the current font and
+//    the playing track survive.
+//  - Updates run in creation order (or reverse, for tests of handshakes);
+//    draws run by layer, then creation order.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/frame.hpp"
+#include "engine/rng.hpp"
+#include "engine/sprites.hpp"
+
+namespace tf {
+
+class Runtime;
+
+// Lists an entity's fields by name, for the simulator's dumps and test messages.
+class FieldVisitor {
+public:
+    virtual ~FieldVisitor() = default;
+    virtual void field(std::string_view name, double& value) = 0;
+};
+
+// The game's globals; they survive screen changes.
+struct Globals {
+    double nmb = 0;    // the score
+    double pnt = 0;    // move-phase signal: 10 waiting, 1..4 direction, 12 move resolved / board ended
+    double play = 0;   // challenge level of the running 4x4 board, 0 none
+    double sound = 0;  // 1 once a background track has been started in this run
+    double type = 0;   // menu's custom choice: board size (always 1)
+    double type1 = 0;  // menu's custom choice: blocked cells 0..4
+    double type2 = 0;  // menu's custom choice: extra tiles per spawn 0..4
+    double word = 0;   // most extra tiles the 4x4 spawner adds to a spawn
+
+    void fields(FieldVisitor& v);
+};
+
+// Draw layers, bottom to top. Entities a screen holds from its start draw
+// below everything else; fades cover everything.
+enum class Layer : int { Screen = 0, Draw2 = 1, SquareImage = 2, Draw1 = 3, Square = 4 };
+// "draw1", "draw2", "square", "square_image" or "screen"; anything else throws.
+Layer layer_named(std::string_view name);
+
+class Entity {
+public:
+    virtual ~Entity() = default;
+
+    virtual std::string_view kind() const = 0;   // kind name, e.g. "square"
+    virtual int number() const { return -1; }    // index of a numbered kind, else -1
+    virtual void on_create() {}
+    virtual void on_update() {}
+    virtual void on_draw() {}
+    virtual void fields(FieldVisitor&) {}
+
+    // "square5" for numbered kinds, else the kind.
+    std::string name() const;
+
+    double x = 0, y = 0;          // position, canvas units
+    std::string sprite;           // the entity's own image (hit tests, draw_self)
+    double image_index = 0;       // frame of the own image
+    double image_xscale = 1, image_yscale = 1;
+    double image_alpha = 1;
+
+    Runtime& rt() const { return *rt_; }
+    bool alive() const { return alive_; }
+    Layer layer() const { return layer_; }
+    std::uint64_t serial() const { return serial_; }  // creation order
+    void draw_self() const;       // own image, own frame, scale and alpha, untinted
+
+private:
+    friend class Runtime;
+    Runtime* rt_ = nullptr;
+    Layer layer_ = Layer::Screen;
+    std::uint64_t serial_ = 0;
+    bool alive_ = true;
+};
+
+// Gives a class its kind name: TF_KIND("control")
+#define TF_KIND(NAME)                                   \
+    static constexpr std::string_view kind_name = NAME; \
+    std::string_view kind() const override { return kind_name; }
+
+struct Services {
+    std::function<std::uint64_t()> clock_seed;  // "seed from the clock"
+    std::filesystem::path settings_dir;         // where the settings files live
+    SpriteBook sprites;                         // sizes and origins for hit tests
+};
+
+class Runtime {
+public:
+    using ScreenStart = std::function<void(Runtime&)>;
+
+    explicit Runtime(Services services);
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    // --- screens ---------------------------------------------------------
+    void add_screen(std::string name, ScreenStart start);  // the screen table
+    bool has_screen(std::string_view name) const;
+    void open_screen(std::string_view name);  // deferred while an update runs; unknown names throw
+    const std::string& screen() const { return screen_; }
+
+    // --- entities --------------------------------------------------------
+    template <class T, class... Args>
+    T* create(double x, double y, std::string_view layer, Args&&... args) {
+        auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+        T* e = owned.get();
+        adopt(std::move(owned), x, y, layer_named(layer));
+        e->on_create();
+        return e;
+    }
+    void remove(Entity* e);
+
+    template <class T>
+    bool exists() const {
+        auto it = live_.find(std::type_index(typeid(T)));
+        return it != live_.end() && it->second > 0;
+    }
+    template <class T>
+    std::vector<T*> find() const {
+        std::vector<T*> out;
+        for (const auto& e : entities_)
+            if (e->alive_ && typeid(*e) == typeid(T)) out.push_back(static_cast<T*>(e.get()));
+        return out;
+    }
+    template <class T>
+    T* first() const {
+        for (const auto& e : entities_)
+            if (e->alive_ && typeid(*e) == typeid(T)) return static_cast<T*>(e.get());
+        return nullptr;
+    }
+    std::vector<Entity*> live_entities() const;  // creation order
+
+    // --- the frame -------------------------------------------------------
+    const FrameOutput& step(const Input& input);
+    const FrameOutput& last_frame() const { return out_; }
+    std::uint64_t frame_number() const { return frame_; }  // frames run so far
+    void set_reverse_updates(bool on) { reverse_updates_ = on; }
+
+    // --- services for entities --------------------------------------------
+    Globals g;
+    Rng& rng() { return rng_; }
+    const Input& input() const { return input_; }
+    const Pointer& pointer() const { return input_.pointer; }
+    const std::filesystem::path& settings_dir() const { return services_.settings_dir; }
+    const SpriteBook& sprites() const { return services_.sprites; }
+
+    // Whether (px, py) lies on the entity's sprite box (its own image's frame
+    // size and origin, at its position and scale). No image, no hit.
+    bool hit(const Entity& e, double px, double py) const;
+
+    void draw_sprite(std::string_view sprite, double frame, double x, double y, double xscale = 1,
+                     double yscale = 1, double rot = 0, Colour colour = kWhite, double alpha = 1);
+    void set_font(std::string_view font) { font_ = font; }
+    const std::string& font() const { return font_; }
+    void draw_text(double x, double y, std::string_view text, Colour colour = kWhite, double alpha = 1);
+
+    void play(std::string_view sound);  // once
+    void loop(std::string_view sound);  // looped until stopped
+    void stop(std::string_view sound);
+
+private:
+    void adopt(std::unique_ptr<Entity> e, double x, double y, Layer layer);
+    void switch_screen();
+    void purge();
+
+    Services services_;
+    Rng rng_;
+    std::map<std::string, ScreenStart, std::less<>> screens_;
+    std::string screen_;
+    std::string pending_screen_;
+    bool has_pending_screen_ = false;
+    std::vector<std::unique_ptr<Entity>> entities_;
+    std::unordered_map<std::type_index, int> live_;
+    std::uint64_t next_serial_ = 0;
+    std::uint64_t frame_ = 0;
+    bool in_update_ = false;
+    bool reverse_updates_ = false;
+    Input input_;
+    FrameOutput out_;
+    std::vector<SoundCommand> pending_sounds_;
+    std::string font_ = "fnt";
+};
+
+// A whole value prints without a fraction, others as the shortest text that
+// reads back exactly; not-a-number and infinities print as null.
+std::string json_number(double v);
+std::string json_string(std::string_view s);
+
+// One frame as the simulator prints it (screen, globals, entities, sounds,
+// optionally draws), on one line.
+std::string frame_json(Runtime& rt, bool with_draws);
+
+}  // namespace tf

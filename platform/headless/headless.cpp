@@ -1,0 +1,116 @@
+#include "platform/headless/headless.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <sstream>
+
+namespace tf {
+namespace {
+
+bool to_number(std::string_view s, double& out) {
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc{} && p == s.data() + s.size() && std::isfinite(out);
+}
+
+}  // namespace
+
+std::optional<std::vector<ScriptEvent>> parse_script(std::string_view text, std::string* error) {
+    std::vector<ScriptEvent> events;
+    int number = 0;
+    std::istringstream in{std::string(text)};
+    std::string line;
+    while (std::getline(in, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string s; words >> s;) w.push_back(s);
+        if (w.empty() || w[0][0] == '#') continue;
+        auto fail = [&](const std::string& why) {
+            if (error) *error = "line " + std::to_string(number) + ": " + why + ": " + line;
+            return std::nullopt;
+        };
+        ScriptEvent ev;
+        double frame = 0;
+        if (!to_number(w[0], frame) || frame < 1 || frame != static_cast<double>(static_cast<std::uint64_t>(frame)))
+            return fail("the frame must be a whole number from 1");
+        ev.frame = static_cast<std::uint64_t>(frame);
+        if (w.size() == 4 && (w[1] == "press" || w[1] == "release")) {
+            ev.kind = w[1] == "press" ? ScriptEvent::Kind::Press : ScriptEvent::Kind::Release;
+            if (!to_number(w[2], ev.x) || !to_number(w[3], ev.y)) return fail("X and Y must be numbers");
+        } else if (w.size() == 3 && w[1] == "key") {
+            ev.kind = ScriptEvent::Kind::Key;
+            if (w[2] == "left") ev.key = Key::Left;
+            else if (w[2] == "right") ev.key = Key::Right;
+            else if (w[2] == "up") ev.key = Key::Up;
+            else if (w[2] == "down") ev.key = Key::Down;
+            else return fail("a key is left, right, up or down");
+        } else {
+            return fail("expected 'F press X Y', 'F release X Y' or 'F key DIRECTION'");
+        }
+        events.push_back(ev);
+    }
+    return events;
+}
+
+Headless::Headless(Options options) {
+    Services services;
+    const std::uint64_t seed = options.seed;
+    services.clock_seed = [seed] { return seed; };
+    services.settings_dir = options.settings_dir;
+    std::filesystem::path assets = options.asset_dir.empty() ? default_asset_dir() : options.asset_dir;
+    services.sprites = SpriteBook::load(assets / "sprites.manifest");
+    rt_ = std::make_unique<Runtime>(std::move(services));
+    rt_->rng().seed(seed);
+}
+
+void Headless::press(double x, double y) {
+    pressed_ = true;
+    pointer_.down = true;
+    pointer_.x = pointer_.press_x = x;
+    pointer_.y = pointer_.press_y = y;
+}
+
+void Headless::release(double x, double y) {
+    released_ = true;
+    pointer_.down = false;
+    pointer_.x = x;
+    pointer_.y = y;
+}
+
+void Headless::key(Key k) { keys_.push_back(k); }
+
+void Headless::script(std::vector<ScriptEvent> events) {
+    std::stable_sort(events.begin(), events.end(),
+                     [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });
+    script_ = std::move(events);
+    next_event_ = 0;
+}
+
+const FrameOutput& Headless::step() {
+    const std::uint64_t frame = rt_->frame_number() + 1;
+    while (next_event_ < script_.size() && script_[next_event_].frame <= frame) {
+        const ScriptEvent& ev = script_[next_event_++];
+        if (ev.frame < frame) continue;  // a frame already run: too late to deliver
+        switch (ev.kind) {
+            case ScriptEvent::Kind::Press: press(ev.x, ev.y); break;
+            case ScriptEvent::Kind::Release: release(ev.x, ev.y); break;
+            case ScriptEvent::Kind::Key: key(ev.key); break;
+        }
+    }
+    Input input;
+    input.pointer = pointer_;
+    input.pointer.pressed = pressed_;
+    input.pointer.released = released_;
+    input.keys = std::move(keys_);
+    keys_.clear();
+    pressed_ = released_ = false;
+    return rt_->step(input);
+}
+
+void Headless::run(int n) {
+    for (int i = 0; i < n; ++i) step();
+}
+
+}  // namespace tf

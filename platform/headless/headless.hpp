@@ -1,0 +1,66 @@
+// The headless backend: runs the real game without a window or a sound
+// device. Every frame's draw and sound lists are kept for tests and the
+// simulator; pointer and key events come from a script; "seed from the clock"
+// always gives the seed chosen by the caller, so a run replays exactly.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/runtime.hpp"
+
+namespace tf {
+
+// One scripted event: in frame `frame` (1 = the first frame run) the game sees it.
+struct ScriptEvent {
+    enum class Kind { Press, Release, Key };
+    std::uint64_t frame = 1;
+    Kind kind = Kind::Press;
+    double x = 0, y = 0;  // Press, Release
+    Key key = Key::Left;  // Key
+};
+
+// Parses an input script: "F press X Y", "F release X Y", "F key left|right|up|down";
+// blank lines and lines starting with '#' are skipped. On a bad line returns
+// nothing and sets `error` to a message naming the line.
+std::optional<std::vector<ScriptEvent>> parse_script(std::string_view text, std::string* error);
+
+class Headless {
+public:
+    struct Options {
+        std::uint64_t seed = 1;                // what every "seed from the clock" gets
+        std::filesystem::path settings_dir;    // folder of the settings files
+        std::filesystem::path asset_dir;       // folder holding sprites.manifest; empty: the source tree's
+    };
+
+    explicit Headless(Options options);
+
+    Runtime& runtime() { return *rt_; }
+
+    // Queue input for the next frame run.
+    void press(double x, double y);
+    void release(double x, double y);
+    void key(Key k);
+    // Queue the script's events; each is delivered in its frame.
+    void script(std::vector<ScriptEvent> events);
+
+    // Runs one frame with the input queued for it.
+    const FrameOutput& step();
+    // Runs n frames.
+    void run(int n);
+
+private:
+    std::unique_ptr<Runtime> rt_;
+    Pointer pointer_;
+    std::vector<Key> keys_;
+    std::vector<ScriptEvent> script_;
+    std::size_t next_event_ = 0;
+    bool pressed_ = false, released_ = false;
+};
+
+}  // namespace tf

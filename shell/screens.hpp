@@ -1,0 +1,16 @@
+// The screen table: every screen and the entities it holds from its start.
+#pragma once
+
+#include "engine/runtime.hpp"
+
+namespace tf {
+
+inline constexpr const char* kStartScreen = "rm_start";
+
+// Adds the game's screens to the runtime.
+void register_screens(Runtime& rt);
+
+// Registers the screens and opens the start screen.
+void start_game(Runtime& rt);
+
+}  // namespace tf

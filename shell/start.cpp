@@ -1,0 +1,35 @@
+#include "shell/start.hpp"
+
+#include "shell/settings.hpp"
+
+namespace tf {
+
+void start::on_create() {
+    {
+        IniFile f = open_settings(rt(), "type.ini");
+        x1 = f.read("type", "type", 0);
+    }
+    timer = 0;
+    rt().g.sound = 0;  // no background track has been started in this run
+}
+
+void start::on_update() {
+    timer += 1;
+    if (timer > 60) {
+        if (x1 == 1) rt().open_screen("rm_game_3");
+        else if (x1 == 2) rt().open_screen("rm_game_4");
+        else rt().open_screen("rm_game");
+    }
+}
+
+void start::on_draw() { rt().draw_sprite("spr_start", 0, 320, 568); }
+
+void fade::on_update() {
+    timer += 1;
+    alpha = 0.1 + 0.03 * timer;
+    if (alpha > 1.5) rt().open_screen(target());
+}
+
+void fade::on_draw() { rt().draw_sprite("spr_fade", 0, x, y, 1, 1, 0, kWhite, alpha > 1 ? 1 : alpha); }
+
+}  // namespace tf

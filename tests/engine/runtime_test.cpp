@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/runtime.hpp"
+
+namespace tf {
+namespace {
+
+// A log shared by the probe entities of one test.
+std::vector<std::string>* g_log = nullptr;
+void note(const std::string& s) { g_log->push_back(s); }
+
+class probe : public Entity {
+public:
+    TF_KIND("probe")
+    explicit probe(std::string t) : tag(std::move(t)) {}
+    std::string tag;
+    double updates = 0;
+    std::function<void(probe&)> act;  // runs inside the update
+    void on_create() override { note("create " + tag); }
+    void on_update() override {
+        ++updates;
+        note("update " + tag);
+        if (act) act(*this);
+    }
+    void on_draw() override { note("draw " + tag); }
+};
+
+class other : public Entity {
+public:
+    TF_KIND("other")
+};
+
+Services services() {
+    Services s;
+    s.clock_seed = [] { return 42; };
+    s.sprites.add("box", SpriteInfo{2, 100, 50, 50, 25});
+    return s;
+}
+
+class RuntimeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_log = &log;
+        rt.add_screen("one", [](Runtime& r) { r.create<probe>(0, 0, "screen", "a"); });
+        rt.add_screen("two", [](Runtime& r) { r.create<probe>(0, 0, "screen", "z"); });
+    }
+    void TearDown() override { g_log = nullptr; }
+    std::vector<std::string> log;
+    Runtime rt{services()};
+};
+
+TEST_F(RuntimeTest, CreationStepRunsBeforeCreateReturnsAndFirstUpdateIsNextFrame) {
+    rt.open_screen("one");
+    probe* made = nullptr;
+    rt.first<probe>()->act = [&](probe& self) {
+        if (!made) {
+            made = self.rt().create<probe>(5, 6, "draw2", "b");
+            note(made->tag == "b" ? "returned" : "?");
+        }
+    };
+    rt.step({});
+    EXPECT_EQ(log, (std::vector<std::string>{"create a", "update a", "create b", "returned", "draw a", "draw b"}));
+    EXPECT_EQ(made->updates, 0);
+    EXPECT_EQ(made->x, 5);
+    EXPECT_EQ(made->y, 6);
+    rt.step({});
+    EXPECT_EQ(made->updates, 1);
+}
+
+TEST_F(RuntimeTest, RemovalIsSeenAtOnceAndTheEntityRunsNoMoreSteps) {
+    rt.open_screen("one");
+    probe* a = rt.first<probe>();
+    probe* b = rt.create<probe>(0, 0, "draw2", "b");
+    rt.create<other>(0, 0, "draw2");
+    EXPECT_TRUE(rt.exists<other>());
+    a->act = [&](probe& self) {
+        other* o = self.rt().first<other>();
+        if (o) self.rt().remove(o);
+        self.rt().remove(b);  // b comes later in the order: it must not update this frame
+        note(self.rt().exists<other>() ? "still there" : "gone");
+    };
+    log.clear();
+    rt.step({});
+    EXPECT_EQ(log, (std::vector<std::string>{"update a", "gone", "draw a"}));
+    EXPECT_FALSE(rt.exists<other>());
+    EXPECT_EQ(rt.find<probe>().size(), 1u);
+    EXPECT_EQ(b->updates, 0);  // its memory lived until the frame ended; it was never stepped
+}
+
+TEST_F(RuntimeTest, AnEntityRemovingItselfStopsBeingFound) {
+    rt.open_screen("one");
+    rt.first<probe>()->act = [](probe& self) { self.rt().remove(&self); };
+    rt.step({});
+    EXPECT_FALSE(rt.exists<probe>());
+    EXPECT_TRUE(rt.live_entities().empty());
+}
+
+TEST_F(RuntimeTest, OpeningAScreenTakesEffectAfterTheCurrentUpdate) {
+    rt.open_screen("one");
+    rt.create<probe>(0, 0, "draw2", "b");
+    rt.g.nmb = 77;
+    rt.first<probe>()->act = [](probe& self) {
+        self.rt().open_screen("two");
+        note("after open");  // the rest of this update still runs
+    };
+    log.clear();
+    rt.step({});
+    // b never updates; the new screen's entity is created and drawn, not updated.
+    EXPECT_EQ(log, (std::vector<std::string>{"update a", "after open", "create z", "draw z"}));
+    EXPECT_EQ(rt.screen(), "two");
+    ASSERT_EQ(rt.find<probe>().size(), 1u);
+    EXPECT_EQ(rt.first<probe>()->tag, "z");
+    EXPECT_EQ(rt.g.nmb, 77);  // globals survive
+}
+
+TEST_F(RuntimeTest, ReopeningTheSameScreenStartsItAfresh) {
+    rt.open_screen("one");
+    probe* old = rt.first<probe>();
+    old->act = [](probe& self) { self.rt().open_screen("one"); };
+    rt.step({});
+    ASSERT_EQ(rt.find<probe>().size(), 1u);
+    EXPECT_EQ(rt.first<probe>()->updates, 0);
+}
+
+TEST_F(RuntimeTest, UpdatesRunInCreationOrderOrReversed) {
+    rt.open_screen("one");
+    rt.create<probe>(0, 0, "draw2", "b");
+    rt.create<probe>(0, 0, "screen", "c");
+    for (bool reverse : {false, true}) {
+        SCOPED_TRACE(reverse ? "reverse" : "forward");
+        rt.set_reverse_updates(reverse);
+        log.clear();
+        rt.step({});
+        std::vector<std::string> updates(log.begin(), log.begin() + 3);
+        if (reverse)
+            EXPECT_EQ(updates, (std::vector<std::string>{"update c", "update b", "update a"}));
+        else
+            EXPECT_EQ(updates, (std::vector<std::string>{"update a", "update b", "update c"}));
+    }
+}
+
+TEST_F(RuntimeTest, DrawsRunByLayerThenCreationOrder) {
+    rt.open_screen("one");  // a on "screen"
+    rt.create<probe>(0, 0, "square", "fade");
+    rt.create<probe>(0, 0, "draw1", "effect");
+    rt.create<probe>(0, 0, "square_image", "slide");
+    rt.create<probe>(0, 0, "draw2", "cell");
+    rt.create<probe>(0, 0, "screen", "panel");
+    log.clear();
+    rt.step({});
+    std::vector<std::string> draws;
+    for (auto& s : log)
+        if (s.rfind("draw ", 0) == 0) draws.push_back(s.substr(5));
+    EXPECT_EQ(draws, (std::vector<std::string>{"a", "panel", "cell", "slide", "effect", "fade"}));
+    EXPECT_THROW(rt.create<probe>(0, 0, "nowhere", "x"), std::invalid_argument);
+}
+
+TEST_F(RuntimeTest, UnknownScreenIsRefused) { EXPECT_THROW(rt.open_screen("rm_nowhere"), std::invalid_argument); }
+
+TEST_F(RuntimeTest, SoundsAndDrawsBelongToTheFrameThatMadeThem) {
+    rt.open_screen("one");
+    rt.loop("snd_bg");  // made between frames: reported with the next one
+    rt.first<probe>()->act = [](probe& self) {
+        if (self.updates == 1) {
+            self.rt().play("snd_skr");
+            self.rt().stop("snd_bg");
+        }
+    };
+    const FrameOutput& f1 = rt.step({});
+    ASSERT_EQ(f1.sounds.size(), 3u);
+    EXPECT_EQ(f1.sounds[0], (SoundCommand{SoundCommand::Kind::Play, "snd_bg", true}));
+    EXPECT_EQ(f1.sounds[1], (SoundCommand{SoundCommand::Kind::Play, "snd_skr", false}));
+    EXPECT_EQ(f1.sounds[2], (SoundCommand{SoundCommand::Kind::Stop, "snd_bg", false}));
+    EXPECT_TRUE(rt.step({}).sounds.empty());
+}
+
+TEST_F(RuntimeTest, CurrentFontStaysUntilChanged) {
+    rt.open_screen("one");
+    rt.first<probe>()->act = [](probe& self) {
+        if (self.updates == 1) self.rt().set_font("fnt_5");
+    };
+    rt.step({});
+    rt.draw_text(1, 2, "x");
+    rt.step({});
+    EXPECT_EQ(rt.font(), "fnt_5");
+}
+
+TEST(HitTest, UsesFrameSizeOriginAndScale) {
+    Runtime rt(services());
+    rt.add_screen("s", [](Runtime&) {});
+    rt.open_screen("s");
+    auto* e = rt.create<other>(300, 200, "draw2");
+    e->sprite = "box";  // 100 x 50, origin (50, 25): covers x 250..350, y 175..225
+    struct Case {
+        double px, py, xs, ys;
+        bool hit;
+    } cases[] = {
+        {300, 200, 1, 1, true},  {250, 175, 1, 1, true},  {349.9, 224.9, 1, 1, true},
+        {350, 200, 1, 1, false}, {249, 200, 1, 1, false}, {300, 226, 1, 1, false},
+        {380, 200, 2, 1, true},  {380, 200, 1, 1, false}, {320, 200, -1, 1, true},  // mirrored
+        {300, 212, 1, 0.5, true}, {300, 214, 1, 0.5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.px << "," << c.py << " scale " << c.xs << "," << c.ys);
+        e->image_xscale = c.xs;
+        e->image_yscale = c.ys;
+        EXPECT_EQ(rt.hit(*e, c.px, c.py), c.hit);
+    }
+    e->sprite = "missing";
+    EXPECT_FALSE(rt.hit(*e, 300, 200));
+}
+
+TEST(RandomNumbers, WholeCoversBothBoundsAndRealStaysBelowTen) {
+    Rng rng([] { return 7; });
+    rng.seed_from_clock();
+    int seen[5] = {};
+    double lo = 10, hi = 0;
+    for (int i = 0; i < 20000; ++i) {
+        long long v = rng.whole(0, 4);
+        ASSERT_GE(v, 0);
+        ASSERT_LE(v, 4);
+        ++seen[v];
+        double r = rng.real10();
+        ASSERT_GE(r, 0);
+        ASSERT_LT(r, 10);
+        lo = std::min(lo, r);
+        hi = std::max(hi, r);
+    }
+    for (int count : seen) EXPECT_NEAR(count, 4000, 400);
+    EXPECT_LT(lo, 0.01);
+    EXPECT_GT(hi, 9.99);
+    EXPECT_EQ(rng.whole(3, 3), 3);
+    EXPECT_EQ(rng.whole(-2, -2), -2);
+}
+
+TEST(RandomNumbers, ClockSeedReplaysTheSameSequence) {
+    Rng a([] { return 99; }), b([] { return 99; });
+    a.seed_from_clock();
+    b.seed_from_clock();
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(a.whole(0, 1000), b.whole(0, 1000));
+}
+
+TEST(Json, NumbersPrintWholeValuesWithoutAFraction) {
+    struct Case {
+        double v;
+        const char* text;
+    } cases[] = {{0, "0"}, {-0.0, "0"}, {12, "12"}, {-2, "-2"}, {0.13, "0.13"}, {1.5, "1.5"},
+                 {100000, "100000"}, {16.875, "16.875"}, {0.1 + 0.03 * 13, "0.49"}};
+    for (const Case& c : cases) EXPECT_EQ(json_number(c.v), c.text) << c.v;
+    EXPECT_EQ(json_number(0.1 + 0.2), "0.30000000000000004");  // exact, not rounded for show
+    EXPECT_EQ(json_number(std::nan("")), "null");
+    EXPECT_EQ(json_string("a\"b\\\n"), "\"a\\\"b\\\\\\n\"");
+}
+
+}  // namespace
+}  // namespace tf
