@@ -82,11 +82,13 @@ int main(int argc, char** argv) {
     }
 
     std::error_code ec;
+    bool temporary = false;
     if (settings.empty()) {
         // A fresh folder, so that a run never reads a player's settings.
         std::string tmpl = (std::filesystem::temp_directory_path() / "twofold-sim-XXXXXX").string();
         if (!::mkdtemp(tmpl.data())) return usage_error("cannot create a temporary settings folder");
         settings = tmpl;
+        temporary = true;
     } else {
         std::filesystem::create_directories(settings, ec);
         if (!std::filesystem::is_directory(settings))
@@ -116,5 +118,7 @@ int main(int argc, char** argv) {
             std::fwrite(out.data(), 1, out.size(), stdout);
         }
     }
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    const bool flushed = std::fflush(stdout) == 0;
+    if (temporary) std::filesystem::remove_all(settings, ec);
+    return flushed ? 0 : 1;
 }

@@ -77,7 +77,8 @@ void Runtime::adopt(std::unique_ptr<Entity> e, double x, double y, Layer layer) 
     e->y = y;
     e->layer_ = layer;
     e->serial_ = next_serial_++;
-    ++live_[std::type_index(typeid(*e))];
+    Entity& ref = *e;
+    ++live_[std::type_index(typeid(ref))];
     entities_.push_back(std::move(e));
 }
 

@@ -140,14 +140,18 @@ public:
     template <class T>
     std::vector<T*> find() const {
         std::vector<T*> out;
-        for (const auto& e : entities_)
-            if (e->alive_ && typeid(*e) == typeid(T)) out.push_back(static_cast<T*>(e.get()));
+        for (const auto& e : entities_) {
+            Entity* p = e.get();
+            if (p->alive_ && typeid(*p) == typeid(T)) out.push_back(static_cast<T*>(p));
+        }
         return out;
     }
     template <class T>
     T* first() const {
-        for (const auto& e : entities_)
-            if (e->alive_ && typeid(*e) == typeid(T)) return static_cast<T*>(e.get());
+        for (const auto& e : entities_) {
+            Entity* p = e.get();
+            if (p->alive_ && typeid(*p) == typeid(T)) return static_cast<T*>(p);
+        }
         return nullptr;
     }
     std::vector<Entity*> live_entities() const;  // creation order

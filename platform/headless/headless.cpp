@@ -82,8 +82,12 @@ void Headless::release(double x, double y) {
 void Headless::key(Key k) { keys_.push_back(k); }
 
 void Headless::script(std::vector<ScriptEvent> events) {
-    std::stable_sort(events.begin(), events.end(),
-                     [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });
+    // Within a frame a press comes before a release, so that one frame can
+    // hold a whole tap or swipe.
+    auto rank = [](const ScriptEvent& e) { return e.kind == ScriptEvent::Kind::Release ? 1 : 0; };
+    std::stable_sort(events.begin(), events.end(), [&](const ScriptEvent& a, const ScriptEvent& b) {
+        return a.frame != b.frame ? a.frame < b.frame : rank(a) < rank(b);
+    });
     script_ = std::move(events);
     next_event_ = 0;
 }

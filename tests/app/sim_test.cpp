@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "support/fixture.hpp"
+
+namespace tf {
+namespace {
+
+struct SimRun {
+    int status = -1;
+    std::vector<std::string> lines;  // stdout, a line each
+    std::string err;
+};
+
+SimRun sim(const std::string& args) {
+    test::TempDir tmp;
+    const std::string cmd = std::string(TWOFOLD_SIM_PATH) + " " + args + " 2>" + (tmp.path() / "err").string();
+    SimRun r;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return r;
+    std::string line;
+    for (int ch; (ch = std::fgetc(p)) != EOF;) {
+        if (ch == '\n') {
+            r.lines.push_back(line);
+            line.clear();
+        } else {
+            line += static_cast<char>(ch);
+        }
+    }
+    const int st = ::pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    r.err = tmp.read("err");
+    return r;
+}
+
+TEST(Simulator, TracesEveryFrameFromTheStartScreenToTheMenu) {
+    SimRun r = sim("--frames 70 --trace");
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.lines.size(), 70u);
+    EXPECT_NE(r.lines[0].find("{\"frame\": 1, \"screen\": \"rm_start\""), std::string::npos) << r.lines[0];
+    EXPECT_NE(r.lines[0].find("{\"kind\": \"start\", \"x\": 0, \"y\": 0, \"x1\": 0, \"timer\": 1}"), std::string::npos)
+        << r.lines[0];
+    EXPECT_NE(r.lines[0].find("\"globals\": {\"nmb\": 0, \"pnt\": 0, \"play\": 0, \"sound\": 0, \"type\": 0, "
+                              "\"type1\": 0, \"type2\": 0, \"word\": 0}"),
+              std::string::npos);
+    EXPECT_NE(r.lines[59].find("\"screen\": \"rm_start\""), std::string::npos);
+    EXPECT_NE(r.lines[60].find("\"screen\": \"rm_game\""), std::string::npos);
+    EXPECT_NE(r.lines[69].find("{\"frame\": 70, \"screen\": \"rm_game\""), std::string::npos);
+}
+
+TEST(Simulator, PrintsOnlyTheLastFrameWithoutTraceAndDrawsOnRequest) {
+    SimRun r = sim("--frames 3 --draws");
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.lines.size(), 1u);
+    EXPECT_NE(r.lines[0].find("\"frame\": 3"), std::string::npos);
+    EXPECT_NE(r.lines[0].find("\"draws\": [{\"sprite\": \"spr_start\""), std::string::npos) << r.lines[0];
+}
+
+TEST(Simulator, ReadsTheSettingsFolderItIsGiven) {
+    test::TempDir dir;
+    dir.write("type.ini", "[type]\ntype=1\n");
+    SimRun r = sim("--frames 61 --settings " + dir.path().string());
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.lines.size(), 1u);
+    EXPECT_NE(r.lines[0].find("\"screen\": \"rm_game_3\""), std::string::npos) << r.lines[0];
+}
+
+TEST(Simulator, RefusesBadOptionsAndScriptsWithStatusTwo) {
+    test::TempDir dir;
+    dir.write("ok.txt", "# a comment\n\n1 press 10 20\n1 release 10 90\n3 key left\n");
+    dir.write("bad.txt", "1 press 10 20\n2 poke 1 2\n");
+    struct Case {
+        std::string args;
+        const char* message;  // part of what stderr must say
+    } cases[] = {
+        {"--frames", "--frames needs"},
+        {"--frames ten", "--frames needs"},
+        {"--seed -3", "--seed needs"},
+        {"--screen rm_nowhere", "unknown screen 'rm_nowhere'"},
+        {"--bogus", "unknown option '--bogus'"},
+        {"--input " + (dir.path() / "missing.txt").string(), "cannot read"},
+        {"--input " + (dir.path() / "bad.txt").string(), "line 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        SimRun r = sim(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_TRUE(r.lines.empty());
+    }
+    SimRun ok = sim("--frames 5 --input " + (dir.path() / "ok.txt").string());
+    EXPECT_EQ(ok.status, 0) << ok.err;
+}
+
+TEST(Simulator, OpensTheScreenItIsAskedFor) {
+    for (const char* screen : {"rm_game", "rm_game_3", "rm_game_4"}) {
+        SCOPED_TRACE(screen);
+        SimRun r = sim(std::string("--screen ") + screen);
+        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_EQ(r.lines.size(), 1u);
+        EXPECT_NE(r.lines[0].find(std::string("\"screen\": \"") + screen + "\""), std::string::npos);
+    }
+}
+
+TEST(Script, ParsesEventsAndNamesTheBadLine) {
+    std::string error;
+    auto events = parse_script("2 press 1.5 -3\n\n# x\n2 release 4 5\r\n9 key down\n", &error);
+    ASSERT_TRUE(events.has_value()) << error;
+    ASSERT_EQ(events->size(), 3u);
+    EXPECT_EQ((*events)[0].kind, ScriptEvent::Kind::Press);
+    EXPECT_EQ((*events)[0].x, 1.5);
+    EXPECT_EQ((*events)[0].y, -3);
+    EXPECT_EQ((*events)[1].kind, ScriptEvent::Kind::Release);
+    EXPECT_EQ((*events)[2].frame, 9u);
+    EXPECT_EQ((*events)[2].key, Key::Down);
+    for (const char* bad : {"0 press 1 2", "1.5 press 1 2", "1 press 1", "1 press x 2", "1 key sideways", "press 1 2",
+                            "1 press 1 2 3", "1 press nan 2"}) {
+        SCOPED_TRACE(bad);
+        error.clear();
+        EXPECT_FALSE(parse_script(std::string("1 press 0 0\n") + bad + "\n", &error).has_value());
+        EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+    }
+}
+
+TEST(Script, DeliversEachEventInItsFrameAndPressBeforeRelease) {
+    test::Game g;
+    g.open("rm_game");
+    std::string error;
+    g.sim.script(*parse_script("2 release 30 40\n2 press 10 20\n4 key up\n", &error));
+    g.sim.step();
+    EXPECT_FALSE(g.rt().pointer().pressed);
+    g.sim.step();
+    const Pointer& p = g.rt().pointer();
+    EXPECT_TRUE(p.pressed);
+    EXPECT_TRUE(p.released);
+    EXPECT_FALSE(p.down);
+    EXPECT_EQ(p.press_x, 10);
+    EXPECT_EQ(p.press_y, 20);
+    EXPECT_EQ(p.x, 30);
+    EXPECT_EQ(p.y, 40);
+    g.sim.step();
+    EXPECT_FALSE(g.rt().pointer().pressed);
+    EXPECT_FALSE(g.rt().pointer().released);
+    g.sim.step();
+    ASSERT_EQ(g.rt().input().keys.size(), 1u);
+    EXPECT_EQ(g.rt().input().keys[0], Key::Up);
+}
+
+}  // namespace
+}  // namespace tf

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds Twofold with its tests and benchmarks and runs every test.
+# Installs missing Debian packages first. TWOFOLD_WERROR=ON turns warnings
+# into errors (CI does this).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source tools/deps.sh
+echo "twofold: checking the packages needed to build and test"
+need_packages "${BUILD_PACKAGES[@]}" "${GAME_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+echo "twofold: building the game, the simulator, the tests and the benchmarks in build/"
+cmake -S . -B build -G Ninja -DTWOFOLD_WERROR="${TWOFOLD_WERROR:-OFF}" >/dev/null
+ninja -C build
+echo "twofold: running every test"
+export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
+ctest --test-dir build --output-on-failure -j "$(nproc)"
