@@ -1,5 +1,8 @@
 #include "shell/screens.hpp"
 
+#include "board3/control.hpp"
+#include "board4/control.hpp"
+#include "board4/spawner.hpp"
 #include "shell/start.hpp"
 
 namespace tf {
@@ -9,9 +12,17 @@ void register_screens(Runtime& rt) {
     // The menu: game_control and game_draw.
     rt.add_screen("rm_game", [](Runtime&) {});
     // The 3x3 board: game3_control, game3_draw, game3_control_square.
-    rt.add_screen("rm_game_3", [](Runtime&) {});
+    rt.add_screen("rm_game_3", [](Runtime& r) {
+        r.create<game3_control>(0, 0, "screen");
+        // game3_draw: the score panel.
+        r.create<game3_control_square>(0, 0, "screen");
+    });
     // The 4x4 board: control, draw, control_square.
-    rt.add_screen("rm_game_4", [](Runtime&) {});
+    rt.add_screen("rm_game_4", [](Runtime& r) {
+        r.create<control>(0, 0, "screen");
+        // draw: the score panel.
+        r.create<control_square>(0, 0, "screen");
+    });
 }
 
 void start_game(Runtime& rt) {

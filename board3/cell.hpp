@@ -1,0 +1,24 @@
+// A cell of the 3x3 board: game3_square0 .. game3_square8. The cell record
+// without `black` and `tp`: never blocked, frozen or marked; its face is drawn
+// 1.3 times as large, its label as on the 4x4 board.
+#pragma once
+
+#include "board4/cell.hpp"
+#include "board4/geometry.hpp"
+
+namespace tf {
+
+class game3_square final : public board_cell {
+public:
+    TF_KIND("game3_square")
+    using board_cell::board_cell;
+
+    void on_draw() override { draw_tile(kBoard3.face_scale); }
+    void fields(FieldVisitor& v) override {
+        v.field("x2", x2);
+        v.field("nmb", nmb);
+        v.field("index", index);
+    }
+};
+
+}  // namespace tf

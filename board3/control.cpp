@@ -1,0 +1,63 @@
+#include "board3/control.hpp"
+
+#include "board4/spawner.hpp"
+#include "score/home.hpp"
+#include "score/undo.hpp"
+#include "shell/music.hpp"
+
+namespace tf {
+
+void game3_control::on_create() {
+    Runtime& r = rt();
+    r.rng().seed_from_clock();
+    start_music_if_silent(r);
+    reset_state();
+    create_cells();
+    home = r.create<game3_button>(350, 160, "draw2");
+    undo = r.create<game3_button_last>(570, 160, "draw2", this);
+    place_starting_tiles();
+}
+
+bool game3_control::sliding() const { return rt().exists<game3_image_square>(); }
+
+void game3_control::request_snapshot() {
+    if (undo && undo->alive()) undo->last = 1;
+}
+
+void game3_control::start_slide(int from, int to, int direction, int move) {
+    auto* s = rt().create<game3_image_square>(cells[from]->x, cells[from]->y, "square_image", kBoard3, &cells);
+    s->x1 = direction;
+    s->x2 = to;
+    s->move = move;
+}
+
+void game3_control::request_spawn() {
+    if (game3_control_square* s = rt().first<game3_control_square>()) s->x1 = 1;
+}
+
+void game3_control::fields(FieldVisitor& v) {
+    v.field("x4", x4);
+    v.field("pressed_x", pressed_x);
+    v.field("pressed_y", pressed_y);
+    v.field("released_x", released_x);
+    v.field("released_y", released_y);
+    v.field("distance_x", distance_x);
+    v.field("distance_y", distance_y);
+    v.field("move1", move1);
+    v.field("move2", move2);
+    v.field("used1", used1);
+}
+
+void game3_control_square::on_create() { rt().rng().seed_from_clock(); }
+
+void game3_control_square::on_update() {
+    Runtime& r = rt();
+    if (x1 != 1 || r.exists<game3_image_square>()) return;
+    if (!board_) board_ = r.first<game3_control>();
+    if (!board_) return;
+    x3 = spawn_value(r.rng());
+    spawn_tiles(r.rng(), board_->cells, x3, 1, kBoard3.spawn_draw_max);
+    x1 = 0;
+}
+
+}  // namespace tf

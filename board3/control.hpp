@@ -1,0 +1,61 @@
+// The 3x3 board: its controller `game3_control`, slide animation
+// `game3_image_square` and spawner `game3_control_square`, over the code the
+// 4x4 board shares (board4/board.hpp, board4/slide.hpp, board4/spawner.hpp).
+#pragma once
+
+#include "board3/cell.hpp"
+#include "board4/board.hpp"
+#include "board4/slide.hpp"
+
+namespace tf {
+
+class game3_button;
+class game3_button_last;
+
+// Set-up as on the 4x4 board without settings, blocked cells or challenge.
+class game3_control final : public board_control<game3_square, 9> {
+public:
+    TF_KIND("game3_control")
+
+    // Created by the set-up and living as long as the screen.
+    game3_button* home = nullptr;
+    game3_button_last* undo = nullptr;
+
+    game3_control() : board_control(kBoard3) {}
+
+    void on_create() override;
+    void fields(FieldVisitor& v) override;
+
+protected:
+    bool sliding() const override;
+    void request_snapshot() override;
+    void start_slide(int from, int to, int direction, int move) override;
+    void request_spawn() override;
+};
+
+class game3_image_square final : public slide_animation<game3_square, 9> {
+public:
+    TF_KIND("game3_image_square")
+    using slide_animation::slide_animation;
+};
+
+// One tile after every move that moved a tile.
+class game3_control_square final : public Entity {
+public:
+    TF_KIND("game3_control_square")
+
+    double x1 = 0;  // spawn request: 1 due, 0 idle
+    double x3 = 2;  // value of the tile being placed
+
+    void on_create() override;
+    void on_update() override;
+    void fields(FieldVisitor& v) override {
+        v.field("x1", x1);
+        v.field("x3", x3);
+    }
+
+private:
+    game3_control* board_ = nullptr;  // found on first need; lives as long as the screen
+};
+
+}  // namespace tf

@@ -1,0 +1,151 @@
+// The board controller, written once for both boards: the cells by index, the
+// swipe state machine with its snapshot handshake, the move resolution and the
+// set-up steps the boards share. The kinds `control` and `game3_control` are
+// thin classes over it that add their own set-up and name their own entities.
+//
+// Swipe phases (`x4`): 0 idle, 1 pressed, 5 released and waiting for the
+// snapshot, 2 snapshot stored (written by the undo button). Every update runs,
+// in this order: press, release, snapshot request, direction, resolution; one
+// update can pass through several of them. The request is repeated on every
+// update of phase 5, so the handshake works whichever entity updates first.
+//
+// An arrow key is a swipe too: it goes through the same checks as if the
+// pointer went down at the board's centre and came up 200 units away in the
+// key's direction within one frame. It acts only when the pointer has no event
+// in that frame and no gesture is under way; it never reaches the buttons,
+// which read the pointer alone.
+#pragma once
+
+#include <array>
+#include <cmath>
+
+#include "board4/cell.hpp"
+#include "board4/geometry.hpp"
+#include "board4/line.hpp"
+
+namespace tf {
+
+template <class Cell, int Cells>
+class board_control : public Entity, public line_book {
+public:
+    static constexpr int kCells = Cells;
+    static constexpr double kSwipeThreshold = 50;  // a longer move along either axis is a swipe
+    static constexpr double kKeySwipe = 200;       // length of the swipe an arrow key stands for
+
+    double x4 = 0;  // gesture phase
+    double pressed_x = 0, pressed_y = 0;    // pointer at the press
+    double released_x = 0, released_y = 0;  // pointer at the release
+    double distance_x = 0, distance_y = 0;  // absolute distances between the two
+
+    // The board's cells by index, created in index order by the set-up; they
+    // live as long as the screen.
+    std::array<Cell*, Cells> cells{};
+    Cell& cell(int i) { return *cells[i]; }
+    const BoardGeometry& geometry() const { return geo_; }
+
+    void on_update() override {
+        swipe_step();
+        if (rt().g.pnt >= 1 && rt().g.pnt <= 4 && rt().g.pnt == std::floor(rt().g.pnt)) resolve();
+    }
+    // Draws nothing; it only selects the font that later draws default to.
+    void on_draw() override { rt().set_font("fnt_5"); }
+
+protected:
+    explicit board_control(const BoardGeometry& geo) : geo_(geo) {}
+
+    // Kind-specific hooks.
+    virtual bool sliding() const = 0;          // a slide animation of this board exists
+    virtual void request_snapshot() = 0;       // undo button's `last` = 1
+    virtual void start_slide(int from, int to, int direction, int move) = 0;
+    virtual void request_spawn() = 0;          // spawner's `x1` = 1
+
+    // Set-up: gesture and bookkeeping cleared, `pnt` 10, score 0.
+    void reset_state() {
+        x4 = pressed_x = pressed_y = released_x = released_y = distance_x = distance_y = 0;
+        clear();
+        rt().g.pnt = 10;
+        rt().g.nmb = 0;
+    }
+
+    void create_cells() {
+        for (int i = 0; i < Cells; ++i)
+            cells[i] = rt().template create<Cell>(geo_.cell_x(i), geo_.cell_y(i), "draw2", i);
+    }
+
+    // Two or three tiles, each on a random unoccupied cell; no value is
+    // written, so each shows the 2 a cell starts with. Draws run one past the
+    // last cell, and a draw that names no free cell is a failed try.
+    void place_starting_tiles() {
+        Rng& r = rt().rng();
+        const long long count = r.whole(2, 3);
+        for (long long t = 0; t < count; ++t) {
+            for (int attempt = 0; attempt < 999; ++attempt) {
+                const long long c = r.whole(0, 16);
+                if (c < Cells && cells[c]->x2 == 0) {
+                    cells[c]->x2 = 1;
+                    break;
+                }
+            }
+        }
+    }
+
+private:
+    void swipe_step() {
+        Runtime& r = rt();
+        const Pointer& ptr = r.pointer();
+        bool pressed = ptr.pressed, released = ptr.released;
+        double px = ptr.press_x, py = ptr.press_y, rx = ptr.x, ry = ptr.y;
+        if (!pressed && !released && x4 == 0 && !r.input().keys.empty()) {
+            pressed = released = true;
+            px = rx = geo_.centre_x();
+            py = ry = geo_.centre_y();
+            switch (r.input().keys.front()) {
+                case Key::Right: rx += kKeySwipe; break;
+                case Key::Left: rx -= kKeySwipe; break;
+                case Key::Up: ry -= kKeySwipe; break;
+                case Key::Down: ry += kKeySwipe; break;
+            }
+        }
+        // 1. Press.
+        if (pressed && x4 == 0 && !sliding()) {
+            r.g.pnt = 10;
+            pressed_x = px;
+            pressed_y = py;
+            x4 = 1;
+        }
+        // 2. Release.
+        if (released && x4 == 1) {
+            released_x = rx;
+            released_y = ry;
+            distance_x = std::fabs(pressed_x - released_x);
+            distance_y = std::fabs(pressed_y - released_y);
+            x4 = 5;
+        }
+        // 3. Snapshot request, or a tap dropped.
+        if (x4 == 5) {
+            if (distance_x > kSwipeThreshold || distance_y > kSwipeThreshold) request_snapshot();
+            else x4 = 0;
+        }
+        // 4. Direction, once the undo button has stored its snapshot.
+        if (x4 == 2) {
+            if (distance_x >= distance_y) r.g.pnt = pressed_x < released_x ? 1 : 2;
+            else r.g.pnt = pressed_y < released_y ? 4 : 3;
+            r.play("snd_skr");
+            x4 = 0;
+        }
+    }
+
+    // 5. Resolution: ends with `pnt` 12 whether or not anything moved.
+    void resolve() {
+        Runtime& r = rt();
+        const int direction = static_cast<int>(r.g.pnt);
+        r.g.nmb += resolve_move(geo_, cells, direction, *this,
+                                [this](int from, int to, int d, int moved) { start_slide(from, to, d, moved); });
+        if (sliding()) request_spawn();
+        r.g.pnt = 12;
+    }
+
+    const BoardGeometry& geo_;
+};
+
+}  // namespace tf

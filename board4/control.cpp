@@ -1,0 +1,93 @@
+#include "board4/control.hpp"
+
+#include "board4/slide.hpp"
+#include "board4/spawner.hpp"
+#include "challenge/play.hpp"
+#include "score/home.hpp"
+#include "score/undo.hpp"
+#include "shell/music.hpp"
+#include "shell/settings.hpp"
+
+namespace tf {
+
+void control::on_create() {
+    Runtime& r = rt();
+    r.rng().seed_from_clock();
+    start_music_if_silent(r);
+    reset_state();
+    {
+        IniFile f = open_settings(r, "type.ini");
+        black = f.read("type", "type1", 0);
+        r.g.word = f.read("type", "type2", 0);
+    }
+    create_cells();
+    home = r.create<button>(350, 160, "draw2");
+    undo = r.create<button_last>(570, 160, "draw2", this);
+    r.create<control_play>(510, 930, "draw1");
+    if (black > 0) place_blocked_cells();
+    place_starting_tiles();
+}
+
+// At most one blocked cell per 2x2 quadrant. Quadrant and slot are drawn from
+// 0 to 4, and a 4 (or a quadrant already blocked) is a failed try, so each
+// blocked cell lies in a free quadrant chosen uniformly, in a uniform slot.
+void control::place_blocked_cells() {
+    static constexpr int quadrants[4][4] = {{0, 1, 4, 5}, {2, 3, 6, 7}, {8, 9, 12, 13}, {10, 11, 14, 15}};
+    double* flags[4] = {&black1, &black2, &black3, &black4};
+    for (double* f : flags) *f = 0;
+    int placed = 0;
+    Rng& rng = rt().rng();
+    for (int attempt = 0; attempt < 999; ++attempt) {
+        const long long q = rng.whole(0, 4);
+        const long long s = rng.whole(0, 4);
+        if (q <= 3 && *flags[q] == 0 && s <= 3) {
+            square& c = cell(quadrants[q][s]);
+            c.x2 = 1;
+            c.black = 1;
+            c.nmb = -2;
+            *flags[q] = 1;
+            ++placed;
+        }
+        if (placed >= black) break;
+    }
+}
+
+bool control::sliding() const { return rt().exists<image_square>(); }
+
+void control::request_snapshot() {
+    if (undo && undo->alive()) undo->last = 1;
+}
+
+void control::start_slide(int from, int to, int direction, int move) {
+    image_square* s = rt().create<image_square>(cells[from]->x, cells[from]->y, "square_image", kBoard4, &cells);
+    s->x1 = direction;
+    s->x2 = to;
+    s->move = move;
+}
+
+void control::request_spawn() {
+    if (control_square* s = rt().first<control_square>()) s->x1 = 1;
+}
+
+void control::fields(FieldVisitor& v) {
+    v.field("black", black);
+    v.field("x4", x4);
+    v.field("pressed_x", pressed_x);
+    v.field("pressed_y", pressed_y);
+    v.field("released_x", released_x);
+    v.field("released_y", released_y);
+    v.field("distance_x", distance_x);
+    v.field("distance_y", distance_y);
+    v.field("move1", move1);
+    v.field("move2", move2);
+    v.field("move3", move3);
+    v.field("used", used);
+    v.field("used1", used1);
+    v.field("used2", used2);
+    v.field("black1", black1);
+    v.field("black2", black2);
+    v.field("black3", black3);
+    v.field("black4", black4);
+}
+
+}  // namespace tf

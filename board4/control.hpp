@@ -1,0 +1,40 @@
+// The 4x4 board controller `control`: sets the board up (music, shared state,
+// custom options, the entities of the board, blocked cells, starting tiles),
+// then turns swipes into moves (board4/board.hpp).
+#pragma once
+
+#include "board4/board.hpp"
+#include "board4/cell.hpp"
+
+namespace tf {
+
+class button;
+class button_last;
+
+class control final : public board_control<square, 16> {
+public:
+    TF_KIND("control")
+
+    double black = 0;  // blocked cells wanted (custom option "type1")
+    double black1 = 0, black2 = 0, black3 = 0, black4 = 0;  // quadrant 0..3 holds its blocked cell
+
+    // Created by the set-up and living as long as the screen.
+    button* home = nullptr;
+    button_last* undo = nullptr;
+
+    control() : board_control(kBoard4) {}
+
+    void on_create() override;
+    void fields(FieldVisitor& v) override;
+
+protected:
+    bool sliding() const override;
+    void request_snapshot() override;
+    void start_slide(int from, int to, int direction, int move) override;
+    void request_spawn() override;
+
+private:
+    void place_blocked_cells();
+};
+
+}  // namespace tf
