@@ -3,14 +3,17 @@
 #include "board3/control.hpp"
 #include "board4/control.hpp"
 #include "board4/spawner.hpp"
+#include "shell/menu.hpp"
 #include "shell/start.hpp"
 
 namespace tf {
 
 void register_screens(Runtime& rt) {
     rt.add_screen(kStartScreen, [](Runtime& r) { r.create<start>(0, 0, "screen"); });
-    // The menu: game_control and game_draw.
-    rt.add_screen("rm_game", [](Runtime&) {});
+    rt.add_screen("rm_game", [](Runtime& r) {
+        r.create<game_control>(0, 0, "screen");
+        r.create<game_draw>(0, 0, "screen");
+    });
     // The 3x3 board: game3_control, game3_draw, game3_control_square.
     rt.add_screen("rm_game_3", [](Runtime& r) {
         r.create<game3_control>(0, 0, "screen");

@@ -1,0 +1,51 @@
+// The custom panel's own buttons: the arrows that set the blocked cells
+// (global type1) and the extra tiles per spawn (global type2), and "GO!".
+#pragma once
+
+#include "engine/runtime.hpp"
+
+namespace tf {
+
+// Arrow button of one row: invisible until the value buttons come to rest,
+// then fades in over ten updates and takes taps only when fully shown.
+class game_button1 : public Entity {
+public:
+    TF_KIND("game_button1")
+    double x1 = 0;     // 0 left (decrease), 1 right (increase)
+    double x2 = 0;     // 1 once told to show; never set back
+    double x3 = 0;     // row: 0 board size, 1 blocked cells, 2 extra tiles
+    double x4 = 0;     // 1 pressed (cooldown); frame of the face
+    double timer = 0;  // cooldown counter
+    double alpha = 0;  // opacity of everything it draws
+
+    void on_create() override;
+    void on_update() override;
+    void on_draw() override;
+    void fields(FieldVisitor& v) override {
+        v.field("x1", x1);
+        v.field("x2", x2);
+        v.field("x3", x3);
+        v.field("x4", x4);
+        v.field("timer", timer);
+        v.field("alpha", alpha);
+    }
+};
+
+// "GO!": at the end of its cooldown stores the custom choice and opens the
+// 4x4 board at once, without a fade.
+class game_button2 : public Entity {
+public:
+    TF_KIND("game_button2")
+    double x4 = 0;     // 1 pressed (cooldown); frame of the face
+    double timer = 0;  // cooldown counter
+
+    void on_create() override;
+    void on_update() override;
+    void on_draw() override;
+    void fields(FieldVisitor& v) override {
+        v.field("x4", x4);
+        v.field("timer", timer);
+    }
+};
+
+}  // namespace tf

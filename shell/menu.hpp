@@ -1,0 +1,83 @@
+// The menu screen (rm_game): its controller, its title, the main buttons with
+// the buttons of the size and custom panels, and the back button.
+//
+// The panels replace each other by sliding: a tapped main button sends every
+// game_button (and the music button) out to the left while the new panel's
+// buttons slide in from the right. The way back is always a fade that opens
+// the menu afresh, so the main panel is only ever built by game_control.
+#pragma once
+
+#include "engine/runtime.hpp"
+
+namespace tf {
+
+// The tap test every menu button shares: the pointer went down in this
+// update, on the button's own image box, the button is released (x4 = 0),
+// fully opaque (alpha exactly 1) and no fade to the menu is running.
+bool menu_tap(const Entity& button, double x4, double alpha);
+
+// The cooldown of a button that takes taps again: counts while pressed and
+// releases once the counter passes 15, so the pressed face shows on the tap's
+// update and the 14 after it. Returns true on the update that releases.
+bool menu_cooldown(double& pressed, double& timer);
+
+// The click every accepted menu tap makes.
+void menu_click(Runtime& rt);
+
+// Builds the main panel and the music button on creation; idle afterwards.
+class game_control : public Entity {
+public:
+    TF_KIND("game_control")
+    void on_create() override;
+};
+
+// Draws the title while the oldest game_button stands at x >= 320.
+class game_draw : public Entity {
+public:
+    TF_KIND("game_draw")
+    void on_draw() override;
+};
+
+// A main button (codes 0, 1, 2) or a button of the size panel (11 "3*3",
+// 12 "4*4") or of the custom panel's value column (21 size, 22 blocked cells,
+// 23 extra tiles).
+class game_button : public Entity {
+public:
+    TF_KIND("game_button")
+    double x1 = 0;     // 0 slides in and rests at x = 320, 1 slides out and goes
+    double x2 = 0;     // code: caption and action
+    double x4 = 0;     // 1 pressed (cooldown); frame of the face
+    double timer = 0;  // cooldown counter
+
+    void on_create() override;
+    void on_update() override;
+    void on_draw() override;
+    void fields(FieldVisitor& v) override {
+        v.field("x1", x1);
+        v.field("x2", x2);
+        v.field("x4", x4);
+        v.field("timer", timer);
+    }
+
+private:
+    void act();
+};
+
+// The back button of every sub-panel: once tapped it stays pressed and, from
+// the 15th update after the tap, starts a fade to the menu on every update.
+class game_button3 : public Entity {
+public:
+    TF_KIND("game_button3")
+    double x4 = 0;     // 1 pressed, for good; frame of the face
+    double timer = 0;  // updates since the tap
+
+    void on_create() override;
+    void on_update() override;
+    void on_draw() override;
+    void fields(FieldVisitor& v) override {
+        v.field("x4", x4);
+        v.field("timer", timer);
+    }
+};
+
+}  // namespace tf

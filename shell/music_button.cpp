@@ -1,0 +1,76 @@
+#include "shell/music_button.hpp"
+
+#include "shell/menu.hpp"
+#include "shell/music.hpp"
+#include "shell/settings.hpp"
+
+namespace tf {
+namespace {
+
+// The redraw below ends only because there is a track other than the
+// previous one to land on.
+static_assert(kTrackCount > 1, "the music button needs at least two tracks to switch between");
+
+// Whether an entity of the named kind is alive. The music button asks for
+// kinds of the board screens (a slide animation, a challenge controller),
+// which the menu never holds, by name, so it does not depend on them.
+bool any_of_kind(const Runtime& rt, std::string_view kind) {
+    for (const Entity* e : rt.live_entities())
+        if (e->kind() == kind) return true;
+    return false;
+}
+
+}  // namespace
+
+void button_music::on_create() {
+    sprite = "spr_game_ui4";
+    x1 = 0;
+    x3 = 0;
+    timer = 0;
+    rt().rng().seed_from_clock();
+    {
+        IniFile f = open_settings(rt(), "music.ini");
+        sound = f.read("music", "bgm", 10);
+    }
+    start_music_if_silent(rt());  // reads the same stored number again
+    sound1 = 0;
+}
+
+void button_music::on_update() {
+    if (x3 == 1) {
+        x -= 10;
+        if (x <= -100) {
+            rt().remove(this);
+            return;
+        }
+    }
+
+    const Pointer& p = rt().pointer();
+    if (p.pressed && rt().hit(*this, p.press_x, p.press_y) && x1 == 0 && !any_of_kind(rt(), "image_square") &&
+        !any_of_kind(rt(), "control_play")) {
+        rt().play("snd_skr1");
+        do {
+            sound = static_cast<double>(rt().rng().whole(0, kTrackCount - 1));
+        } while (sound == sound1);
+        sound1 = sound;
+        {
+            IniFile f = open_settings(rt(), "music.ini");
+            f.write("music", "bgm", sound);
+        }
+        for (int t = 0; t < kTrackCount; ++t) rt().stop(track_name(t));
+        rt().loop(track_name(sound));
+        x1 = 1;
+    }
+
+    menu_cooldown(x1, timer);
+}
+
+void button_music::on_draw() {
+    Runtime& r = rt();
+    r.draw_sprite("spr_game_ui5", 0, x + 10, y + 10);
+    r.draw_sprite("spr_game_ui4", x1, x, y);
+    r.draw_sprite("spr_game_ui17", 0, x, y);
+    if (sound == 10) r.draw_sprite("spr_game_music", 0, x + 300, y);
+}
+
+}  // namespace tf

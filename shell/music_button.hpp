@@ -1,0 +1,30 @@
+// The music button of the menu's main panel: each tap switches to another of
+// the seven background tracks and stores the choice in "music.ini".
+#pragma once
+
+#include "engine/runtime.hpp"
+
+namespace tf {
+
+class button_music : public Entity {
+public:
+    TF_KIND("button_music")
+    double sound = 10;  // current track number; 10 while none was ever chosen
+    double sound1 = 0;  // the previous tap's choice (0 on creation)
+    double x1 = 0;      // 1 pressed (cooldown); frame of the face
+    double x3 = 0;      // 1 slides out (set by a sliding-out game_button)
+    double timer = 0;   // cooldown counter
+
+    void on_create() override;
+    void on_update() override;
+    void on_draw() override;
+    void fields(FieldVisitor& v) override {
+        v.field("sound", sound);
+        v.field("sound1", sound1);
+        v.field("x1", x1);
+        v.field("x3", x3);
+        v.field("timer", timer);
+    }
+};
+
+}  // namespace tf
