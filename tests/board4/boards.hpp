@@ -1,0 +1,174 @@
+// Helpers shared by the tests of both boards: one traits struct per board,
+// so that a typed test runs the same scenario on the 4x4 and the 3x3 board.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "board3/control.hpp"
+#include "board4/control.hpp"
+#include "board4/slide.hpp"
+#include "board4/spawner.hpp"
+#include "score/undo.hpp"
+#include "support/fixture.hpp"
+
+namespace tf::test {
+
+struct Board4 {
+    using Control = control;
+    using Cell = square;
+    using Slide = image_square;
+    using Spawner = control_square;
+    using Undo = button_last;
+    static constexpr int kSide = 4;
+    static constexpr int kCells = 16;
+    static constexpr const char* kScreen = "rm_game_4";
+    static constexpr double kCentreX = 307.5, kCentreY = 727.5;  // between the corner cells
+    // Cell centres: (105 + 135 column, 525 + 135 row).
+    static double cell_x(int i) { return 105 + 135 * (i % 4); }
+    static double cell_y(int i) { return 525 + 135 * (i / 4); }
+};
+
+struct Board3 {
+    using Control = game3_control;
+    using Cell = game3_square;
+    using Slide = game3_image_square;
+    using Spawner = game3_control_square;
+    using Undo = game3_button_last;
+    static constexpr int kSide = 3;
+    static constexpr int kCells = 9;
+    static constexpr const char* kScreen = "rm_game_3";
+    static constexpr double kCentreX = 310, kCentreY = 730;
+    static double cell_x(int i) { return 137.5 + 172.5 * (i % 3); }
+    static double cell_y(int i) { return 557.5 + 172.5 * (i / 3); }
+};
+
+// Opens the board and empties every cell, so a test can place its own tiles.
+template <class B>
+typename B::Control& open_empty(Game& g) {
+    g.open(B::kScreen);
+    auto* c = g.rt().template first<typename B::Control>();
+    EXPECT_NE(c, nullptr);
+    for (auto* cell : c->cells) {
+        cell->x2 = 0;
+        cell->nmb = 0;
+    }
+    return *c;
+}
+
+template <class B>
+typename B::Control& board_of(Game& g) {
+    return *g.rt().template first<typename B::Control>();
+}
+
+// A tile shown in cell i.
+template <class C>
+void put(C& ctl, int i, double value) {
+    ctl.cells[i]->x2 = 1;
+    ctl.cells[i]->nmb = value;
+}
+
+inline int occupied(const auto& ctl) {
+    int n = 0;
+    for (const auto* c : ctl.cells) n += c->x2 == 1;
+    return n;
+}
+
+inline bool played(const FrameOutput& f, std::string_view sound) {
+    for (const auto& s : f.sounds)
+        if (s.kind == SoundCommand::Kind::Play && s.name == sound) return true;
+    return false;
+}
+
+}  // namespace tf::test
+
+namespace tf::test {
+
+// One worked example of a line, listed from the farthest place to the
+// destination end. Values: 0 an empty cell, kWall a blocked cell (4x4),
+// kFrozen2 a frozen 2 (4x4).
+inline constexpr int kWall = -1;
+inline constexpr int kFrozen2 = -2;
+
+struct LineSlide {
+    int from, to, move;  // places in the line
+};
+
+template <std::size_t N>
+struct LineExample {
+    std::array<int, N> before;
+    std::array<int, N> after;
+    std::array<int, N> shown;  // x2 after the move, before any slide has ended
+    double score;
+    std::vector<LineSlide> slides;  // in creation order
+};
+
+// Puts the example into every line of the direction (lines[d - 1][k] lists the
+// cell indices of line k), resolves the move through the controller and checks
+// cells, score, slide animations and the spawn request.
+template <class B, std::size_t N>
+void check_example(const LineExample<N>& ex, int direction, const std::array<std::array<int, N>, N>& lines,
+                   const std::string& label) {
+    SCOPED_TRACE(label + " direction " + std::to_string(direction));
+    Game g;
+    auto& ctl = open_empty<B>(g);
+    for (const auto& line : lines) {
+        for (std::size_t p = 0; p < N; ++p) {
+            auto& c = *ctl.cells[line[p]];
+            if (ex.before[p] == 0) continue;
+            c.x2 = 1;
+            c.nmb = ex.before[p] == kFrozen2 ? 2 : ex.before[p] == kWall ? -2 : ex.before[p];
+            if constexpr (requires { c.black; }) {
+                if (ex.before[p] == kWall) c.black = 1;
+                if (ex.before[p] == kFrozen2) c.black = 2;
+            }
+        }
+    }
+    g.rt().g.pnt = direction;
+    g.sim.step();
+
+    EXPECT_EQ(g.rt().g.pnt, 12);
+    EXPECT_EQ(g.rt().g.nmb, ex.score * N);
+    auto slides = g.rt().template find<typename B::Slide>();
+    ASSERT_EQ(slides.size(), ex.slides.size() * N);
+    for (std::size_t k = 0; k < N; ++k) {
+        SCOPED_TRACE("line " + std::to_string(k));
+        const auto& line = lines[k];
+        for (std::size_t p = 0; p < N; ++p) {
+            SCOPED_TRACE("place " + std::to_string(p));
+            auto& c = *ctl.cells[line[p]];
+            EXPECT_EQ(c.x2, ex.shown[p]);
+            if (ex.after[p] == kWall) {
+                EXPECT_EQ(c.nmb, -2);
+            } else if (ex.after[p] == kFrozen2) {
+                EXPECT_EQ(c.nmb, 2);
+            } else if (ex.after[p] != 0) {
+                EXPECT_EQ(c.nmb, ex.after[p]);
+            }
+            if constexpr (requires { c.black; }) {
+                EXPECT_EQ(c.black, ex.after[p] == kWall ? 1 : ex.after[p] == kFrozen2 ? 2 : 0);
+            }
+        }
+        for (std::size_t s = 0; s < ex.slides.size(); ++s) {
+            const auto* a = slides[k * ex.slides.size() + s];
+            const LineSlide& want = ex.slides[s];
+            SCOPED_TRACE("slide " + std::to_string(s));
+            EXPECT_EQ(a->x, B::cell_x(line[want.from]));
+            EXPECT_EQ(a->y, B::cell_y(line[want.from]));
+            EXPECT_EQ(a->x1, direction);
+            EXPECT_EQ(a->x2, line[want.to]);
+            EXPECT_EQ(a->move, want.move);
+        }
+    }
+    auto* spawner = g.rt().template first<typename B::Spawner>();
+    ASSERT_NE(spawner, nullptr);
+    EXPECT_EQ(spawner->x1, ex.slides.empty() ? 0 : 1);
+    EXPECT_EQ(ctl.move1, 0);
+    EXPECT_EQ(ctl.move2, 0);
+    EXPECT_EQ(ctl.used1, 0);
+}
+
+}  // namespace tf::test
