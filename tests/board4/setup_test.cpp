@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include "boards.hpp"
+#include "challenge/play.hpp"
+#include "score/home.hpp"
+
+namespace tf {
+namespace {
+
+TEST(Board4Setup, BlockedCellsOnePerQuadrantAndStartingTilesOfTwo) {
+    const int quadrant_of[16] = {0, 0, 1, 1, 0, 0, 1, 1, 2, 2, 3, 3, 2, 2, 3, 3};
+    for (int k : {0, 1, 2, 3, 4, 7}) {
+        bool saw_two = false, saw_three = false;
+        for (int seed = 1; seed <= 40; ++seed) {
+            SCOPED_TRACE("type1 " + std::to_string(k) + ", seed " + std::to_string(seed));
+            test::Game g(static_cast<std::uint64_t>(seed));
+            g.dir.write("type.ini", "[type]\ntype1=" + std::to_string(k) + "\ntype2=3\n");
+            g.open("rm_game_4");
+            auto& ctl = test::board_of<test::Board4>(g);
+            EXPECT_EQ(ctl.black, k);
+            EXPECT_EQ(g.rt().g.word, 3);
+            int per_quadrant[4] = {}, blocked = 0, tiles = 0;
+            for (int i = 0; i < 16; ++i) {
+                const square& c = *ctl.cells[i];
+                if (c.black == 1) {
+                    EXPECT_EQ(c.x2, 1);
+                    EXPECT_EQ(c.nmb, -2);
+                    ++per_quadrant[quadrant_of[i]];
+                    ++blocked;
+                } else {
+                    EXPECT_EQ(c.black, 0);
+                    if (c.x2 == 1) {
+                        EXPECT_EQ(c.nmb, 2);
+                        ++tiles;
+                    }
+                }
+            }
+            EXPECT_EQ(blocked, std::min(k, 4));
+            const double* flags[4] = {&ctl.black1, &ctl.black2, &ctl.black3, &ctl.black4};
+            for (int q = 0; q < 4; ++q) {
+                EXPECT_LE(per_quadrant[q], 1);
+                if (k > 0) {
+                    EXPECT_EQ(*flags[q], per_quadrant[q]);
+                }
+            }
+            EXPECT_TRUE(tiles == 2 || tiles == 3) << tiles;
+            saw_two |= tiles == 2;
+            saw_three |= tiles == 3;
+        }
+        EXPECT_TRUE(saw_two && saw_three);
+    }
+}
+
+TEST(Board4Setup, CreatesItsEntitiesInOrderWhereTheyBelong) {
+    test::Game g;
+    g.open("rm_game_4");
+    std::vector<std::string> names;
+    for (Entity* e : g.rt().live_entities()) names.push_back(e->name());
+    std::vector<std::string> want = {"control"};
+    for (int i = 0; i < 16; ++i) want.push_back("square" + std::to_string(i));
+    want.insert(want.end(), {"button", "button_last", "control_square"});
+    EXPECT_EQ(names, want);
+
+    auto& ctl = test::board_of<test::Board4>(g);
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(ctl.cells[i]->x, test::Board4::cell_x(i));
+        EXPECT_EQ(ctl.cells[i]->y, test::Board4::cell_y(i));
+        EXPECT_EQ(ctl.cells[i]->layer(), Layer::Draw2);
+    }
+    auto* home = g.rt().first<button>();
+    auto* undo = g.rt().first<button_last>();
+    EXPECT_EQ(home, ctl.home);
+    EXPECT_EQ(undo, ctl.undo);
+    EXPECT_EQ(undo->board, &ctl);
+    EXPECT_EQ(home->x, 350);
+    EXPECT_EQ(home->y, 160);
+    EXPECT_EQ(undo->x, 570);
+    EXPECT_EQ(undo->y, 160);
+    EXPECT_EQ(home->layer(), Layer::Draw2);
+    EXPECT_EQ(undo->layer(), Layer::Draw2);
+    EXPECT_EQ(undo->last, -1);
+    EXPECT_EQ(undo->sprite, "spr_bg13");
+    EXPECT_EQ(home->sprite, "spr_bg11");
+
+    g.dir.write("type.ini", "[type]\nplay=2\n");
+    g.open("rm_game_4");
+    auto* play = g.rt().first<control_play>();
+    ASSERT_NE(play, nullptr);
+    EXPECT_EQ(play->x, 510);
+    EXPECT_EQ(play->y, 930);
+    EXPECT_EQ(play->layer(), Layer::Draw1);
+    EXPECT_GT(play->serial(), g.rt().first<button_last>()->serial());
+}
+
+TEST(Board3Setup, CreatesItsEntitiesInOrderAndTwoOrThreeTwos) {
+    bool saw_two = false, saw_three = false;
+    for (int seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE(seed);
+        test::Game g(static_cast<std::uint64_t>(seed));
+        g.dir.write("type.ini", "[type]\ntype1=4\ntype2=4\nplay=2\n");  // no options on this board
+        g.rt().g.word = 0;
+        g.open("rm_game_3");
+        std::vector<std::string> names;
+        for (Entity* e : g.rt().live_entities()) names.push_back(e->name());
+        std::vector<std::string> want = {"game3_control"};
+        for (int i = 0; i < 9; ++i) want.push_back("game3_square" + std::to_string(i));
+        want.insert(want.end(), {"game3_button", "game3_button_last", "game3_control_square"});
+        ASSERT_EQ(names, want);
+        EXPECT_EQ(g.rt().g.word, 0);
+        auto& ctl = test::board_of<test::Board3>(g);
+        int tiles = 0;
+        for (int i = 0; i < 9; ++i) {
+            EXPECT_EQ(ctl.cells[i]->x, test::Board3::cell_x(i));
+            EXPECT_EQ(ctl.cells[i]->y, test::Board3::cell_y(i));
+            if (ctl.cells[i]->x2 == 1) {
+                EXPECT_EQ(ctl.cells[i]->nmb, 2);
+                ++tiles;
+            }
+        }
+        EXPECT_TRUE(tiles == 2 || tiles == 3) << tiles;
+        saw_two |= tiles == 2;
+        saw_three |= tiles == 3;
+        auto* home = g.rt().first<game3_button>();
+        auto* undo = g.rt().first<game3_button_last>();
+        EXPECT_EQ(undo->board, &ctl);
+        EXPECT_EQ(home->x, 350);
+        EXPECT_EQ(undo->x, 570);
+        EXPECT_EQ(undo->y, 160);
+    }
+    EXPECT_TRUE(saw_two && saw_three);
+}
+
+template <class B>
+class Setup : public ::testing::Test {};
+using Boards = ::testing::Types<test::Board4, test::Board3>;
+TYPED_TEST_SUITE(Setup, Boards);
+
+TYPED_TEST(Setup, ClearsScoreAndPhaseAndStartsMusicOnlyWhenSilent) {
+    using B = TypeParam;
+    test::Game g;
+    g.dir.write("music.ini", "[music]\nbgm=3\n");
+    g.rt().g.nmb = 512;
+    g.rt().g.pnt = 12;
+    g.open(B::kScreen);
+    EXPECT_EQ(g.rt().g.nmb, 0);
+    EXPECT_EQ(g.rt().g.pnt, 10);
+    EXPECT_EQ(g.rt().g.sound, 1);
+    const FrameOutput first = g.sim.step();
+    ASSERT_EQ(first.sounds.size(), 1u);
+    EXPECT_EQ(first.sounds[0], (SoundCommand{SoundCommand::Kind::Play, "snd_bg3", true}));
+
+    // A later board, with the track playing: no restart, no change.
+    g.dir.write("music.ini", "[music]\nbgm=5\n");
+    g.rt().g.nmb = 64;
+    g.rt().g.pnt = 12;
+    g.rt().open_screen(B::kScreen);
+    EXPECT_EQ(g.rt().g.nmb, 0);
+    EXPECT_EQ(g.rt().g.pnt, 10);
+    EXPECT_TRUE(g.sim.step().sounds.empty());
+    auto& ctl = test::board_of<B>(g);
+    EXPECT_EQ(ctl.x4, 0);
+    EXPECT_EQ(ctl.pressed_x, 0);
+}
+
+}  // namespace
+}  // namespace tf
