@@ -1,5 +1,7 @@
 #include "shell/music_button.hpp"
 
+#include "board4/slide.hpp"
+#include "challenge/play.hpp"
 #include "shell/menu.hpp"
 #include "shell/music.hpp"
 #include "shell/settings.hpp"
@@ -10,15 +12,6 @@ namespace {
 // The redraw below ends only because there is a track other than the
 // previous one to land on.
 static_assert(kTrackCount > 1, "the music button needs at least two tracks to switch between");
-
-// Whether an entity of the named kind is alive. The music button asks for
-// kinds of the board screens (a slide animation, a challenge controller),
-// which the menu never holds, by name, so it does not depend on them.
-bool any_of_kind(const Runtime& rt, std::string_view kind) {
-    for (const Entity* e : rt.live_entities())
-        if (e->kind() == kind) return true;
-    return false;
-}
 
 }  // namespace
 
@@ -46,8 +39,8 @@ void button_music::on_update() {
     }
 
     const Pointer& p = rt().pointer();
-    if (p.pressed && rt().hit(*this, p.press_x, p.press_y) && x1 == 0 && !any_of_kind(rt(), "image_square") &&
-        !any_of_kind(rt(), "control_play")) {
+    if (p.pressed && rt().hit(*this, p.press_x, p.press_y) && x1 == 0 && !rt().exists<image_square>() &&
+        !rt().exists<control_play>()) {
         rt().play("snd_skr1");
         do {
             sound = static_cast<double>(rt().rng().whole(0, kTrackCount - 1));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "board4/cell.hpp"
+#include "board4/control.hpp"
 #include "shell/menu_support.hpp"
 #include "shell/start.hpp"
 
@@ -143,6 +145,31 @@ TEST(CustomPanel, GoWritesTheValuesHeldAtTheEndOfItsCooldownAndOpensTheBoard) {
         EXPECT_EQ(g.dir.read("type.ini"), "[type]\ntype=2\ntype1=3\ntype2=1\nplay=0\n");
         EXPECT_FALSE(g.rt().exists<game_room4>());
     }
+}
+
+// The whole road: arrows, "GO!", and the board that opens with the choice.
+TEST(CustomPanel, ACustomBoardOpensWithTheChosenBlockedCellsAndExtraTiles) {
+    MenuGame g;
+    test::open_menu(g);
+    test::open_panel(g, 1);
+    g.sim.run(10);
+    for (int i = 0; i < 3; ++i) {
+        if (i < 2) tap(g, arrow(g, 1, 1));
+        tap(g, arrow(g, 2, 1));
+        g.sim.run(15);
+    }
+    ASSERT_EQ(g.rt().g.type1, 2);
+    ASSERT_EQ(g.rt().g.type2, 3);
+    tap(g, g.rt().first<game_button2>());
+    g.sim.run(15);
+    ASSERT_EQ(g.rt().screen(), "rm_game_4");
+    const control* board = g.rt().first<control>();
+    ASSERT_NE(board, nullptr);
+    EXPECT_EQ(board->black, 2);
+    EXPECT_EQ(g.rt().g.word, 3);
+    int blocked = 0;
+    for (const square* c : g.rt().find<square>()) blocked += c->black == 1;
+    EXPECT_EQ(blocked, 2);
 }
 
 }  // namespace

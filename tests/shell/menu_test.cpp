@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "board4/control.hpp"
 #include "platform/headless/headless.hpp"
 #include "shell/screens.hpp"
 #include "shell/settings.hpp"
@@ -49,6 +50,7 @@ TEST(MenuFlow, FirstRunChoosesTheBoardAndTheNextLaunchOpensIt) {
                 ASSERT_EQ(g.dir.read("type.ini"), expected);
             }
         }
+        EXPECT_TRUE(g.rt().exists<control>());
         stored = g.dir.read("type.ini");
     }
     EXPECT_EQ(stored, expected);
