@@ -11,7 +11,7 @@ namespace {
 using test::arrow;
 using test::button;
 using test::kClick;
-using test::MenuGame;
+using test::Game;
 using test::tap;
 
 // The arrows stay hidden until the value buttons rest (their 32nd update),
@@ -19,7 +19,7 @@ using test::tap;
 TEST(CustomPanel, ArrowsFadeInOnceTheValueButtonsRestAndIgnoreTapsUntilOpaque) {
     for (bool reverse : {false, true}) {
         SCOPED_TRACE(reverse ? "reverse update order" : "creation update order");
-        MenuGame g;
+        Game g;
         g.rt().set_reverse_updates(reverse);
         test::open_menu(g);
         tap(g, button(g, 1));
@@ -67,7 +67,7 @@ TEST(CustomPanel, ArrowsStepTheirRowsValueWithinZeroToFour) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MenuGame g;
+        Game g;
         test::open_menu(g);
         test::open_panel(g, 1);
         g.sim.run(10);
@@ -84,7 +84,7 @@ TEST(CustomPanel, ArrowsStepTheirRowsValueWithinZeroToFour) {
 }
 
 TEST(CustomPanel, ArrowsDrawMirroredOnTheLeftWithTheRowLabels) {
-    MenuGame g;
+    Game g;
     test::open_menu(g);
     test::open_panel(g, 1);
     const FrameOutput& f = g.sim.step();
@@ -117,7 +117,7 @@ TEST(CustomPanel, ArrowsDrawMirroredOnTheLeftWithTheRowLabels) {
 TEST(CustomPanel, GoWritesTheValuesHeldAtTheEndOfItsCooldownAndOpensTheBoard) {
     for (bool reverse : {false, true}) {
         SCOPED_TRACE(reverse ? "reverse update order" : "creation update order");
-        MenuGame g;
+        Game g;
         g.rt().set_reverse_updates(reverse);
         test::open_menu(g);
         test::open_panel(g, 1);
@@ -149,7 +149,7 @@ TEST(CustomPanel, GoWritesTheValuesHeldAtTheEndOfItsCooldownAndOpensTheBoard) {
 
 // The whole road: arrows, "GO!", and the board that opens with the choice.
 TEST(CustomPanel, ACustomBoardOpensWithTheChosenBlockedCellsAndExtraTiles) {
-    MenuGame g;
+    Game g;
     test::open_menu(g);
     test::open_panel(g, 1);
     g.sim.run(10);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdio>
+
 #include "board4/control.hpp"
-#include "platform/headless/headless.hpp"
 #include "shell/screens.hpp"
 #include "shell/settings.hpp"
 #include "shell/start.hpp"
@@ -13,55 +16,66 @@ namespace {
 using test::button;
 using test::codes;
 using test::kClick;
-using test::MenuGame;
+using test::Game;
 using test::tap;
 
 const char* order_name(bool reverse) { return reverse ? "reverse update order" : "creation update order"; }
 
+// The simulator's trace, a line per frame.
+struct Trace {
+    int status = -1;
+    std::vector<std::string> lines;
+};
+
+Trace simulate(const std::string& args) {
+    Trace t;
+    FILE* p = ::popen((std::string(TWOFOLD_SIM_PATH) + " " + args).c_str(), "r");
+    if (!p) return t;
+    std::string line;
+    for (int ch; (ch = std::fgetc(p)) != EOF;) {
+        if (ch != '\n') {
+            line += static_cast<char>(ch);
+            continue;
+        }
+        t.lines.push_back(line);
+        line.clear();
+    }
+    const int st = ::pclose(p);
+    t.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return t;
+}
+
+bool says(const std::string& line, const std::string& part) { return line.find(part) != std::string::npos; }
+
 // A first run with no settings files: start screen, menu, size panel, "4*4",
 // the fade, the board; the next launch opens that board at once.
 TEST(MenuFlow, FirstRunChoosesTheBoardAndTheNextLaunchOpensIt) {
-    const std::string expected = "[type]\ntype=2\ntype1=0\ntype2=0\nplay=0\n";
-    std::string stored;
-    {
-        MenuGame g;
-        g.rt().open_screen(kStartScreen);
-        std::string error;
-        auto script = parse_script(
-            "100 press 320 400\n101 release 320 400\n"  // main button 0: the size panel
-            "140 press 320 700\n141 release 320 700\n",  // "4*4"
-            &error);
-        ASSERT_TRUE(script) << error;
-        g.sim.script(*script);
-        for (int frame = 1; frame <= 187; ++frame) {
-            g.sim.step();
-            SCOPED_TRACE("frame " + std::to_string(frame));
-            const char* screen = frame < 61 ? "rm_start" : frame < 187 ? "rm_game" : "rm_game_4";
-            ASSERT_EQ(g.rt().screen(), screen);
-            if (frame == 99) {
-                ASSERT_EQ(codes(g), (std::vector<double>{0, 1, 2}));
-            }
-            if (frame == 139) {
-                ASSERT_EQ(codes(g), (std::vector<double>{11, 12}));
-                ASSERT_EQ(g.dir.read("type.ini"), "");
-            }
-            if (frame == 140) {
-                ASSERT_TRUE(g.rt().exists<game_room4>());
-                ASSERT_EQ(g.dir.read("type.ini"), expected);
-            }
-        }
-        EXPECT_TRUE(g.rt().exists<control>());
-        stored = g.dir.read("type.ini");
+    test::TempDir settings, files;
+    files.write("run.txt",
+                "100 press 320 400\n101 release 320 400\n"    // main button 0: the size panel
+                "140 press 320 700\n141 release 320 700\n");  // "4*4"
+    const std::string common = " --settings " + settings.path().string() + " --trace";
+    const Trace first = simulate("--frames 187 --input " + (files.path() / "run.txt").string() + common);
+    ASSERT_EQ(first.status, 0);
+    ASSERT_EQ(first.lines.size(), 187u);
+    for (int frame = 1; frame <= 187; ++frame) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        const std::string& line = first.lines[frame - 1];
+        const char* screen = frame < 61 ? "rm_start" : frame < 187 ? "rm_game" : "rm_game_4";
+        ASSERT_TRUE(says(line, std::string("\"screen\": \"") + screen + "\"")) << line;
+        const bool click = says(line, "{\"play\": \"snd_skr1\", \"loop\": false}");
+        ASSERT_EQ(click, frame == 100 || frame == 140) << line;
+        ASSERT_EQ(says(line, "\"kind\": \"game_room4\""), frame >= 140 && frame < 187) << line;
     }
-    EXPECT_EQ(stored, expected);
+    EXPECT_TRUE(says(first.lines[99], "{\"kind\": \"game_button\", \"x\": 800, \"y\": 700, \"x1\": 0, \"x2\": 12"));
+    EXPECT_TRUE(says(first.lines[186], "{\"kind\": \"control\""));
+    EXPECT_EQ(settings.read("type.ini"), "[type]\ntype=2\ntype1=0\ntype2=0\nplay=0\n");
 
-    MenuGame next;
-    next.dir.write("type.ini", stored);
-    next.rt().open_screen(kStartScreen);
-    next.sim.run(60);
-    EXPECT_EQ(next.rt().screen(), "rm_start");
-    next.sim.step();
-    EXPECT_EQ(next.rt().screen(), "rm_game_4");
+    const Trace next = simulate("--frames 61" + common);
+    ASSERT_EQ(next.status, 0);
+    ASSERT_EQ(next.lines.size(), 61u);
+    EXPECT_TRUE(says(next.lines[59], "\"screen\": \"rm_start\""));
+    EXPECT_TRUE(says(next.lines[60], "\"screen\": \"rm_game_4\""));
 }
 
 TEST(MenuSizePanel, BoardButtonsWriteTheirKeysAndFadeToTheirBoard) {
@@ -76,7 +90,7 @@ TEST(MenuSizePanel, BoardButtonsWriteTheirKeysAndFadeToTheirBoard) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.board);
-        MenuGame g;
+        Game g;
         g.dir.write("type.ini", "[type]\ntype=0\ntype1=3\ntype2=4\nplay=5\n");
         test::open_menu(g);
         test::open_panel(g, 0);
@@ -98,7 +112,7 @@ TEST(MenuSizePanel, BoardButtonsWriteTheirKeysAndFadeToTheirBoard) {
 }
 
 TEST(MenuSizePanel, ButtonShowsPressedFor15UpdatesAndTakesTapsAgainFromThe16th) {
-    MenuGame g;
+    Game g;
     test::open_menu(g);
     test::open_panel(g, 0);
     game_button* four = button(g, 12);
@@ -125,7 +139,7 @@ TEST(MenuSizePanel, ButtonShowsPressedFor15UpdatesAndTakesTapsAgainFromThe16th) 
 TEST(MenuFades, TapsAreRefusedDuringAFadeToTheMenuAndTakenDuringAFadeToABoard) {
     for (bool reverse : {false, true}) {
         SCOPED_TRACE(order_name(reverse));
-        MenuGame g;
+        Game g;
         g.rt().set_reverse_updates(reverse);
         test::open_menu(g);
         test::open_panel(g, 0);
@@ -161,7 +175,7 @@ TEST(MenuFades, TapsAreRefusedDuringAFadeToTheMenuAndTakenDuringAFadeToABoard) {
 TEST(MenuBackButton, StaysPressedFadesOnEveryUpdateAfterItsCooldownAndReopensTheMenu) {
     for (bool reverse : {false, true}) {
         SCOPED_TRACE(order_name(reverse));
-        MenuGame g;
+        Game g;
         g.rt().set_reverse_updates(reverse);
         test::open_menu(g);
         test::open_panel(g, 1);
@@ -205,7 +219,7 @@ TEST(MenuBackButton, StaysPressedFadesOnEveryUpdateAfterItsCooldownAndReopensThe
 TEST(MenuPanels, MainPanelSlidesOutAndTheSizePanelSlidesIn) {
     for (bool reverse : {false, true}) {
         SCOPED_TRACE(order_name(reverse));
-        MenuGame g;
+        Game g;
         g.rt().set_reverse_updates(reverse);
         g.open("rm_game");
         g.sim.run(31);
@@ -219,7 +233,12 @@ TEST(MenuPanels, MainPanelSlidesOutAndTheSizePanelSlidesIn) {
         int music_gone = 0, main_gone = 0;
         double music_x = g.rt().first<button_music>()->x;
         for (int after = 1; after <= 34; ++after) {
-            g.sim.step();
+            // On the update that removes the tapped main button a press on its
+            // last place finds nothing to tap.
+            const FrameOutput& f = after == 28 ? tap(g, 20, 400) : g.sim.step();
+            if (after == 28) {
+                EXPECT_EQ(test::count_sound(f, kClick), 0);
+            }
             if (const button_music* m = g.rt().first<button_music>()) {
                 EXPECT_LE(music_x - m->x, 10);
                 music_x = m->x;
@@ -244,7 +263,7 @@ TEST(MenuPanels, MainPanelSlidesOutAndTheSizePanelSlidesIn) {
 }
 
 TEST(MenuPanels, SlidingButtonsTakeTapsAndASecondMainButtonOpensItsPanelToo) {
-    MenuGame g;
+    Game g;
     g.open("rm_game");
     g.sim.run(5);
     tap(g, button(g, 0));  // still sliding in
@@ -252,7 +271,7 @@ TEST(MenuPanels, SlidingButtonsTakeTapsAndASecondMainButtonOpensItsPanelToo) {
     game_button* custom = button(g, 1);
     ASSERT_EQ(custom->x1, 1);
     g.sim.run(3);
-    tap(g, custom->x, 600);  // sliding out, still there (clear of "4*4" below it)
+    tap(g, custom->x - 120, 660);  // sliding out, still there (clear of "4*4" below it)
     g.sim.run(60);
     // Every game_button present at the second tap slid out; the first panel's
     // back button stays where it came to rest.
@@ -260,6 +279,26 @@ TEST(MenuPanels, SlidingButtonsTakeTapsAndASecondMainButtonOpensItsPanelToo) {
     EXPECT_EQ(g.rt().find<game_button3>().size(), 2u);
     EXPECT_EQ(g.rt().find<game_button1>().size(), 6u);
     EXPECT_TRUE(g.rt().exists<game_button2>());
+}
+
+// A tap is judged where the pointer went down, whatever it did after in the
+// same frame.
+TEST(MenuTapTest, CountsWhereThePressWentDown) {
+    struct Case {
+        const char* name;
+        double press_x, release_x;
+        bool taken;
+    } cases[] = {{"press on, release off", 320, 600, true}, {"press off, release on", 600, 320, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Game g;
+        test::open_menu(g);
+        g.sim.press(c.press_x, 400);
+        g.sim.release(c.release_x, 400);
+        const FrameOutput& f = g.sim.step();
+        EXPECT_EQ(test::count_sound(f, kClick), c.taken ? 1 : 0);
+        EXPECT_EQ(button(g, 0)->x4, c.taken ? 1 : 0);
+    }
 }
 
 TEST(MenuTitle, ShowsWhileTheOldestButtonStandsAtOrRightOfTheMiddle) {
@@ -270,7 +309,7 @@ TEST(MenuTitle, ShowsWhileTheOldestButtonStandsAtOrRightOfTheMiddle) {
     for (const Case& c : cases) {
         for (bool reverse : {false, true}) {
             SCOPED_TRACE("code " + std::to_string(int(c.code)) + ", " + order_name(reverse));
-            MenuGame g;
+            Game g;
             g.rt().set_reverse_updates(reverse);
             g.open("rm_game");
             for (int i = 0; i < 32; ++i) ASSERT_TRUE(test::drew(g.sim.step(), "spr_game_ui15")) << i;
@@ -284,7 +323,7 @@ TEST(MenuTitle, ShowsWhileTheOldestButtonStandsAtOrRightOfTheMiddle) {
 }
 
 TEST(MenuDrawing, ButtonsDrawShadowFaceAndCaption) {
-    MenuGame g;
+    Game g;
     test::open_menu(g);
     test::open_panel(g, 1);
     g.rt().g.type1 = 3;

@@ -10,7 +10,7 @@ namespace {
 
 using test::button;
 using test::kClick;
-using test::MenuGame;
+using test::Game;
 using test::tap;
 
 const SoundCommand loop_of(std::string_view track) { return {SoundCommand::Kind::Play, std::string(track), true}; }
@@ -31,7 +31,7 @@ TEST(MusicButton, CreationReadsTheStoredTrackAndStartsItOnlyWhileSilent) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file ? c.file : "(no file)") + " sound " + std::to_string(int(c.sound)));
-        MenuGame g;
+        Game g;
         if (c.file) g.dir.write("music.ini", c.file);
         g.rt().g.sound = c.sound;
         g.rt().open_screen("rm_game");
@@ -60,7 +60,7 @@ TEST(MusicButton, EveryTapSwitchesToATrackOtherThanThePreviousTapsAndStoresIt) {
         probe.seed(seed);
         if (probe.whole(0, kTrackCount - 1) == 0) first_draw_was_zero = true;
 
-        MenuGame g(seed);
+        Game g(seed);
         test::open_menu(g);
         button_music* m = g.rt().first<button_music>();
         double previous = 0;
@@ -91,7 +91,7 @@ TEST(MusicButton, EveryTapSwitchesToATrackOtherThanThePreviousTapsAndStoresIt) {
 }
 
 TEST(MusicButton, ABoardAndBackNeitherRestartsNorChangesTheTrack) {
-    MenuGame g;
+    Game g;
     test::open_menu(g);
     tap(g, g.rt().first<button_music>());
     const double chosen = g.rt().first<button_music>()->sound;
