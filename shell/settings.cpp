@@ -44,7 +44,10 @@ std::string format_value(double v) {
 
 IniDocument IniDocument::parse(std::string_view text) {
     IniDocument doc;
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // UTF-8 byte order mark
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") {  // UTF-8 byte order mark
+        text.remove_prefix(3);
+        doc.bom_ = true;
+    }
     std::string section;
     while (!text.empty()) {
         const auto end = text.find('\n');
@@ -117,7 +120,7 @@ void IniDocument::set(std::string_view section, std::string_view key, double val
 }
 
 std::string IniDocument::text() const {
-    std::string out;
+    std::string out = bom_ ? "\xEF\xBB\xBF" : "";
     const char* eol = crlf_ ? "\r\n" : "\n";
     for (const Line& l : lines_) {
         out += l.raw;

@@ -41,6 +41,8 @@ private:
     };
     std::vector<Line> lines_;
     bool crlf_ = false;  // the file used CRLF line ends; keep them
+    bool bom_ = false;   // the file began with a UTF-8 byte order mark; keep it, or a
+                         // second mark behind it would turn into the first on rewrite
 };
 
 class IniFile {

@@ -121,6 +121,17 @@ TEST(SettingsWrite, KeepsEveryOtherKeySectionAndLine) {
               "[music]\nbgm=4\n");
 }
 
+TEST(SettingsWrite, KeepsTheByteOrderMarkSoNoOtherKeyChangesMeaning) {
+    // A second mark makes the header behind it unreadable; dropping the first
+    // on rewrite would suddenly make it readable.
+    const std::string before = "\xEF\xBB\xBF\xEF\xBB\xBF[type]\ntype=2\n";
+    IniDocument doc = IniDocument::parse(before);
+    EXPECT_EQ(doc.get("type", "type"), std::nullopt);
+    doc.set("top", "one", 1);
+    EXPECT_EQ(doc.text(), before + "[top]\none=1\n");
+    EXPECT_EQ(IniDocument::parse(doc.text()).get("type", "type"), std::nullopt);
+}
+
 TEST(SettingsWrite, KeepsCrlfAndWhatCouldNotBeRead) {
     TempDir dir;
     dir.write("type.ini", "[type]\r\ntype=zz\r\ntype1=2\r\n");
