@@ -1,0 +1,43 @@
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+#include "platform/headless/headless.hpp"
+#include "shell/screens.hpp"
+
+namespace {
+
+tf::Headless make_board(const char* screen) {
+    tf::Headless::Options o;
+    o.settings_dir = std::filesystem::temp_directory_path() / "twofold-bench";
+    tf::Headless sim(o);
+    tf::register_screens(sim.runtime());
+    sim.runtime().open_screen(screen);
+    return sim;
+}
+
+// A board at rest: what every frame costs while the player thinks.
+void BM_BoardAtRest(benchmark::State& state, const char* screen) {
+    tf::Headless sim = make_board(screen);
+    sim.run(10);
+    for (auto _ : state) benchmark::DoNotOptimize(&sim.step());
+}
+BENCHMARK_CAPTURE(BM_BoardAtRest, board4, "rm_game_4");
+BENCHMARK_CAPTURE(BM_BoardAtRest, board3, "rm_game_3");
+
+// Continuous play: a key swipe every 12 frames (slide, spawn and all), so the
+// figure is the mean cost of a frame during busy play.
+void BM_BoardInPlay(benchmark::State& state, const char* screen) {
+    tf::Headless sim = make_board(screen);
+    static const tf::Key keys[] = {tf::Key::Left, tf::Key::Down, tf::Key::Right, tf::Key::Up};
+    int frame = 0;
+    for (auto _ : state) {
+        if (frame % 12 == 0) sim.key(keys[(frame / 12) % 4]);
+        ++frame;
+        benchmark::DoNotOptimize(&sim.step());
+    }
+}
+BENCHMARK_CAPTURE(BM_BoardInPlay, board4, "rm_game_4");
+BENCHMARK_CAPTURE(BM_BoardInPlay, board3, "rm_game_3");
+
+}  // namespace
