@@ -53,7 +53,7 @@ R = 18                  # the one corner radius, canvas units at scale 1
 # neighbours also differ clearly in hue. Every face stays dark enough for white
 # labels (tools/art/report.py measures the contrast).
 TILE_LCH = [
-    (0.645, 0.10, 195),  # 2      teal
+    (0.635, 0.10, 195),  # 2      teal
     (0.6175, 0.13, 70),  # 4      amber
     (0.590, 0.12, 240),  # 8      azure
     (0.5625, 0.15, 45),  # 16     orange
@@ -293,15 +293,22 @@ def arc_arrow_d(cx, cy, rad, a0, a1, width):
     return "M" + " L".join("%s %s" % (f(a), f(b)) for a, b in pts) + " Z"
 
 
+def arc_arrow(cx, cy, rad, a0, a1, width, head, fill=WHITE, opacity=1.0):
+    """A thick arc from a0 to a1 (degrees, clockwise on screen) with an
+    arrowhead at its a0 end pointing back along the arc."""
+    a = math.radians(a0)
+    px, py = cx + rad * math.cos(a), cy + rad * math.sin(a)
+    dx, dy = math.sin(a), -math.cos(a)          # backwards along the arc
+    nx, ny = math.cos(a), math.sin(a)           # outwards
+    tip = (px + dx * head * 0.95, py + dy * head * 0.95)
+    wings = [(px + nx * head * 0.8, py + ny * head * 0.8), (px - nx * head * 0.8, py - ny * head * 0.8)]
+    return path(arc_arrow_d(cx, cy, rad, a0, a1, width), fill, opacity) + polygon([tip] + wings, fill, opacity)
+
+
 def icon_undo(cx, cy, s, opacity=1.0):
-    """An arrow turning back to the left."""
+    """An arrow that turns back to the left."""
     u = s / 10
-    body = arc_arrow_d(cx + 0.6 * u, cy + 0.8 * u, 3.0 * u, -150, 100, 1.9 * u)
-    # arrow head at the arc's start (upper left), pointing left-down
-    a = math.radians(-150)
-    hx, hy = cx + 0.6 * u + 3.0 * u * math.cos(a), cy + 0.8 * u + 3.0 * u * math.sin(a)
-    head = [(hx - 2.9 * u, hy + 0.2 * u), (hx + 1.3 * u, hy - 2.6 * u), (hx + 1.2 * u, hy + 2.4 * u)]
-    return path(body, WHITE, opacity) + polygon(head, WHITE, opacity)
+    return arc_arrow(cx + 0.3 * u, cy + 0.6 * u, 3.1 * u, -165, 100, 1.8 * u, 2.4 * u, WHITE, opacity)
 
 
 def icon_arrow_right(cx, cy, s):
@@ -655,7 +662,7 @@ for _name, _title, _sub, _icon in LEVELS:
 
 
 # --- score panel: ribbons hang from the top edge, plates and buttons hang on them
-RIBBON_W, RIBBON_H, RIBBON_OY = 30, 180, 60
+RIBBON_W, RIBBON_H, RIBBON_OY = 30, 220, 100
 RIBBON_BAND = 22
 
 
@@ -757,8 +764,8 @@ def undo_symbol(defs, frame):
 @sprite("spr_bg24", 1, SYM, SYM, SYM / 2, SYM / 2)
 def undo_off_symbol(defs, frame):
     # undo is off on challenge boards: the arrow faded and struck through
-    bar = [(10, 14), (14, 10), (50, 46), (46, 50)]
-    return icon_undo(SYM / 2, SYM / 2 - 1, 50, opacity=0.45) + polygon(bar)
+    bar = [(9, 13), (13, 9), (51, 47), (47, 51)]
+    return icon_undo(SYM / 2, SYM / 2 - 1, 50, opacity=0.4) + polygon(bar)
 
 
 # --- game over panel; its words are part of the image
@@ -850,10 +857,10 @@ def arrow(defs, frame):
 
 
 CAPTION_W, CAPTION_H = 270, 80
+CAPTION_SIZE = 32       # one size for the three; "Custom game" is the widest
 for _name, _words in (("spr_game_ui10", "Classic"), ("spr_game_ui11", "Custom game"), ("spr_game_ui12", "Challenges")):
     sprite(_name, 1, CAPTION_W, CAPTION_H, CAPTION_W / 2, CAPTION_H / 2)(
-        (lambda words: lambda defs, frame: text(words, 38, CAPTION_W / 2, CAPTION_H / 2 - 2, WHITE,
-                                                 max_width=CAPTION_W - 30))(_words))
+        (lambda words: lambda defs, frame: text(words, CAPTION_SIZE, CAPTION_W / 2, CAPTION_H / 2 - 2, WHITE))(_words))
 
 
 @sprite("spr_game_ui13", 1, 170, 70, 85, 35)

@@ -221,6 +221,53 @@ def set_cells(draws, values, black=None, tp=None, frozen=()):
     return out
 
 
+TEAL, GREY, WHITE = [0, 128, 128], [128, 128, 128], [255, 255, 255]
+
+
+def spr(name, x, y, frame=0, xs=1, ys=1, colour=WHITE, alpha=1):
+    return {"sprite": name, "frame": frame, "x": x, "y": y, "xscale": xs, "yscale": ys, "rot": 0,
+            "colour": colour, "alpha": alpha}
+
+
+def txt(t, font, x, y, colour, alpha):
+    return {"text": t, "font": font, "x": x, "y": y, "colour": colour, "alpha": alpha}
+
+
+def with_panel(draws, board=4, score=0, gold=0, top=0, play=0, home=0, undo=0):
+    """Adds the score panel and the two board buttons to a board frame whose
+    game code does not draw them yet, following their fixed draw tables."""
+    if any(d.get("sprite") == "spr_bg1" for d in draws):
+        return draws
+    panel = [spr("spr_bg1", 320, 740)]
+    if board == 4:
+        panel += [spr("spr_bg2", 117.5 + 135 * i, 537.5 + 135 * n) for n in range(4) for i in range(4)]
+    else:
+        panel += [spr("spr_bg2", 147.5 + 172.5 * i, 567.5 + 172.5 * n, xs=1.3, ys=1.3)
+                  for n in range(3) for i in range(3)]
+    x2 = min(5, len(str(score)) - 1)
+    panel += [spr("spr_bg22", 435, -30, alpha=0.5), spr("spr_bg23", 430, -30),
+              spr("spr_bg22", 150, 35, ys=0.5, alpha=0.5), spr("spr_bg23", 145, 20, ys=0.5),
+              spr("spr_bg17", 150, 130, ys=0.5, alpha=0.5), spr("spr_bg9", 140, 120, ys=0.5),
+              spr("spr_bg21", 145, 120, colour=TEAL, alpha=0.4),
+              txt(str(score), "fnt_5", 133 - 15 * x2, 125, TEAL, 0.4),
+              spr("spr_bg18", 440, 85, alpha=0.5), spr("spr_bg10", 430, 75),
+              spr("spr_bg20", 430, 75, colour=TEAL, alpha=0.4), txt(str(gold), "fnt_2", 420, 61, TEAL, 0.4)]
+    if board == 3 or score > 0 or play == 0:
+        panel += [txt("High:", "fnt_1", 80, 330, GREY, 0.2), txt(str(top), "fnt_1", 270, 330, GREY, 0.2)]
+    buttons = [spr("spr_bg22", 305, 30, alpha=0.5), spr("spr_bg23", 300, 30, frame=home),
+               spr("spr_bg12", 360, 170, alpha=0.5), spr("spr_bg11", 350, 160, frame=home),
+               spr("spr_bg19", 350, 160, colour=TEAL, alpha=0.4),
+               spr("spr_bg22", 575, 30, alpha=0.5), spr("spr_bg23", 570, 30, frame=undo),
+               spr("spr_bg14", 580, 170, alpha=0.5), spr("spr_bg13", 570, 160, frame=undo),
+               spr("spr_bg24" if play else "spr_bg15", 570, 160, colour=TEAL, alpha=0.5)]
+    top_layer = []
+    if play and not any(d.get("sprite", "").startswith("spr_game_play") for d in draws):
+        name = "spr_game_play" + ("" if play == 1 else str(play - 1))
+        top_layer = [spr(name, 320, 330 if score == 0 else 350, frame=0 if score == 0 else 1, colour=TEAL,
+                         alpha=0.4)]
+    return panel + draws + buttons + top_layer
+
+
 def tap(frame, x, y):
     return "%d press %s %s\n%d release %s %s\n" % (frame, x, y, frame + 1, x, y)
 
@@ -244,21 +291,28 @@ def scenes(build):
 
     values = [2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384, 32768, 100000]
     board = sim(build, "rm_game_4", 5)
-    out.append(("board4_all_values", set_cells(board["draws"], values)))
+    out.append(("board4_all_values", with_panel(set_cells(board["draws"], values), score=612340, gold=37,
+                                                top=612340)))
     play = [2, 0, 4, 8, 0, 16, 2, 0, 32, 64, 128, 4, 256, 512, 1024, 2048]
-    out.append(("board4_play", set_cells(board["draws"], play)))
+    out.append(("board4_play", with_panel(set_cells(board["draws"], play), score=20356, gold=1234, top=48120,
+                                          home=1)))
     walls = write_settings(os.path.join(WORK, "walls"), type_ini="[type]\ntype=2\ntype1=4\ntype2=2\nplay=0\n")
     custom = sim(build, "rm_game_4", 5, settings=walls)
     over = sim(build, "rm_game_4", 5, settings=walls)
-    out.append(("board4_custom_walls", custom["draws"]))
+    out.append(("board4_custom_walls", with_panel(custom["draws"], score=8, gold=3, top=48120)))
     del over
     b3 = sim(build, "rm_game_3", 5)
-    out.append(("board3_values", set_cells(b3["draws"], [2, 4, 8, 16, 128, 0, 1024, 2048, 16384])))
+    out.append(("board3_values", with_panel(set_cells(b3["draws"], [2, 4, 8, 16, 128, 0, 1024, 2048, 16384]),
+                                            board=3, score=3300, gold=5, top=9000)))
+    out.append(("board3_start", with_panel(b3["draws"], board=3)))
     for level in range(1, 6):
         s = write_settings(os.path.join(WORK, "level%d" % level), type_ini="[type]\ntype=2\nplay=%d\n" % level)
-        out.append(("board4_level%d" % level, sim(build, "rm_game_4", 5, settings=s)["draws"]))
+        draws = sim(build, "rm_game_4", 5, settings=s)["draws"]
+        out.append(("board4_level%d" % level, with_panel(draws, play=level, top=5000)))
+        out.append(("board4_level%d_scored" % level, with_panel(draws, play=level, score=36, top=5000)))
     ice = sim(build, "rm_game_4", 5, settings=os.path.join(WORK, "level1"))
-    out.append(("board4_marks", set_cells(ice["draws"], play, tp={1: 1, 6: 2, 9: 3, 14: 4}, frozen=(3, 10))))
+    out.append(("board4_marks", with_panel(set_cells(ice["draws"], play, tp={1: 1, 6: 2, 9: 3, 14: 4},
+                                                     frozen=(3, 10)), play=1, score=120, top=5000)))
     return out
 
 
