@@ -52,22 +52,23 @@ R = 18                  # the one corner radius, canvas units at scale 1
 # ramp climbs even without colour vision; warm and cool hues alternate so that
 # neighbours also differ clearly in hue. Every face stays dark enough for white
 # labels (tools/art/report.py measures the contrast).
+TILE_TOP_L, TILE_STEP_L = 0.635, 0.0268
 TILE_LCH = [
-    (0.635, 0.10, 195),  # 2      teal
-    (0.6175, 0.13, 70),  # 4      amber
-    (0.590, 0.12, 240),  # 8      azure
-    (0.5625, 0.15, 45),  # 16     orange
-    (0.535, 0.13, 290),  # 32     violet
-    (0.5075, 0.12, 95),  # 64     olive gold
-    (0.480, 0.11, 215),  # 128    ocean
-    (0.4525, 0.16, 25),  # 256    red
-    (0.425, 0.13, 315),  # 512    plum
-    (0.3975, 0.11, 65),  # 1024   bronze
-    (0.370, 0.09, 190),  # 2048   deep teal
-    (0.3425, 0.13, 45),  # 4096   rust
-    (0.315, 0.13, 270),  # 8192   indigo
-    (0.2875, 0.10, 60),  # 16384  umber
-    (0.260, 0.10, 245),  # 32768  navy
+    (TILE_TOP_L -  0 * TILE_STEP_L, 0.10, 195),  # 2      teal
+    (TILE_TOP_L -  1 * TILE_STEP_L, 0.13, 70),  # 4      amber
+    (TILE_TOP_L -  2 * TILE_STEP_L, 0.12, 240),  # 8      azure
+    (TILE_TOP_L -  3 * TILE_STEP_L, 0.15, 45),  # 16     orange
+    (TILE_TOP_L -  4 * TILE_STEP_L, 0.13, 290),  # 32     violet
+    (TILE_TOP_L -  5 * TILE_STEP_L, 0.12, 95),  # 64     olive gold
+    (TILE_TOP_L -  6 * TILE_STEP_L, 0.11, 215),  # 128    ocean
+    (TILE_TOP_L -  7 * TILE_STEP_L, 0.16, 25),  # 256    red
+    (TILE_TOP_L -  8 * TILE_STEP_L, 0.13, 315),  # 512    plum
+    (TILE_TOP_L -  9 * TILE_STEP_L, 0.11, 65),  # 1024   bronze
+    (TILE_TOP_L - 10 * TILE_STEP_L, 0.09, 190),  # 2048   deep teal
+    (TILE_TOP_L - 11 * TILE_STEP_L, 0.13, 45),  # 4096   rust
+    (TILE_TOP_L - 12 * TILE_STEP_L, 0.13, 270),  # 8192   indigo
+    (TILE_TOP_L - 13 * TILE_STEP_L, 0.10, 60),  # 16384  umber
+    (TILE_TOP_L - 14 * TILE_STEP_L, 0.10, 245),  # 32768  navy
     (0.220, 0.02, 250),  # larger charcoal
 ]
 TILE_GRADIENT = 0.012   # face top is this much lighter (OKLab L), bottom darker
