@@ -1,0 +1,12 @@
+// twofold: the game on the desktop.
+#include "platform/sdl/desktop.hpp"
+#include "shell/screens.hpp"
+
+int main() {
+    auto desktop = tf::sdl::Desktop::open();
+    if (!desktop) return 1;
+    tf::Runtime rt(desktop->services());
+    tf::start_game(rt);
+    desktop->run(rt);
+    return 0;
+}

@@ -1,0 +1,257 @@
+#define SDL_MAIN_HANDLED
+#include "platform/sdl/desktop.hpp"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include "platform/sdl/assets.hpp"
+#include "platform/sdl/audio.hpp"
+#include "platform/sdl/fixed_step.hpp"
+#include "platform/sdl/input.hpp"
+#include "platform/sdl/letterbox.hpp"
+#include "platform/sdl/present_gate.hpp"
+#include "platform/sdl/renderer.hpp"
+
+namespace tf::sdl {
+
+struct Desktop::Impl {
+    Assets assets;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* sdl_renderer = nullptr;
+    std::unique_ptr<Renderer> renderer;
+    Audio audio;
+    Letterbox box;
+    bool ttf = false;
+
+    ~Impl() {
+        renderer.reset();
+        if (sdl_renderer) SDL_DestroyRenderer(sdl_renderer);
+        if (window) SDL_DestroyWindow(window);
+        if (ttf) TTF_Quit();
+        IMG_Quit();
+        SDL_Quit();
+    }
+
+    void relayout() {
+        int ww = 0, wh = 0, ow = 0, oh = 0;
+        SDL_GetWindowSize(window, &ww, &wh);
+        if (SDL_GetRendererOutputSize(sdl_renderer, &ow, &oh) != 0) {
+            ow = ww;
+            oh = wh;
+        }
+        box = Letterbox::fit(ww, wh, ow, oh);
+        renderer->set_layout(box);
+    }
+};
+
+namespace {
+
+void fail(const std::string& message, bool box) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    if (box) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Twofold", message.c_str(), nullptr);
+}
+
+// TWOFOLD_WINDOW=WxH sets the first window size (for tools and tests);
+// otherwise the window is as tall as fits the screen comfortably, up to the
+// canvas's own size.
+void initial_size(int& w, int& h) {
+    if (const char* env = std::getenv("TWOFOLD_WINDOW")) {
+        int ew = 0, eh = 0;
+        if (std::sscanf(env, "%dx%d", &ew, &eh) == 2 && ew > 0 && eh > 0 && ew <= 16384 && eh <= 16384) {
+            w = ew;
+            h = eh;
+            return;
+        }
+    }
+    h = kCanvasHeight;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0)
+        h = std::min(h, static_cast<int>(usable.h * 0.9));
+    h = std::max(h, 284);
+    w = static_cast<int>(std::lround(static_cast<double>(h) * kCanvasWidth / kCanvasHeight));
+}
+
+// SDL falls back to an invisible off-screen driver when there is no display;
+// the game must not run unseen, so unless SDL_VIDEODRIVER asks for a driver
+// only the ones that show a window are tried. Wayland is tried only where a
+// session could have it (libwayland complains on stderr otherwise).
+void choose_video_drivers() {
+    if (const char* env = std::getenv("SDL_VIDEODRIVER"); env && *env) return;
+    const bool wayland_possible = std::getenv("WAYLAND_DISPLAY") || std::getenv("XDG_RUNTIME_DIR");
+    std::string list;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const std::string name = SDL_GetVideoDriver(i);
+        if (name == "offscreen" || name == "dummy" || name == "evdev") continue;
+        if (name == "wayland" && !wayland_possible) continue;
+        list += (list.empty() ? "" : ",") + name;
+    }
+    if (!list.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, list.c_str());
+}
+
+std::filesystem::path exe_dir() {
+    std::filesystem::path dir;
+    if (char* base = SDL_GetBasePath()) {
+        dir = base;
+        SDL_free(base);
+    }
+    return dir;
+}
+
+}  // namespace
+
+std::filesystem::path settings_folder() {
+    // On Linux: $XDG_DATA_HOME/Twofold/twofold/, by default ~/.local/share/Twofold/twofold/.
+    std::filesystem::path dir = ".";
+    if (char* pref = SDL_GetPrefPath("Twofold", "twofold")) {
+        dir = pref;
+        SDL_free(pref);
+    }
+    return dir;
+}
+
+std::uint64_t clock_seed() {
+    std::uint64_t z = SDL_GetPerformanceCounter() ^
+                      (static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()) << 17);
+    // splitmix64 finaliser: nearby clock readings give unrelated seeds.
+    z += 0x9e3779b97f4a7c15ULL;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return z ^ (z >> 31);
+}
+
+Desktop::Desktop(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Desktop::~Desktop() = default;
+
+std::unique_ptr<Desktop> Desktop::open() {
+    SDL_SetMainReady();
+    auto impl = std::make_unique<Impl>();
+
+    // The assets first: a broken install says so even without a display.
+    const std::filesystem::path dir = find_asset_dir(exe_dir());
+    if (auto problems = load_assets(dir, impl->assets); !problems.empty()) {
+        fail(missing_assets_message(dir, problems), true);
+        return nullptr;
+    }
+
+    // Touches arrive as mouse events, and only as those.
+    SDL_SetHintWithPriority(SDL_HINT_TOUCH_MOUSE_EVENTS, "1", SDL_HINT_OVERRIDE);
+    SDL_SetHintWithPriority(SDL_HINT_MOUSE_TOUCH_EVENTS, "0", SDL_HINT_OVERRIDE);
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+    choose_video_drivers();
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        fail(std::string("twofold: no display available (") + SDL_GetError() + ")", false);
+        return nullptr;
+    }
+    IMG_Init(0);  // SVG needs no loader library
+    if (TTF_Init() != 0) {
+        fail(std::string("twofold: cannot start the text renderer (") + SDL_GetError() + ")", true);
+        return nullptr;
+    }
+    impl->ttf = true;
+
+    int w = 0, h = 0;
+    initial_size(w, h);
+    impl->window = SDL_CreateWindow("Twofold", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!impl->window) {
+        fail(std::string("twofold: cannot open a window (") + SDL_GetError() + ")", true);
+        return nullptr;
+    }
+    SDL_SetWindowMinimumSize(impl->window, 160, 284);
+    impl->sdl_renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!impl->sdl_renderer) impl->sdl_renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_SOFTWARE);
+    if (!impl->sdl_renderer) {
+        fail(std::string("twofold: cannot draw into the window (") + SDL_GetError() + ")", true);
+        return nullptr;
+    }
+    impl->renderer = std::make_unique<Renderer>(impl->sdl_renderer, impl->assets);
+    impl->relayout();
+
+    // No sound device: the game runs silent.
+    impl->audio.open(impl->assets.dir / "sounds");
+    return std::unique_ptr<Desktop>(new Desktop(std::move(impl)));
+}
+
+Services Desktop::services() const {
+    Services s;
+    s.clock_seed = clock_seed;
+    s.settings_dir = settings_folder();
+    s.sprites = impl_->assets.sprites;
+    return s;
+}
+
+void Desktop::run(Runtime& rt) {
+    Impl& d = *impl_;
+    FixedStep clock(SDL_GetPerformanceFrequency());
+    clock.restart(SDL_GetPerformanceCounter());
+    InputCollector input;
+    PresentGate gate;
+    bool paused = false;
+
+    for (;;) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            if (e.type == SDL_QUIT) return;
+            if (e.type == SDL_WINDOWEVENT) {
+                switch (e.window.event) {
+                    case SDL_WINDOWEVENT_CLOSE: return;
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                        d.relayout();
+                        gate.invalidate();
+                        break;
+                    case SDL_WINDOWEVENT_EXPOSED:
+                    case SDL_WINDOWEVENT_SHOWN:
+                    case SDL_WINDOWEVENT_RESTORED:
+                        gate.invalidate();
+                        break;
+                    default: break;
+                }
+                continue;
+            }
+            if (e.type == SDL_RENDER_DEVICE_RESET || e.type == SDL_RENDER_TARGETS_RESET) {
+                d.renderer->reset();
+                gate.invalidate();
+                continue;
+            }
+            input.handle(e, d.box);
+        }
+
+        // Minimised or hidden: no updates and no sound until it shows again,
+        // then on from where it stopped, without making up the lost time.
+        if (SDL_GetWindowFlags(d.window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) {
+            if (!paused) {
+                paused = true;
+                d.audio.pause();
+            }
+            SDL_WaitEventTimeout(nullptr, 250);
+            continue;
+        }
+        if (paused) {
+            paused = false;
+            d.audio.resume();
+            input.drop_pending();
+            clock.restart(SDL_GetPerformanceCounter());
+            gate.invalidate();
+        }
+
+        const int updates = clock.advance(SDL_GetPerformanceCounter());
+        for (int i = 0; i < updates; ++i) d.audio.run(rt.step(input.take()).sounds);
+        if (gate.should_present(rt.last_frame().draws)) d.renderer->present(rt.last_frame().draws);
+
+        // Sleep until the next update is due; vsync, where present waits for
+        // it, only shortens the sleep.
+        const std::uint64_t wait = clock.ticks_to_next(SDL_GetPerformanceCounter());
+        if (wait > 0) {
+            const std::uint64_t ms = (wait * 1000 + clock.frequency() - 1) / clock.frequency();
+            SDL_Delay(static_cast<Uint32>(std::min<std::uint64_t>(ms, 100)));
+        }
+    }
+}
+
+}  // namespace tf::sdl

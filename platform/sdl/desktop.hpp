@@ -1,0 +1,45 @@
+// The desktop game on SDL2: window, loop, input, drawing and sound.
+//
+//   auto desktop = tf::sdl::Desktop::open();   // null: a message was shown
+//   tf::Runtime rt(desktop->services());
+//   tf::start_game(rt);
+//   desktop->run(rt);                           // until the window closes
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include "engine/runtime.hpp"
+
+namespace tf::sdl {
+
+class Desktop {
+public:
+    // Checks the assets, opens the display, the window and the sound device.
+    // On a missing asset or display prints one message (and shows it in a
+    // message box where a display exists) and returns null.
+    static std::unique_ptr<Desktop> open();
+    ~Desktop();
+    Desktop(const Desktop&) = delete;
+    Desktop& operator=(const Desktop&) = delete;
+
+    // Clock seed, settings folder and sprite table for the runtime.
+    Services services() const;
+
+    // Runs the game at 60 updates a second until the window is closed.
+    void run(Runtime& rt);
+
+    struct Impl;
+
+private:
+    explicit Desktop(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+// The settings folder: SDL's per-user preference path, else the current folder.
+std::filesystem::path settings_folder();
+
+// A seed from the high-resolution counter and the wall clock.
+std::uint64_t clock_seed();
+
+}  // namespace tf::sdl

@@ -1,0 +1,34 @@
+#include "platform/sdl/letterbox.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tf::sdl {
+
+Letterbox Letterbox::fit(int window_w, int window_h, int output_w, int output_h) {
+    // A minimised window can report a zero size; keep the arithmetic finite.
+    Letterbox b;
+    b.window_w = std::max(window_w, 1);
+    b.window_h = std::max(window_h, 1);
+    b.output_w = std::max(output_w, 1);
+    b.output_h = std::max(output_h, 1);
+    b.scale = std::min(static_cast<double>(b.output_w) / kCanvasWidth, static_cast<double>(b.output_h) / kCanvasHeight);
+    b.width_px = std::max(1, static_cast<int>(std::lround(kCanvasWidth * b.scale)));
+    b.height_px = std::max(1, static_cast<int>(std::lround(kCanvasHeight * b.scale)));
+    // Whole-pixel offsets keep the canvas edges and every 1:1 texture sharp.
+    b.left = std::floor((b.output_w - b.width_px) / 2.0);
+    b.top = std::floor((b.output_h - b.height_px) / 2.0);
+    return b;
+}
+
+double Letterbox::canvas_x(double window_x) const {
+    const double px = window_x * output_w / window_w;
+    return (px - left) / scale;
+}
+
+double Letterbox::canvas_y(double window_y) const {
+    const double py = window_y * output_h / window_h;
+    return (py - top) / scale;
+}
+
+}  // namespace tf::sdl

@@ -1,0 +1,71 @@
+// Draws a frame's draw list with an SDL renderer at the window's real
+// resolution: sprites are rasterised from their SVG files and text from its
+// font at the current pixel scale, and rasterised again when it changes.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/frame.hpp"
+#include "platform/sdl/assets.hpp"
+#include "platform/sdl/letterbox.hpp"
+#include "platform/sdl/lru_cache.hpp"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+typedef struct _TTF_Font TTF_Font;
+
+namespace tf::sdl {
+
+class Renderer {
+public:
+    Renderer(SDL_Renderer* renderer, const Assets& assets);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Where the canvas lies; a new pixel scale drops every raster made at the old one.
+    void set_layout(const Letterbox& box);
+    // Drops every texture (after the device lost them).
+    void reset();
+    // Clears the output, draws the list inside the canvas and presents it.
+    void present(const std::vector<DrawCommand>& draws);
+
+    // Rendered texts kept at most; more than any one frame draws.
+    static constexpr std::size_t kTextCacheSize = 512;
+
+private:
+    struct TextureDeleter {
+        void operator()(SDL_Texture* t) const;
+    };
+    using Texture = std::unique_ptr<SDL_Texture, TextureDeleter>;
+    struct SpriteRaster {
+        Texture texture;  // null: the file could not be rasterised
+        int width = 0, height = 0;
+    };
+    struct Font {
+        TTF_Font* font = nullptr;  // null: could not be opened
+    };
+
+    const SpriteRaster* sprite(const std::string& name, const SpriteInfo& info);
+    TTF_Font* font(const std::string& name);
+    void draw(const DrawSprite& d);
+    void draw(const DrawText& d);
+    void close_fonts();
+
+    SDL_Renderer* renderer_;
+    const Assets& assets_;
+    Letterbox box_;
+    std::map<std::string, SpriteRaster, std::less<>> sprites_;
+    std::map<std::string, Font, std::less<>> fonts_;
+    struct TextEntry {
+        Texture texture;
+        int width = 0, height = 0;
+    };
+    LruCache<std::string, TextEntry> texts_{kTextCacheSize};
+};
+
+}  // namespace tf::sdl

@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/sdl/fixed_step.hpp"
+#include "platform/sdl/lru_cache.hpp"
+#include "platform/sdl/present_gate.hpp"
+
+namespace tf::sdl {
+namespace {
+
+constexpr std::uint64_t kHz = 1'000'000;  // a microsecond counter
+
+TEST(FixedStep, RunsSixtyUpdatesASecondWhateverTheLoopRate) {
+    for (std::uint64_t loop_us : {1000u, 7000u, 16'667u, 33'000u}) {
+        SCOPED_TRACE(testing::Message() << "loop every " << loop_us << " us");
+        FixedStep clock(kHz);
+        clock.restart(0);
+        int total = 0;
+        for (std::uint64_t t = loop_us; t <= 10 * kHz; t += loop_us) total += clock.advance(t);
+        EXPECT_NEAR(total, 600, 2);
+    }
+}
+
+TEST(FixedStep, StallRunsAFewUpdatesThenNormalPace) {
+    FixedStep clock(kHz);
+    clock.restart(0);
+    EXPECT_EQ(clock.advance(3 * kHz), 5);  // three seconds due, five run
+    EXPECT_EQ(clock.advance(3 * kHz + 16'667), 1);
+    EXPECT_GT(clock.ticks_to_next(3 * kHz + 16'667), 0u);
+}
+
+TEST(FixedStep, ResumeAfterPauseDoesNotCatchUp) {
+    FixedStep clock(kHz);
+    clock.restart(0);
+    EXPECT_EQ(clock.advance(10'000), 0);
+    EXPECT_EQ(clock.ticks_to_next(10'000), 6667u);
+    clock.restart(60 * kHz);  // a minute minimised
+    EXPECT_EQ(clock.advance(60 * kHz + 6667), 1);
+}
+
+TEST(PresentGate, SkipsOnlyAnUnchangedFrameOnAnUnchangedScreen) {
+    PresentGate gate;
+    DrawSprite bg;
+    bg.sprite = "spr_bg";
+    DrawText score;
+    score.text = "2048";
+    std::vector<DrawCommand> frame{bg, score};
+    EXPECT_TRUE(gate.should_present(frame));
+    EXPECT_FALSE(gate.should_present(frame));
+    auto faded = frame;
+    std::get<DrawSprite>(faded[0]).alpha = 0.97;
+    EXPECT_TRUE(gate.should_present(faded));
+    EXPECT_FALSE(gate.should_present(faded));
+    gate.invalidate();  // e.g. the window was resized or uncovered
+    EXPECT_TRUE(gate.should_present(faded));
+    EXPECT_TRUE(gate.should_present({}));
+}
+
+TEST(LruCache, DropsTheLeastRecentlyUsed) {
+    LruCache<std::string, int> cache(2);
+    cache.put("a", 1);
+    cache.put("b", 2);
+    ASSERT_NE(cache.find("a"), nullptr);  // "a" is now the newer one
+    cache.put("c", 3);
+    EXPECT_EQ(cache.size(), 2u);
+    EXPECT_EQ(cache.find("b"), nullptr);
+    ASSERT_NE(cache.find("a"), nullptr);
+    EXPECT_EQ(*cache.find("a"), 1);
+    cache.put("a", 4);  // replacing keeps one entry
+    EXPECT_EQ(cache.size(), 2u);
+    EXPECT_EQ(*cache.find("a"), 4);
+}
+
+}  // namespace
+}  // namespace tf::sdl
