@@ -3,8 +3,28 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#ifdef __linux__
+#include <dlfcn.h>
+#endif
+
 namespace tf::sdl {
 namespace {
+
+#ifdef __linux__
+extern "C" void quiet_alsa(const char*, int, const char*, int, const char*, ...) {}
+
+// On a machine without a sound card alsa-lib prints a screenful of errors
+// when SDL opens the device. SDL loads the same library, so silencing its
+// error printer here silences it for SDL too.
+void silence_alsa() {
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);  // kept open: SDL uses it
+    if (!lib) return;
+    if (auto set = reinterpret_cast<int (*)(Handler)>(dlsym(lib, "snd_lib_error_set_handler"))) set(quiet_alsa);
+}
+#else
+void silence_alsa() {}
+#endif
 
 // Channels 0..kLoopChannels-1 are kept for looped tracks so that a flurry of
 // clicks can never take a track's channel; one-shots share the rest.
@@ -25,6 +45,7 @@ Audio::~Audio() {
 
 bool Audio::open(std::filesystem::path sound_dir) {
     dir_ = std::move(sound_dir);
+    silence_alsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     Mix_Init(MIX_INIT_OGG);
     if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
@@ -91,6 +112,15 @@ void Audio::release_if_idle(std::string_view name) {
     Mix_FreeChunk(it->second);  // halts any channel still playing it
     chunks_.erase(it);
     looped_.erase(lit);
+}
+
+int Audio::playing(std::string_view name) const {
+    if (!open_) return 0;
+    auto it = chunks_.find(name);
+    if (it == chunks_.end() || !it->second) return 0;
+    int n = 0;
+    for (int ch = 0; ch < kChannels; ++ch) n += Mix_Playing(ch) && Mix_GetChunk(ch) == it->second;
+    return n;
 }
 
 void Audio::pause() {

@@ -34,6 +34,9 @@ public:
     void pause();   // everything that plays holds where it is
     void resume();
 
+    // How many channels play the sound now (paused ones count).
+    int playing(std::string_view name) const;
+
 private:
     Mix_Chunk* chunk(std::string_view name);
     void release_if_idle(std::string_view name);

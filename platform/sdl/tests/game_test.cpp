@@ -145,7 +145,7 @@ struct Child {
     ~Child() { stop(SIGKILL, 1000ms); }
 };
 
-TEST(GameBinary, ShowsTheCanvasLetterboxedUnderXvfb) {
+TEST(GameBinary, ShowsTheCanvasLetterboxedAndHoldsWhileHidden) {
     for (const char* tool : {"Xvfb", "xdotool", "import", "convert"})
         if (!have(tool)) GTEST_SKIP() << tool << " is not installed";
     TempDir tmp;
@@ -178,17 +178,22 @@ TEST(GameBinary, ShowsTheCanvasLetterboxedUnderXvfb) {
     }
     ASSERT_FALSE(window.empty()) << "no window named Twofold appeared";
 
-    // The start image shows for about a second; look until it is on screen.
+    // Hidden at once, for longer than the start screen's second: the game
+    // must hold still, so that the start image is what it shows once mapped
+    // again (redrawn, since X dropped the unmapped window's pixels).
+    ASSERT_EQ(shell(env + "xdotool windowunmap " + window).status, 0);
+    std::this_thread::sleep_for(2500ms);
+    ASSERT_EQ(shell(env + "xdotool windowmap " + window).status, 0);
     const std::string shot = (tmp.path / "shot.png").string();
     std::string centre, bar, colours;
-    for (int i = 0; i < 20 && centre != "#206090"; ++i) {
+    for (int i = 0; i < 20 && centre != kStartColour; ++i) {
         if (shell(env + "import -window " + window + " '" + shot + "'").status != 0) continue;
         centre = shell("convert '" + shot + "' -format '%[hex:p{250,355}]' info:").output;
         if (!centre.empty()) centre = "#" + centre.substr(0, 6);
     }
     bar = shell("convert '" + shot + "' -format '%[hex:p{20,355}]' info:").output.substr(0, 6);
     colours = shell("convert '" + shot + "' -format '%k' info:").output;
-    EXPECT_EQ(centre, kStartColour);
+    EXPECT_EQ(centre, kStartColour) << "the start image did not show after the window came back";
     EXPECT_EQ(bar, "000000");           // letterbox bar
     EXPECT_GE(std::stoi(colours), 2);   // not one blank colour
     EXPECT_TRUE(fs::is_directory(tmp.path / "data" / "Twofold" / "twofold")) << "settings folder not made";
