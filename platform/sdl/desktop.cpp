@@ -52,9 +52,31 @@ struct Desktop::Impl {
 
 namespace {
 
+// A message box does not wrap its text and has its own title: drop the
+// program's name, break after the first colon and between items.
+std::string wrap_for_box(std::string message) {
+    if (message.rfind("twofold: ", 0) == 0) message.erase(0, 9);
+    if (!message.empty() && message[0] >= 'a' && message[0] <= 'z') message[0] = static_cast<char>(message[0] - 'a' + 'A');
+    std::string out;
+    std::size_t line = 0;
+    bool broke = false;
+    for (std::size_t i = 0; i < message.size(); ++i) {
+        out += message[i];
+        ++line;
+        const bool space_next = i + 1 < message.size() && message[i + 1] == ' ';
+        if (space_next && ((message[i] == ':' && !broke) || (message[i] == ',' && line > 50))) {
+            out += '\n';
+            line = 0;
+            broke = true;
+            ++i;  // the space after it
+        }
+    }
+    return out;
+}
+
 void fail(const std::string& message, bool box) {
     std::fprintf(stderr, "%s\n", message.c_str());
-    if (box) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Twofold", message.c_str(), nullptr);
+    if (box) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Twofold", wrap_for_box(message).c_str(), nullptr);
 }
 
 // TWOFOLD_WINDOW=WxH sets the first window size (for tools and tests);

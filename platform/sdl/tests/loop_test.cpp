@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/sdl/desktop.hpp"
 #include "platform/sdl/fixed_step.hpp"
 #include "platform/sdl/lru_cache.hpp"
 #include "platform/sdl/present_gate.hpp"
@@ -70,6 +71,12 @@ TEST(LruCache, DropsTheLeastRecentlyUsed) {
     cache.put("a", 4);  // replacing keeps one entry
     EXPECT_EQ(cache.size(), 2u);
     EXPECT_EQ(*cache.find("a"), 4);
+}
+
+TEST(ClockSeed, ChangesFromCallToCall) {
+    // Two readings of a nanosecond counter a call apart, mixed: never equal
+    // unless the seed ignores the clock.
+    EXPECT_NE(clock_seed(), clock_seed());
 }
 
 }  // namespace

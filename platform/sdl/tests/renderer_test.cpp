@@ -1,0 +1,187 @@
+// The renderer on SDL's software renderer drawing into a surface, so that
+// the pixels it makes can be read back: where a sprite lands for its origin,
+// mirroring, turning, frame, tint and opacity, and that text shows.
+#include "platform/sdl/renderer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <unistd.h>
+
+namespace tf::sdl {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Rgb {
+    int r, g, b;
+};
+
+struct Probe {
+    double x, y;  // canvas point
+    Rgb want;
+};
+
+constexpr Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kNone{0, 0, 0};
+
+class RendererTest : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string t = (fs::temp_directory_path() / "twofold-render-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(t.data()), nullptr);
+        assets.dir = t;
+        fs::create_directories(assets.dir / "sprites");
+        // Two 100 x 50 frames, origin (25, 25): frame 0 red on its left half
+        // and green on its right, frame 1 blue.
+        std::ofstream(assets.sprite_file("spr_t"))
+            << "<svg xmlns='http://www.w3.org/2000/svg' width='200' height='50' viewBox='0 0 200 50'>"
+               "<rect x='0' y='0' width='50' height='50' fill='#ff0000'/>"
+               "<rect x='50' y='0' width='50' height='50' fill='#00ff00'/>"
+               "<rect x='100' y='0' width='100' height='50' fill='#0000ff'/></svg>";
+        assets.sprites.add("spr_t", SpriteInfo{2, 100, 50, 25, 25});
+        assets.fonts["fnt"] = ResolvedFont{match_font("DejaVu Sans"), 40};
+        ASSERT_FALSE(assets.fonts["fnt"].file.empty()) << "DejaVu Sans is not installed";
+        ASSERT_EQ(TTF_Init(), 0);
+
+        // Half the canvas's size plus 40-pixel bars on both sides.
+        surface = SDL_CreateRGBSurfaceWithFormat(0, 400, 568, 32, SDL_PIXELFORMAT_ARGB8888);
+        ASSERT_NE(surface, nullptr);
+        sdl = SDL_CreateSoftwareRenderer(surface);
+        ASSERT_NE(sdl, nullptr);
+        renderer = std::make_unique<Renderer>(sdl, assets);
+        box = Letterbox::fit(400, 568, 400, 568);
+        renderer->set_layout(box);
+    }
+    void TearDown() override {
+        renderer.reset();
+        if (sdl) SDL_DestroyRenderer(sdl);
+        if (surface) SDL_FreeSurface(surface);
+        TTF_Quit();
+        std::error_code ec;
+        fs::remove_all(assets.dir, ec);
+    }
+    Rgb at(double x, double y) const {
+        const int px = static_cast<int>(box.pixel_x(x)), py = static_cast<int>(box.pixel_y(y));
+        Uint32 v = static_cast<const Uint32*>(surface->pixels)[py * surface->pitch / 4 + px];
+        Uint8 r, g, b;
+        SDL_GetRGB(v, surface->format, &r, &g, &b);
+        return {r, g, b};
+    }
+
+    Assets assets;
+    SDL_Surface* surface = nullptr;
+    SDL_Renderer* sdl = nullptr;
+    std::unique_ptr<Renderer> renderer;
+    Letterbox box;
+};
+
+DrawSprite sprite(double x, double y) {
+    DrawSprite d;
+    d.sprite = "spr_t";
+    d.x = x;
+    d.y = y;
+    return d;
+}
+
+TEST_F(RendererTest, PlacesSpritesByOriginScaleTurnFrameTintAndOpacity) {
+    struct Case {
+        const char* name;
+        DrawSprite d;
+        std::vector<Probe> probes;
+    };
+    std::vector<Case> cases;
+    // Spans x 295..395, y 543..593.
+    cases.push_back({"plain", sprite(320, 568), {{310, 568, kRed}, {360, 568, kGreen}, {290, 568, kNone}, {320, 600, kNone}}});
+    {
+        Case c{"mirrored about its origin", sprite(320, 568), {{330, 568, kRed}, {280, 568, kGreen}, {350, 568, kNone}}};
+        c.d.xscale = -1;
+        cases.push_back(c);
+    }
+    {
+        Case c{"twice as wide", sprite(320, 568), {{300, 568, kRed}, {380, 568, kGreen}, {460, 568, kGreen}, {480, 568, kNone}}};
+        c.d.xscale = 2;
+        cases.push_back(c);
+    }
+    {
+        // A quarter turn counter-clockwise points the image's right side up.
+        Case c{"turned 90 degrees", sprite(320, 568), {{320, 520, kGreen}, {320, 580, kRed}, {360, 568, kNone}}};
+        c.d.rot = 90;
+        cases.push_back(c);
+    }
+    for (int frame : {1, 3, -1}) {
+        Case c{"frame 1, 3 or -1 (wrapped)", sprite(320, 568), {{300, 568, kBlue}, {380, 568, kBlue}}};
+        c.d.frame = frame;
+        cases.push_back(c);
+    }
+    {
+        Case c{"tinted grey", sprite(320, 568), {{310, 568, {128, 0, 0}}, {360, 568, {0, 128, 0}}}};
+        c.d.colour = kMidGrey;
+        cases.push_back(c);
+    }
+    {
+        Case c{"half opaque", sprite(320, 568), {{310, 568, {128, 0, 0}}}};
+        c.d.alpha = 0.5;
+        cases.push_back(c);
+    }
+    {
+        Case c{"opacity above 1 is opaque", sprite(320, 568), {{310, 568, kRed}}};
+        c.d.alpha = 3;
+        cases.push_back(c);
+    }
+    {
+        Case c{"opacity below 0 draws nothing", sprite(320, 568), {{310, 568, kNone}}};
+        c.d.alpha = -0.5;
+        cases.push_back(c);
+    }
+    // Spans canvas x -25..75: the part left of the canvas stays out of the bar.
+    cases.push_back({"clipped at the canvas edge", sprite(0, 568), {{10, 568, kRed}, {-10, 568, kNone}}});
+    {
+        Case c{"unknown sprite", sprite(320, 568), {{310, 568, kNone}}};
+        c.d.sprite = "spr_none";
+        cases.push_back(c);
+    }
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        renderer->present({c.d});
+        for (const Probe& p : c.probes) {
+            SCOPED_TRACE(testing::Message() << "at " << p.x << "," << p.y);
+            const Rgb got = at(p.x, p.y);
+            EXPECT_NEAR(got.r, p.want.r, 4);
+            EXPECT_NEAR(got.g, p.want.g, 4);
+            EXPECT_NEAR(got.b, p.want.b, 4);
+        }
+    }
+}
+
+TEST_F(RendererTest, TextShowsInItsColourBelowAndRightOfItsCorner) {
+    DrawText t;
+    t.text = "HH";
+    t.font = "fnt";
+    t.x = 100;
+    t.y = 100;
+    t.colour = {255, 0, 0};
+    renderer->present({t});
+    int lit = 0, wrong = 0;
+    for (int y = 60; y < 180; ++y) {
+        for (int x = 60; x < 240; ++x) {
+            const Rgb c = at(x, y);
+            if (c.r > 100) {
+                ++lit;
+                if (x < 100 || y < 100) ++wrong;
+            }
+            if (c.g > 20 || c.b > 20) ++wrong;
+        }
+    }
+    EXPECT_GT(lit, 50);
+    EXPECT_EQ(wrong, 0);
+}
+
+}  // namespace
+}  // namespace tf::sdl
