@@ -287,7 +287,15 @@ def scenes(build):
     out.append(("menu_size", sim(build, "rm_game", 100, tap(40, 320, 400))["draws"]))
     out.append(("menu_custom", sim(build, "rm_game", 110, tap(40, 320, 660) + tap(90, 530, 600) +
                                    tap(100, 530, 800))["draws"]))
-    out.append(("menu_challenges", sim(build, "rm_game", 100, tap(40, 320, 920))["draws"]))
+    challenges = sim(build, "rm_game", 100, tap(40, 320, 920))["draws"]
+    if not any(d.get("sprite") == "spr_game_ui16" for d in challenges):
+        # the challenge buttons at rest, as their draw table places them
+        for code in range(6):
+            x, y = 170 + 300 * (code // 3), 300 + 240 * (code % 3)
+            challenges += [spr("spr_game_ui8", x + 10, y + 10), spr("spr_game_ui7", x, y, frame=int(code == 4)),
+                           spr("spr_game_ui16", x, y, frame=code)]
+    out.append(("menu_challenges", challenges))
+    out.append(("start", sim(build, None, 10)["draws"]))
 
     values = [2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384, 32768, 100000]
     board = sim(build, "rm_game_4", 5)
@@ -310,6 +318,11 @@ def scenes(build):
         draws = sim(build, "rm_game_4", 5, settings=s)["draws"]
         out.append(("board4_level%d" % level, with_panel(draws, play=level, top=5000)))
         out.append(("board4_level%d_scored" % level, with_panel(draws, play=level, score=36, top=5000)))
+    full = [2, 4, 8, 16, 4, 8, 16, 32, 8, 16, 32, 64, 16, 32, 64, 128]
+    out.append(("board4_game_over", with_panel(set_cells(board["draws"], full), score=1424, gold=2, top=48120) +
+                [spr("spr_game4_ui", 320, 740)]))
+    out.append(("board4_game_over_sliding", with_panel(set_cells(board["draws"], full), score=1424) +
+                [spr("spr_game4_ui", 320, 600, alpha=0.35)]))
     ice = sim(build, "rm_game_4", 5, settings=os.path.join(WORK, "level1"))
     out.append(("board4_marks", with_panel(set_cells(ice["draws"], play, tp={1: 1, 6: 2, 9: 3, 14: 4},
                                                      frozen=(3, 10)), play=1, score=120, top=5000)))
@@ -319,7 +332,7 @@ def scenes(build):
 def game_over(build, scale, out_dir):
     """A full board with no move left: the real panel after it has slid in."""
     # A 3x3 board ends quickest: a seed and swipes that fill it are found by trying.
-    for seed in range(1, 400):
+    for seed in range(1, 20):
         moves = ""
         frame = 5
         for k in range(60):

@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# Screenshots of the real desktop game on a virtual X server, one per screen
+# the art has to fit, at several window sizes.
+#
+#   tools/art/screens.sh [OUT_DIR] [WIDTHxHEIGHT ...]
+#
+# Defaults: build/screens/ and the sizes 640x1136 and 390x844 (a tall phone-shaped
+# window, letterboxed). Each scene starts the game with its own settings in a
+# throwaway home, plays its taps and swipes with xdotool at canvas positions
+# mapped through the letterbox, waits, and saves the window. Environment:
+#   TWOFOLD_BIN     the game (default: build/twofold of this checkout)
+#   TWOFOLD_ASSETS  an asset folder other than the game's own
+# Needs Xvfb, xdotool and ImageMagick (import).
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")/../.." && pwd)
+out=${1:-$here/build/screens}
+shift || true
+sizes=("$@")
+[[ ${#sizes[@]} -gt 0 ]] || sizes=(640x1136 390x844)
+bin=${TWOFOLD_BIN:-$here/build/twofold}
+[[ -x $bin ]] || { echo "screens.sh: no game at $bin (build it first)" >&2; exit 2; }
+for tool in Xvfb xdotool import; do
+  command -v "$tool" >/dev/null || { echo "screens.sh: $tool is not installed" >&2; exit 2; }
+done
+mkdir -p "$out"
+
+# Scenes: name | type.ini text ("" for none) | actions. Actions, run in order:
+#   wait S | tap X Y | swipe X0 Y0 X1 Y1 | swipes N   (canvas units, seconds)
+# N swipes go right, down, left, up in turn, from the board's middle.
+scenes=(
+  "menu_main||wait 2.5"
+  "menu_size||wait 2.5;tap 320 400;wait 1.5"
+  "menu_custom||wait 2.5;tap 320 660;wait 1.5;tap 530 600;wait 0.4;tap 530 600;wait 0.4;tap 530 800;wait 1"
+  "menu_challenges||wait 2.5;tap 320 920;wait 1.5"
+  "board4|[type]\ntype=2\n|wait 1.6;swipes 6;wait 1"
+  "board3|[type]\ntype=1\n|wait 1.6;swipes 6;wait 1"
+  "board4_custom_walls|[type]\ntype=2\ntype1=4\ntype2=1\nplay=0\n|wait 1.6;swipes 4;wait 1"
+  "board4_ice|[type]\ntype=2\nplay=1\n|wait 1.6;swipes 8;wait 0.5"
+  "board3_game_over|[type]\ntype=1\n|wait 1.6;swipes 160;wait 1.5"
+)
+
+work=$(mktemp -d)
+xvfb_pid=
+game_pid=
+cleanup() {
+  [[ -n $game_pid ]] && kill "$game_pid" 2>/dev/null && wait "$game_pid" 2>/dev/null || true
+  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+start_x() {  # $1 = WxH
+  Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  xvfb_pid=$!
+  for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.05; done
+  [[ -s $work/display ]] || { echo "screens.sh: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+  export DISPLAY=":$(head -n1 "$work/display")"
+  : >"$work/display"
+}
+
+stop() {  # $1 = name of the variable holding the pid; a process that ignores TERM gets KILL
+  local pid=${!1}
+  if [[ -n $pid ]]; then
+    kill "$pid" 2>/dev/null || true
+    for _ in $(seq 40); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  fi
+  printf -v "$1" '%s' ""
+}
+
+for size in "${sizes[@]}"; do
+  W=${size%x*}
+  H=${size#*x}
+  # The canvas letterboxed into the window: scale and offsets.
+  read -r scale left top < <(awk -v w="$W" -v h="$H" 'BEGIN { s = w / 640; if (h / 1136 < s) s = h / 1136;
+    printf "%f %f %f\n", s, (w - 640 * s) / 2, (h - 1136 * s) / 2 }')
+  px() { awk -v s="$scale" -v l="$left" -v t="$top" -v x="$1" -v y="$2" 'BEGIN { printf "%d %d", l + x * s, t + y * s }'; }
+  start_x "$size"
+  for scene in "${scenes[@]}"; do
+    IFS='|' read -r name ini actions <<<"$scene"
+    home="$work/home-$name"
+    data="$home/data/Twofold/twofold"
+    mkdir -p "$data"
+    [[ -n $ini ]] && printf "$ini" >"$data/type.ini"
+    HOME="$home" XDG_DATA_HOME="$home/data" SDL_AUDIODRIVER=dummy TWOFOLD_WINDOW="$size" "$bin" &
+    game_pid=$!
+    IFS=';' read -ra steps <<<"$actions"
+    for step in "${steps[@]}"; do
+      read -ra a <<<"$step"
+      case ${a[0]} in
+        wait) sleep "${a[1]}" ;;
+        tap) xdotool mousemove $(px "${a[1]}" "${a[2]}") mousedown 1 sleep 0.05 mouseup 1 ;;
+        swipe) xdotool mousemove $(px "${a[1]}" "${a[2]}") mousedown 1 sleep 0.03 \
+                 mousemove $(px "${a[3]}" "${a[4]}") sleep 0.03 mouseup 1; sleep 0.35 ;;
+        swipes)
+          for ((i = 0; i < a[1]; i++)); do
+            case $((i % 4)) in 0) d="520 700" ;; 1) d="320 900" ;; 2) d="120 700" ;; 3) d="320 500" ;; esac
+            xdotool mousemove $(px 320 700) mousedown 1 sleep 0.03 mousemove $(px $d) sleep 0.03 mouseup 1
+            sleep 0.3
+          done ;;
+      esac
+    done
+    kill -0 "$game_pid" 2>/dev/null || { echo "screens.sh: the game exited in $name" >&2; exit 1; }
+    import -window root "$out/${name}@${size}.png"
+    stop game_pid
+    echo "$out/${name}@${size}.png"
+  done
+  stop xvfb_pid
+done
