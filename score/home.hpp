@@ -1,6 +1,8 @@
 // The home buttons `button` (4x4) and `game3_button` (3x3), created by the
 // board controllers at (350, 160) on "draw2". Their image `spr_bg11` is the
-// tap area.
+// tap area. One tap, accepted at any time (also during a slide or while the
+// game-over panel is open), grants the home coins and fades to the menu; the
+// button then stays pressed until the screen changes.
 #pragma once
 
 #include "engine/runtime.hpp"
@@ -9,7 +11,16 @@ namespace tf {
 
 class home_button : public Entity {
 public:
-    void on_create() override { sprite = "spr_bg11"; }
+    double x1 = 0;    // 0 ready, 1 used; also the frame of its two-frame images
+    double gold = 0;  // the stored coins when the board started
+
+    void on_create() override;
+    void on_update() override;
+    void on_draw() override;
+    void fields(FieldVisitor& v) override {
+        v.field("x1", x1);
+        v.field("gold", gold);
+    }
 };
 
 class button final : public home_button {

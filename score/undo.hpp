@@ -9,6 +9,16 @@
 // Swipe handshake: the controller writes 1 into `last` on every update of its
 // phase 5; the snapshot step (first step of the button's update) then records
 // every cell and the score and answers with `board->x4` = 2.
+//
+// The undo: while `pnt` is 12 (a move resolved, or the board ended) the
+// button compares the board with its snapshot on every update. A move that
+// changed the board promotes the snapshot into the previous snapshot; one that
+// changed nothing reverts the snapshot to the previous one, so that it never
+// overwrites the undo target. A tap puts the snapshot back on the board.
+//
+// States of `last`: -1 no undo yet, 1 snapshot asked, 2.5 snapshot taken,
+// 0 the move changed nothing (reverted in the same update), 2 board differs
+// or just reverted, 1.5 resting with an undo available, 0.5 undo used.
 #pragma once
 
 #include <array>
@@ -34,6 +44,20 @@ const std::array<std::string, 2 * Cells>& snapshot_field_names() {
     return names;
 }
 
+// "square0_1_1" .. "squareN_1_1" then "square0_2_1" .. "squareN_2_1".
+template <int Cells>
+const std::array<std::string, 2 * Cells>& previous_field_names() {
+    static const std::array<std::string, 2 * Cells> names = [] {
+        std::array<std::string, 2 * Cells> n;
+        for (int i = 0; i < Cells; ++i) {
+            n[i] = "square" + std::to_string(i) + "_1_1";
+            n[Cells + i] = "square" + std::to_string(i) + "_2_1";
+        }
+        return n;
+    }();
+    return names;
+}
+
 template <class Board>
 class undo_button : public Entity {
 public:
@@ -42,7 +66,12 @@ public:
     std::array<double, kCells> square_1{};  // snapshot: x2 of cell N (field squareN_1)
     std::array<double, kCells> square_2{};  // snapshot: nmb of cell N (field squareN_2)
     double Score = 0;                       // snapshot: the score
-    double last = -1;                       // undo state: -1 no swipe yet, 1 snapshot asked, 2.5 taken
+    double last = -1;                       // undo state (above)
+    std::array<double, kCells> square_1_1{};  // previous snapshot: x2 of cell N (field squareN_1_1)
+    std::array<double, kCells> square_2_1{};  // previous snapshot: nmb of cell N (field squareN_2_1)
+    double Score_1 = 0;                       // previous snapshot: the score
+    double x1 = 0;     // tap cooldown: 0 ready, 1 cooling down; also the frame of its two-frame images
+    double timer = 0;  // cooldown counter
 
     Board* board;  // the controller that created this button
 
@@ -51,6 +80,7 @@ public:
     void on_create() override {
         sprite = "spr_bg13";
         Score = rt().g.nmb;
+        Score_1 = Score;
     }
 
     // If a snapshot was asked for: record every cell and the score, answer.
@@ -65,27 +95,132 @@ public:
         last = 2.5;
     }
 
+    // Every update: snapshot, comparison, revert or promote, tap, cooldown.
+    void on_update() override {
+        snapshot_step();
+        if (rt().g.pnt == 12) last = board_matches_snapshot() ? 0 : 2;
+        if (last == 0) revert();
+        else if (last == 2) promote();
+        tap_step();
+        if (x1 == 1) {
+            timer += 1;
+            if (timer > 15) {
+                x1 = 0;
+                timer = 0;
+            }
+        }
+    }
+
+    void on_draw() override {
+        Runtime& r = rt();
+        r.draw_sprite("spr_bg22", 0, 575, 30, 1, 1, 0, kWhite, 0.5);
+        r.draw_sprite("spr_bg23", x1, 570, 30);
+        r.draw_sprite("spr_bg14", 0, x + 10, y + 10, 1, 1, 0, kWhite, 0.5);
+        r.draw_sprite("spr_bg13", x1, x, y);
+        r.draw_sprite(challenge_running() ? "spr_bg24" : "spr_bg15", 0, x, y, 1, 1, 0, kTeal, 0.5);
+    }
+
     void fields(FieldVisitor& v) override {
         const auto& names = snapshot_field_names<kCells>();
         for (int i = 0; i < kCells; ++i) v.field(names[i], square_1[i]);
         for (int i = 0; i < kCells; ++i) v.field(names[kCells + i], square_2[i]);
         v.field("Score", Score);
         v.field("last", last);
+        const auto& previous = previous_field_names<kCells>();
+        for (int i = 0; i < kCells; ++i) v.field(previous[i], square_1_1[i]);
+        for (int i = 0; i < kCells; ++i) v.field(previous[kCells + i], square_2_1[i]);
+        v.field("Score_1", Score_1);
+        v.field("x1", x1);
+        v.field("timer", timer);
     }
+
+protected:
+    // Kind-specific hooks.
+    virtual bool sliding() const = 0;            // a slide animation of this board exists
+    virtual bool challenge_running() const = 0;  // a challenge controller exists (4x4 only)
+    virtual void cancel_pending_spawn() = 0;     // the spawner's request of the last move is dropped
+    virtual void close_game_over() = 0;          // game4_ui removed, the score panel's x3 = 0
+
+private:
+    bool board_matches_snapshot() const {
+        if (!board) return false;
+        for (int i = 0; i < kCells; ++i)
+            if (board->cells[i]->x2 != square_1[i] || board->cells[i]->nmb != square_2[i]) return false;
+        return true;
+    }
+
+    // The move changed nothing: the undo target goes back to the previous
+    // snapshot. Before any move has changed the board there is no previous
+    // snapshot (its start values are an empty board), so there is still no
+    // undo: a tap then restores nothing rather than emptying the board.
+    void revert() {
+        if (!has_previous_) {
+            last = -1;
+            return;
+        }
+        square_1 = square_1_1;
+        square_2 = square_2_1;
+        Score = Score_1;
+        last = 2;
+    }
+
+    void promote() {
+        square_1_1 = square_1;
+        square_2_1 = square_2;
+        Score_1 = Score;
+        has_previous_ = true;
+        last = 1.5;
+    }
+
+    void tap_step() {
+        Runtime& r = rt();
+        const Pointer& p = r.pointer();
+        if (!p.pressed || x1 != 0 || !r.hit(*this, p.press_x, p.press_y)) return;
+        if (sliding() || challenge_running()) return;
+        r.play("snd_skr1");
+        x1 = 1;
+        if (last >= 1 && board) {
+            for (int i = 0; i < kCells; ++i) {
+                board->cells[i]->x2 = square_1[i];
+                board->cells[i]->nmb = square_2[i];
+            }
+            r.g.nmb = Score;
+            last = 0.5;
+            // A tap after the last slide of a move but before the spawner has
+            // placed that move's tiles takes the whole move back: the restored
+            // board must not receive them.
+            cancel_pending_spawn();
+        }
+        close_game_over();
+    }
+
+    bool has_previous_ = false;  // a move has promoted a snapshot into the previous one
 };
 
+// Taps are refused while a challenge controller exists: no undo on
+// challenge boards.
 class button_last final : public undo_button<control> {
 public:
     TF_KIND("button_last")
     using undo_button::undo_button;
-    void on_update() override { snapshot_step(); }
+
+protected:
+    bool sliding() const override;
+    bool challenge_running() const override;
+    void cancel_pending_spawn() override;
+    void close_game_over() override;
 };
 
 class game3_button_last final : public undo_button<game3_control> {
 public:
     TF_KIND("game3_button_last")
     using undo_button::undo_button;
-    void on_update() override { snapshot_step(); }
+
+protected:
+    bool sliding() const override;
+    bool challenge_running() const override { return false; }
+    void cancel_pending_spawn() override;
+    void close_game_over() override;
 };
 
 }  // namespace tf

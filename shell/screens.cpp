@@ -3,6 +3,7 @@
 #include "board3/control.hpp"
 #include "board4/control.hpp"
 #include "board4/spawner.hpp"
+#include "score/panel.hpp"
 #include "shell/menu.hpp"
 #include "shell/start.hpp"
 
@@ -17,13 +18,13 @@ void register_screens(Runtime& rt) {
     // The 3x3 board: game3_control, game3_draw, game3_control_square.
     rt.add_screen("rm_game_3", [](Runtime& r) {
         r.create<game3_control>(0, 0, "screen");
-        // game3_draw: the score panel.
+        r.create<game3_draw>(0, 0, "screen");
         r.create<game3_control_square>(0, 0, "screen");
     });
     // The 4x4 board: control, draw, control_square.
     rt.add_screen("rm_game_4", [](Runtime& r) {
         r.create<control>(0, 0, "screen");
-        // draw: the score panel.
+        r.create<draw>(0, 0, "screen");
         r.create<control_square>(0, 0, "screen");
     });
 }

@@ -1,0 +1,30 @@
+#include "score/game_over.hpp"
+
+#include "score/rules.hpp"
+
+namespace tf {
+
+void game4_ui::on_create() {
+    sprite = "spr_game4_ui";
+    alpha = 0;
+    timer = 0;
+    gold = stored_coins(rt());
+}
+
+void game4_ui::on_update() {
+    Runtime& r = rt();
+    alpha += 0.01;
+    timer += 1;
+    if (y < kRestY) y += 4;
+    else y = kRestY;
+    if (timer >= kShownFor) {
+        // Added to the count stored now, not to `gold`: a home reward written
+        // while the panel was open must not be lost.
+        gold = add_coins(r, score_coins(r.g.nmb) + 1);
+        r.open_screen("rm_game_4");
+    }
+}
+
+void game4_ui::on_draw() { rt().draw_sprite(sprite, 0, x, y, 1, 1, 0, kWhite, alpha > 1 ? 1 : alpha); }
+
+}  // namespace tf

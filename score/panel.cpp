@@ -1,0 +1,104 @@
+#include "score/panel.hpp"
+
+#include "board3/control.hpp"
+#include "board4/control.hpp"
+#include "board4/cell.hpp"
+#include "score/game_over.hpp"
+#include "shell/settings.hpp"
+
+namespace tf {
+
+void score_panel::start(std::optional<BestSlot> slot) {
+    Runtime& r = rt();
+    r.g.nmb = 0;
+    slot_ = slot;
+    IniFile f = open_settings(r, "top.ini");
+    // A level that selects no slot starts from 0 and keeps its best for this
+    // board alone, so it never overwrites another mode's best.
+    top = slot_ ? f.read(slot_->section, slot_->key, 0) : 0;
+    gold = f.read("gold", "one", 0);
+    x2 = 0;
+    x3 = 0;
+}
+
+void score_panel::on_update() {
+    Runtime& r = rt();
+    const double score = r.g.nmb;
+    // 1. A new best is stored the moment it is reached.
+    if (score > top) {
+        top = score;
+        if (slot_) {
+            IniFile f = open_settings(r, "top.ini");
+            f.write(slot_->section, slot_->key, top);
+        }
+    }
+    // 2. Coin floor, for the panel's copy only.
+    if (gold <= 0) gold = 0;
+    // 3. Digit shift.
+    x2 = digit_shift(score);
+    // 4. End of the board.
+    if (x3 == 0 && board_has_ended()) x3 = 1;
+    if (x3 == 1) {
+        r.g.pnt = 12;
+        r.create<game4_ui>(320, 500, "draw1");
+        x3 = 2;
+    }
+}
+
+void score_panel::on_draw() {
+    Runtime& r = rt();
+    r.draw_sprite("spr_bg1", 0, 320, 740);
+    for (int n = 0; n < slots_.side; ++n)
+        for (int i = 0; i < slots_.side; ++i)
+            r.draw_sprite("spr_bg2", 0, slots_.x0 + slots_.pitch * i, slots_.y0 + slots_.pitch * n, slots_.scale,
+                          slots_.scale);
+    r.draw_sprite("spr_bg22", 0, 435, -30, 1, 1, 0, kWhite, 0.5);
+    r.draw_sprite("spr_bg23", 0, 430, -30);
+    r.draw_sprite("spr_bg22", 0, 150, 35, 1, 0.5, 0, kWhite, 0.5);
+    r.draw_sprite("spr_bg23", 0, 145, 20, 1, 0.5);
+    r.draw_sprite("spr_bg17", 0, 150, 130, 1, 0.5, 0, kWhite, 0.5);
+    r.draw_sprite("spr_bg9", 0, 140, 120, 1, 0.5);
+    r.draw_sprite("spr_bg21", 0, 145, 120, 1, 1, 0, kTeal, 0.4);
+    r.set_font("fnt_5");
+    r.draw_text(133 - 15 * x2, 125, value_text(r.g.nmb), kTeal, 0.4);
+    r.draw_sprite("spr_bg18", 0, 440, 85, 1, 1, 0, kWhite, 0.5);
+    r.draw_sprite("spr_bg10", 0, 430, 75);
+    r.draw_sprite("spr_bg20", 0, 430, 75, 1, 1, 0, kTeal, 0.4);
+    r.set_font("fnt_2");
+    r.draw_text(420, 61, value_text(gold), kTeal, 0.4);
+    if (best_line_shown()) {
+        r.set_font("fnt_1");
+        r.draw_text(80, 330, "High:", kMidGrey, 0.2);
+        r.draw_text(270, 330, value_text(top), kMidGrey, 0.2);
+    }
+}
+
+void draw::on_create() {
+    Runtime& r = rt();
+    {
+        IniFile f = open_settings(r, "type.ini");
+        r.g.play = f.read("type", "play", 0);
+    }
+    start(best_slot_4x4(r.g.play));
+    board_ = r.first<control>();
+}
+
+bool draw::board_has_ended() {
+    if (!board_) board_ = rt().first<control>();
+    return board_ && board_ended(board_->cells, kBoard4.side);
+}
+
+// A challenge board shows its best only once the first points are scored.
+bool draw::best_line_shown() const { return rt().g.nmb > 0 || rt().g.play == 0; }
+
+void game3_draw::on_create() {
+    start(kBestSlot3x3);
+    board_ = rt().first<game3_control>();
+}
+
+bool game3_draw::board_has_ended() {
+    if (!board_) board_ = rt().first<game3_control>();
+    return board_ && board_ended(board_->cells, kBoard3.side);
+}
+
+}  // namespace tf

@@ -1,0 +1,88 @@
+// The score panels `draw` (4x4 board) and `game3_draw` (3x3 board), held by
+// their board screen from its start. A panel clears the score when the board
+// starts, loads the best score of the running mode and the coins, stores a
+// new best the moment the score beats it, watches the board for its end and
+// then opens the game-over panel, and draws the backdrop, the empty cell
+// slots, the score, the coins and the best-score line.
+#pragma once
+
+#include <optional>
+
+#include "engine/runtime.hpp"
+#include "score/rules.hpp"
+
+namespace tf {
+
+class control;
+class game3_control;
+
+// Where a board's empty cell slots are drawn.
+struct SlotLayout {
+    int side;
+    double x0, y0;  // centre of the slot of cell 0
+    double pitch;
+    double scale;
+};
+inline constexpr SlotLayout kSlots4x4{4, 117.5, 537.5, 135, 1};
+inline constexpr SlotLayout kSlots3x3{3, 147.5, 567.5, 172.5, 1.3};
+
+class score_panel : public Entity {
+public:
+    double top = 0;   // best score of the running mode
+    double gold = 0;  // coins as shown: the stored count when the board started
+    double x2 = 0;    // right-alignment shift of the score text
+    double x3 = 0;    // end-of-board latch: 0 watching, 1 just ended, 2 game-over panel opened
+
+    void on_update() override;
+    void on_draw() override;
+    void fields(FieldVisitor& v) override {
+        v.field("top", top);
+        v.field("gold", gold);
+        v.field("x2", x2);
+        v.field("x3", x3);
+    }
+
+protected:
+    explicit score_panel(const SlotLayout& slots) : slots_(slots) {}
+
+    // Creation shared by both panels: score 0, best score from `slot` (none:
+    // 0, kept for this board only), coins.
+    void start(std::optional<BestSlot> slot);
+
+    virtual bool board_has_ended() = 0;
+    virtual bool best_line_shown() const = 0;
+
+private:
+    const SlotLayout& slots_;
+    std::optional<BestSlot> slot_;
+};
+
+class draw final : public score_panel {
+public:
+    TF_KIND("draw")
+    draw() : score_panel(kSlots4x4) {}
+    void on_create() override;
+
+protected:
+    bool board_has_ended() override;
+    bool best_line_shown() const override;
+
+private:
+    control* board_ = nullptr;  // the screen's controller, found on first need
+};
+
+class game3_draw final : public score_panel {
+public:
+    TF_KIND("game3_draw")
+    game3_draw() : score_panel(kSlots3x3) {}
+    void on_create() override;
+
+protected:
+    bool board_has_ended() override;
+    bool best_line_shown() const override { return true; }
+
+private:
+    game3_control* board_ = nullptr;
+};
+
+}  // namespace tf
