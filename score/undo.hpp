@@ -98,7 +98,10 @@ public:
     // Every update: snapshot, comparison, revert or promote, tap, cooldown.
     void on_update() override {
         snapshot_step();
-        if (rt().g.pnt == 12) last = board_matches_snapshot() ? 0 : 2;
+        // With no undo yet there is no snapshot to compare: the start values
+        // are no board (a board that ends before its first swipe must not
+        // make them the undo target).
+        if (rt().g.pnt == 12 && last != -1) last = board_matches_snapshot() ? 0 : 2;
         if (last == 0) revert();
         else if (last == 2) promote();
         tap_step();
