@@ -58,7 +58,7 @@ TEST(Board4Setup, CreatesItsEntitiesInOrderWhereTheyBelong) {
     for (Entity* e : g.rt().live_entities()) names.push_back(e->name());
     std::vector<std::string> want = {"control"};
     for (int i = 0; i < 16; ++i) want.push_back("square" + std::to_string(i));
-    want.insert(want.end(), {"button", "button_last", "control_square"});
+    want.insert(want.end(), {"button", "button_last", "draw", "control_square"});
     EXPECT_EQ(names, want);
 
     auto& ctl = test::board_of<test::Board4>(g);
@@ -104,7 +104,7 @@ TEST(Board3Setup, CreatesItsEntitiesInOrderAndTwoOrThreeTwos) {
         for (Entity* e : g.rt().live_entities()) names.push_back(e->name());
         std::vector<std::string> want = {"game3_control"};
         for (int i = 0; i < 9; ++i) want.push_back("game3_square" + std::to_string(i));
-        want.insert(want.end(), {"game3_button", "game3_button_last", "game3_control_square"});
+        want.insert(want.end(), {"game3_button", "game3_button_last", "game3_draw", "game3_control_square"});
         ASSERT_EQ(names, want);
         EXPECT_EQ(g.rt().g.word, 0);
         auto& ctl = test::board_of<test::Board3>(g);

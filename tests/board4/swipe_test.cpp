@@ -47,7 +47,8 @@ TYPED_TEST(Swipe, ResolvedInTheFrameAfterTheReleaseInBothUpdateOrders) {
             EXPECT_EQ(ctl.x4, 0);
             EXPECT_EQ(ctl.cells[0]->x2, 0);
             EXPECT_EQ(ctl.cells[B::kSide - 1]->nmb, 2);
-            EXPECT_EQ(undo->last, 2.5);
+            // Updating after the controller, the button compares in this frame.
+            EXPECT_EQ(undo->last, reverse ? 2.5 : 1.5);
             EXPECT_EQ(undo->square_1[0], 1);
             EXPECT_EQ(undo->square_2[0], 2);
             EXPECT_EQ(undo->square_1[B::kSide - 1], 0);
@@ -133,7 +134,7 @@ TYPED_TEST(Swipe, ASwipeThatMovesNothingStillSnapshotsAndEnds) {
     g.sim.step();
     EXPECT_TRUE(test::played(g.sim.step(), "snd_skr"));
     EXPECT_EQ(g.rt().g.pnt, 12);
-    EXPECT_EQ(undo->last, 2.5);
+    EXPECT_EQ(undo->last, -1);  // nothing changed, and there is no earlier undo to fall back to
     EXPECT_EQ(undo->Score, 36);
     EXPECT_EQ(undo->square_2[B::kSide - 1], 4);
     EXPECT_FALSE(g.rt().template exists<typename B::Slide>());
