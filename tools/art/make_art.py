@@ -69,7 +69,7 @@ TILE_LCH = [
     (TILE_TOP_L - 12 * TILE_STEP_L, 0.13, 270),  # 8192   indigo
     (TILE_TOP_L - 13 * TILE_STEP_L, 0.10, 60),  # 16384  umber
     (TILE_TOP_L - 14 * TILE_STEP_L, 0.10, 245),  # 32768  navy
-    (0.220, 0.02, 250),  # larger charcoal
+    (0.215, 0.06, 40),  # larger ember
 ]
 TILE_GRADIENT = 0.012   # face top is this much lighter (OKLab L), bottom darker
 GOLD_RIM_FROM = 10      # frames from 2048 on wear a gold rim
