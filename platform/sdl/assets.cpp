@@ -23,6 +23,54 @@ bool is_file(const std::filesystem::path& p) {
     return std::filesystem::is_regular_file(p, ec);
 }
 
+// Looks fonts up in a fontconfig configuration of its own, destroyed with
+// it: fontconfig's shared one lives until exit and reads as a leak in checked
+// builds.
+class FontMatcher {
+public:
+    FontMatcher() : config_(FcInitLoadConfigAndFonts()) {}
+    ~FontMatcher() {
+        if (config_) FcConfigDestroy(config_);
+    }
+    FontMatcher(const FontMatcher&) = delete;
+    FontMatcher& operator=(const FontMatcher&) = delete;
+
+    std::filesystem::path match(const std::string& pattern) const {
+        if (!config_) return {};
+        FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern.c_str()));
+        if (!pat) return {};
+        FcConfigSubstitute(config_, pat, FcMatchPattern);
+        FcDefaultSubstitute(pat);
+        FcResult result = FcResultNoMatch;
+        FcPattern* found = FcFontMatch(config_, pat, &result);
+        std::filesystem::path file;
+        if (found) {
+            FcChar8* wanted = nullptr;
+            bool family_ok = true;
+            // The config adds fallback families after the asked one, so the
+            // asked one is read from a freshly parsed pattern.
+            FcPattern* asked = FcNameParse(reinterpret_cast<const FcChar8*>(pattern.c_str()));
+            if (asked && FcPatternGetString(asked, FC_FAMILY, 0, &wanted) == FcResultMatch) {
+                family_ok = false;
+                FcChar8* got = nullptr;
+                for (int i = 0; FcPatternGetString(found, FC_FAMILY, i, &got) == FcResultMatch; ++i)
+                    if (FcStrCmpIgnoreCase(got, wanted) == 0) family_ok = true;
+            }
+            if (asked) FcPatternDestroy(asked);
+            FcChar8* path = nullptr;
+            if (family_ok && FcPatternGetString(found, FC_FILE, 0, &path) == FcResultMatch)
+                file = reinterpret_cast<const char*>(path);
+            FcPatternDestroy(found);
+        }
+        FcPatternDestroy(pat);
+        if (!file.empty() && !is_file(file)) file.clear();
+        return file;
+    }
+
+private:
+    FcConfig* config_;
+};
+
 }  // namespace
 
 std::filesystem::path find_asset_dir(const std::filesystem::path& exe_dir) {
@@ -31,37 +79,7 @@ std::filesystem::path find_asset_dir(const std::filesystem::path& exe_dir) {
     return default_asset_dir();
 }
 
-std::filesystem::path match_font(const std::string& pattern) {
-    if (!FcInit()) return {};
-    FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern.c_str()));
-    if (!pat) return {};
-    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
-    FcDefaultSubstitute(pat);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pat, &result);
-    std::filesystem::path file;
-    if (match) {
-        FcChar8* wanted = nullptr;
-        bool family_ok = true;
-        // FcDefaultSubstitute and the config add fallback families after the
-        // asked one, so the first family of the parsed pattern is the asked one.
-        FcPattern* asked = FcNameParse(reinterpret_cast<const FcChar8*>(pattern.c_str()));
-        if (asked && FcPatternGetString(asked, FC_FAMILY, 0, &wanted) == FcResultMatch) {
-            family_ok = false;
-            FcChar8* got = nullptr;
-            for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &got) == FcResultMatch; ++i)
-                if (FcStrCmpIgnoreCase(got, wanted) == 0) family_ok = true;
-        }
-        if (asked) FcPatternDestroy(asked);
-        FcChar8* path = nullptr;
-        if (family_ok && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch)
-            file = reinterpret_cast<const char*>(path);
-        FcPatternDestroy(match);
-    }
-    FcPatternDestroy(pat);
-    if (!file.empty() && !is_file(file)) file.clear();
-    return file;
-}
+std::filesystem::path match_font(const std::string& pattern) { return FontMatcher().match(pattern); }
 
 std::vector<std::string> load_assets(const std::filesystem::path& dir, Assets& out) {
     std::vector<std::string> problems;
@@ -87,8 +105,9 @@ std::vector<std::string> load_assets(const std::filesystem::path& dir, Assets& o
         for (const auto& e : errors) problems.push_back("fonts.manifest " + e);
         for (std::string_view name : kFontNames)
             if (!fonts.contains(name)) problems.push_back("font " + std::string(name) + " (not in fonts.manifest)");
+        FontMatcher matcher;
         for (const auto& [name, info] : fonts) {
-            std::filesystem::path file = match_font(info.pattern);
+            std::filesystem::path file = matcher.match(info.pattern);
             if (file.empty()) problems.push_back("font " + name + " (" + info.pattern + ")");
             else out.fonts[name] = ResolvedFont{file, info.size};
         }

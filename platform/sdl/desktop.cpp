@@ -224,6 +224,7 @@ void Desktop::run(Runtime& rt) {
                 switch (e.window.event) {
                     case SDL_WINDOWEVENT_CLOSE: return;
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    case SDL_WINDOWEVENT_DISPLAY_CHANGED:  // another screen may have another pixel ratio
                         d.relayout();
                         gate.invalidate();
                         break;

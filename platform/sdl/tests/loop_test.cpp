@@ -45,7 +45,7 @@ TEST(PresentGate, SkipsOnlyAnUnchangedFrameOnAnUnchangedScreen) {
     DrawSprite bg;
     bg.sprite = "spr_bg";
     DrawText score;
-    score.text = "2048";
+    score.text = "128";
     std::vector<DrawCommand> frame{bg, score};
     EXPECT_TRUE(gate.should_present(frame));
     EXPECT_FALSE(gate.should_present(frame));
