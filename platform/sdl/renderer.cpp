@@ -144,9 +144,11 @@ void Renderer::draw(const DrawText& d) {
 
 void Renderer::present(const std::vector<DrawCommand>& draws) {
     SDL_RenderSetClipRect(renderer_, nullptr);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_SetRenderDrawColor(renderer_, kBars.r, kBars.g, kBars.b, 255);
     SDL_RenderClear(renderer_);
     const SDL_Rect canvas{static_cast<int>(box_.left), static_cast<int>(box_.top), box_.width_px, box_.height_px};
+    SDL_SetRenderDrawColor(renderer_, kCanvas.r, kCanvas.g, kCanvas.b, 255);
+    SDL_RenderFillRect(renderer_, &canvas);
     SDL_RenderSetClipRect(renderer_, &canvas);
     for (const DrawCommand& c : draws) std::visit([this](const auto& d) { draw(d); }, c);
     SDL_RenderPresent(renderer_);

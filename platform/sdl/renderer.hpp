@@ -34,6 +34,12 @@ public:
     // Clears the output, draws the list inside the canvas and presents it.
     void present(const std::vector<DrawCommand>& draws);
 
+    // The calm light ground every screen is drawn on (the art's background
+    // colour; no screen draws a full-screen image of its own), and the
+    // slightly deeper bars that letterbox it in a window of another shape.
+    static constexpr Colour kCanvas{0xf2, 0xef, 0xe8};
+    static constexpr Colour kBars{0xe2, 0xdd, 0xd2};
+
     // Rendered texts kept at most; more than any one frame draws.
     static constexpr std::size_t kTextCacheSize = 512;
 

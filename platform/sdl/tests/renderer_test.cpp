@@ -28,7 +28,11 @@ struct Probe {
     Rgb want;
 };
 
-constexpr Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kNone{0, 0, 0};
+constexpr Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255};
+constexpr Rgb kNone{Renderer::kCanvas.r, Renderer::kCanvas.g, Renderer::kCanvas.b};  // the canvas's own ground
+constexpr Rgb kBar{Renderer::kBars.r, Renderer::kBars.g, Renderer::kBars.b};        // the letterbox bars
+// Half of red laid over the canvas's ground.
+constexpr Rgb kHalfRed{(255 + kNone.r) / 2, kNone.g / 2, kNone.b / 2};
 
 class RendererTest : public testing::Test {
 protected:
@@ -125,7 +129,7 @@ TEST_F(RendererTest, PlacesSpritesByOriginScaleTurnFrameTintAndOpacity) {
         cases.push_back(c);
     }
     {
-        Case c{"half opaque", sprite(320, 568), {{310, 568, {128, 0, 0}}}};
+        Case c{"half opaque", sprite(320, 568), {{310, 568, kHalfRed}}};
         c.d.alpha = 0.5;
         cases.push_back(c);
     }
@@ -140,7 +144,7 @@ TEST_F(RendererTest, PlacesSpritesByOriginScaleTurnFrameTintAndOpacity) {
         cases.push_back(c);
     }
     // Spans canvas x -25..75: the part left of the canvas stays out of the bar.
-    cases.push_back({"clipped at the canvas edge", sprite(0, 568), {{10, 568, kRed}, {-10, 568, kNone}}});
+    cases.push_back({"clipped at the canvas edge", sprite(0, 568), {{10, 568, kRed}, {-10, 568, kBar}}});
     {
         Case c{"unknown sprite", sprite(320, 568), {{310, 568, kNone}}};
         c.d.sprite = "spr_none";
@@ -171,12 +175,12 @@ TEST_F(RendererTest, TextShowsInItsColourBelowAndRightOfItsCorner) {
     int lit = 0, wrong = 0;
     for (int y = 60; y < 180; ++y) {
         for (int x = 60; x < 240; ++x) {
+            // Red text over the light ground: red stays, green and blue drop.
             const Rgb c = at(x, y);
-            if (c.r > 100) {
+            if (c.r - c.g > 60 && c.r - c.b > 60) {
                 ++lit;
                 if (x < 100 || y < 100) ++wrong;
             }
-            if (c.g > 20 || c.b > 20) ++wrong;
         }
     }
     EXPECT_GT(lit, 50);
