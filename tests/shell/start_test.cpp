@@ -80,12 +80,12 @@ TEST(Fades, EachOpensItsScreenOnItsFortySeventhUpdate) {
         EXPECT_EQ(g.rt().screen(), "rm_game_4");
         ASSERT_EQ(alpha.size(), 46u);
         EXPECT_NEAR(alpha[0], 0.13, 1e-12);
-        EXPECT_NEAR(alpha[29], 1.0, 1e-12);
         EXPECT_NEAR(alpha[45], 1.48, 1e-12);
         EXPECT_NEAR(drawn[0], 0.13, 1e-12);
         EXPECT_LT(drawn[28], 1.0);
-        for (std::size_t i = 29; i < drawn.size(); ++i) EXPECT_NEAR(drawn[i], 1.0, 1e-12) << "update " << i + 1;
-        EXPECT_EQ(drawn.back(), 1.0);  // above 1 draws opaque
+        // Fully opaque from the 30th update on, not a hair below it.
+        EXPECT_EQ(alpha[29], 1.0);
+        for (std::size_t i = 29; i < drawn.size(); ++i) EXPECT_EQ(drawn[i], 1.0) << "update " << i + 1;
     }
     {
         test::Game g;
