@@ -20,6 +20,11 @@ void start_music_if_silent(Runtime& rt) {
         IniFile f = open_settings(rt, "music.ini");
         bgm = f.read("music", "bgm", 10);
     }
+    start_music_if_silent(rt, bgm);
+}
+
+void start_music_if_silent(Runtime& rt, double bgm) {
+    if (rt.g.sound != 0) return;
     rt.loop(track_name(bgm));
     rt.g.sound = 1;
 }

@@ -18,4 +18,8 @@ std::string_view track_name(double number);
 // sets `sound` to 1. Otherwise the running track goes on and nothing is read.
 void start_music_if_silent(Runtime& rt);
 
+// The same rule for a reader that already holds the stored number (the music
+// button reads it on creation in any case): it is not read a second time.
+void start_music_if_silent(Runtime& rt, double bgm);
+
 }  // namespace tf

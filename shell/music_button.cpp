@@ -25,7 +25,7 @@ void button_music::on_create() {
         IniFile f = open_settings(rt(), "music.ini");
         sound = f.read("music", "bgm", 10);
     }
-    start_music_if_silent(rt());  // reads the same stored number again
+    start_music_if_silent(rt(), sound);
     sound1 = 0;
 }
 
