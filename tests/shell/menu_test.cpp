@@ -79,19 +79,22 @@ TEST(MenuFlow, FirstRunChoosesTheBoardAndTheNextLaunchOpensIt) {
 }
 
 TEST(MenuSizePanel, BoardButtonsWriteTheirKeysAndFadeToTheirBoard) {
+    const char* custom = "[type]\ntype=0\ntype1=3\ntype2=4\nplay=5\n";
     struct Case {
         double code;
         const char* board;
+        const char* before;  // nullptr: no file
         const char* written;
     } cases[] = {
         // "3*3" leaves the custom options of the last custom game alone.
-        {11, "rm_game_3", "[type]\ntype=1\ntype1=3\ntype2=4\nplay=0\n"},
-        {12, "rm_game_4", "[type]\ntype=2\ntype1=0\ntype2=0\nplay=0\n"},
+        {11, "rm_game_3", custom, "[type]\ntype=1\ntype1=3\ntype2=4\nplay=0\n"},
+        {11, "rm_game_3", nullptr, "[type]\ntype=1\nplay=0\n"},
+        {12, "rm_game_4", custom, "[type]\ntype=2\ntype1=0\ntype2=0\nplay=0\n"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.board);
+        SCOPED_TRACE(std::string(c.board) + (c.before ? ", over a custom game" : ", no file"));
         Game g;
-        g.dir.write("type.ini", "[type]\ntype=0\ntype1=3\ntype2=4\nplay=5\n");
+        if (c.before) g.dir.write("type.ini", c.before);
         test::open_menu(g);
         test::open_panel(g, 0);
         const FrameOutput& f = tap(g, button(g, c.code));
@@ -326,6 +329,29 @@ TEST(MenuTitle, ShowsWhileTheOldestButtonStandsAtOrRightOfTheMiddle) {
     }
 }
 
+TEST(MenuDrawing, MainPanelDrawsTitleCaptionsAndTheMusicButton) {
+    Game g;
+    test::open_menu(g);
+    const FrameOutput& f = tap(g, g.rt().first<button_music>());
+    auto has = [&](const DrawSprite& want) {
+        return std::find(f.draws.begin(), f.draws.end(), DrawCommand{want}) != f.draws.end();
+    };
+    EXPECT_TRUE(has({"spr_game_ui15", 0, 320, 200}));
+    const char* captions[] = {"spr_game_ui10", "spr_game_ui11", "spr_game_ui12"};
+    for (int code = 0; code < 3; ++code) {
+        SCOPED_TRACE(captions[code]);
+        const double y = 400 + 260 * code;
+        EXPECT_TRUE(has({"spr_game_ui2", 0, 330, y + 10}));
+        EXPECT_TRUE(has({"spr_game_ui1", 0, 320, y}));
+        EXPECT_TRUE(has({captions[code], 0, 320, y}));
+    }
+    // The music button, pressed on its tap's update; the marker went with the choice.
+    EXPECT_TRUE(has({"spr_game_ui5", 0, 130, 1060}));
+    EXPECT_TRUE(has({"spr_game_ui4", 1, 120, 1050}));
+    EXPECT_TRUE(has({"spr_game_ui17", 0, 120, 1050}));
+    EXPECT_FALSE(test::drew(f, "spr_game_music"));
+}
+
 TEST(MenuDrawing, ButtonsDrawShadowFaceAndCaption) {
     Game g;
     test::open_menu(g);
@@ -341,6 +367,9 @@ TEST(MenuDrawing, ButtonsDrawShadowFaceAndCaption) {
     EXPECT_TRUE(has(DrawText{"3", "fnt", 315, 580}));
     EXPECT_TRUE(has(DrawText{"4*4", "fnt", 290, 380}));
     EXPECT_TRUE(has(DrawText{"GO!", "fnt_4", 485, 975}));
+    EXPECT_TRUE(has(DrawSprite{"spr_game_ui8", 0, 530, 1010}));
+    EXPECT_TRUE(has(DrawSprite{"spr_game_ui7", 0, 520, 1000}));
+    EXPECT_TRUE(has(DrawSprite{"spr_game_ui8", 0, 130, 1010}));
     EXPECT_TRUE(has(DrawSprite{"spr_game_ui7", 0, 120, 1000}));
     EXPECT_TRUE(has(DrawSprite{"spr_game_ui13", 0, 120, 1000}));
 }

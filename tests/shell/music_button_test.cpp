@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "board4/geometry.hpp"
+#include "board4/slide.hpp"
+#include "challenge/play.hpp"
 #include "engine/rng.hpp"
 #include "shell/menu_support.hpp"
 #include "shell/music.hpp"
@@ -88,6 +91,39 @@ TEST(MusicButton, EveryTapSwitchesToATrackOtherThanThePreviousTapsAndStoresIt) {
     }
     // The seeds include one whose first draw is 0, so a missing redraw shows.
     EXPECT_TRUE(first_draw_was_zero);
+}
+
+// The music button has a tap test of its own: a fade to the menu does not
+// block it, a slide animation or a challenge controller does.
+TEST(MusicButton, TapIsRefusedOnlyWhileASlideOrAChallengeControllerExists) {
+    struct Case {
+        const char* name;
+        void (*add)(Game&);
+        bool taken;
+    } cases[] = {
+        {"nothing else", [](Game&) {}, true},
+        {"a fade to the menu", [](Game& g) { g.rt().create<game4_room>(320, 640, "square"); }, true},
+        {"a slide animation",
+         [](Game& g) { g.rt().create<image_square>(320, 600, "square_image", kBoard4, nullptr); }, false},
+        {"a challenge controller",
+         [](Game& g) {
+             g.dir.write("type.ini", "[type]\nplay=1\n");
+             ASSERT_TRUE(g.rt().create<control_play>(510, 930, "draw1")->alive());
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Game g;
+        test::open_menu(g);
+        c.add(g);
+        button_music* m = g.rt().first<button_music>();
+        const FrameOutput& f = tap(g, m);
+        EXPECT_EQ(test::count_sound(f, kClick), c.taken ? 1 : 0);
+        EXPECT_EQ(m->x1, c.taken ? 1 : 0);
+        EXPECT_EQ(m->sound, c.taken ? m->sound1 : 10);
+        EXPECT_EQ(g.dir.read("music.ini").empty(), !c.taken);
+    }
 }
 
 TEST(MusicButton, ABoardAndBackNeitherRestartsNorChangesTheTrack) {

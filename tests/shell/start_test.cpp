@@ -47,6 +47,16 @@ TEST(StartScreen, Opens61UpdatesLaterTheScreenThatTypeNames) {
     }
 }
 
+// "type" is read once, on creation; a later change of the file is not seen.
+TEST(StartScreen, GoesByTheTypeReadOnCreation) {
+    test::Game g;
+    g.dir.write("type.ini", "[type]\ntype=1\n");
+    start_game(g.rt());
+    g.dir.write("type.ini", "[type]\ntype=2\n");
+    g.sim.run(61);
+    EXPECT_EQ(g.rt().screen(), "rm_game_3");
+}
+
 TEST(StartScreen, ShowsTheGamesNameWhileItWaits) {
     test::Game g;
     start_game(g.rt());
