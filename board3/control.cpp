@@ -24,6 +24,11 @@ void game3_control::request_snapshot() {
     if (undo && undo->alive()) undo->last = 1;
 }
 
+bool game3_control::spawn_due() const {
+    const game3_control_square* s = rt().first<game3_control_square>();
+    return s && s->x1 == 1;
+}
+
 void game3_control::start_slide(int from, int to, int direction, int move) {
     auto* s = rt().create<game3_image_square>(cells[from]->x, cells[from]->y, "square_image", kBoard3, &cells);
     s->x1 = direction;

@@ -29,6 +29,7 @@ public:
 protected:
     bool sliding() const override;
     void request_snapshot() override;
+    bool spawn_due() const override;
     void start_slide(int from, int to, int direction, int move) override;
     void request_spawn() override;
 };

@@ -56,6 +56,7 @@ protected:
     // Kind-specific hooks.
     virtual bool sliding() const = 0;          // a slide animation of this board exists
     virtual void request_snapshot() = 0;       // undo button's `last` = 1
+    virtual bool spawn_due() const = 0;        // the spawner's request of the last move is still open
     virtual void start_slide(int from, int to, int direction, int move) = 0;
     virtual void request_spawn() = 0;          // spawner's `x1` = 1
 
@@ -121,10 +122,16 @@ private:
             distance_y = std::fabs(pressed_y - released_y);
             x4 = 5;
         }
-        // 3. Snapshot request, or a tap dropped.
+        // 3. Snapshot request, or a tap dropped. In the first frame without a
+        // slide the spawner may not have placed the last move's tiles yet (it
+        // can update after the undo button); the request waits for them, so
+        // that the snapshot is the board the player saw.
         if (x4 == 5) {
-            if (distance_x > kSwipeThreshold || distance_y > kSwipeThreshold) request_snapshot();
-            else x4 = 0;
+            if (distance_x > kSwipeThreshold || distance_y > kSwipeThreshold) {
+                if (!spawn_due()) request_snapshot();
+            } else {
+                x4 = 0;
+            }
         }
         // 4. Direction, once the undo button has stored its snapshot.
         if (x4 == 2) {

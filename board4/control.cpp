@@ -58,6 +58,11 @@ void control::request_snapshot() {
     if (undo && undo->alive()) undo->last = 1;
 }
 
+bool control::spawn_due() const {
+    const control_square* s = rt().first<control_square>();
+    return s && s->x1 == 1;
+}
+
 void control::start_slide(int from, int to, int direction, int move) {
     image_square* s = rt().create<image_square>(cells[from]->x, cells[from]->y, "square_image", kBoard4, &cells);
     s->x1 = direction;

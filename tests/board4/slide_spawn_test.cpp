@@ -67,7 +67,7 @@ TYPED_TEST(SlideAndSpawn, SlidesGlideEightUpdatesThenTheSpawnerActs) {
         EXPECT_FALSE(g.rt().template exists<typename B::Slide>());
         EXPECT_EQ(ctl.cells[far]->x2, 1);
         EXPECT_EQ(ctl.cells[near_to]->x2, 1);
-        // The spawner updates before the slides in reverse order, after them otherwise.
+        // Updating after the slides (reverse order), the spawner acts in this same frame.
         EXPECT_EQ(test::occupied(ctl), reverse ? 3 : 2);
         g.sim.step();
         EXPECT_EQ(test::occupied(ctl), 3);

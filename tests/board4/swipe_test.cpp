@@ -200,3 +200,52 @@ TYPED_TEST(Swipe, AKeyDuringAPointerGestureIsDropped) {
 
 }  // namespace
 }  // namespace tf
+
+namespace tf {
+namespace {
+
+// A swipe made in the very first frame that takes presses again after a move
+// (an arrow key, or a press and release in one frame) is snapshotted only once
+// the spawner has placed that move's tile, whichever entity updates first: the
+// undo target is the board the player saw.
+TYPED_TEST(Swipe, ASwipeTheMomentTheSlidesEndIsSnapshottedWithTheNewTile) {
+    using B = TypeParam;
+    for (bool reverse : {false, true}) {
+        for (bool by_key : {false, true}) {
+            SCOPED_TRACE(std::string(reverse ? "reverse" : "forward") + (by_key ? ", key" : ", pointer"));
+            test::Game g;
+            g.rt().set_reverse_updates(reverse);
+            auto& ctl = test::open_empty<B>(g);
+            test::put(ctl, 0, 2);
+            g.sim.key(Key::Right);
+            g.sim.step();
+            g.sim.step();  // resolved: one slide
+            ASSERT_TRUE(g.rt().template exists<typename B::Slide>());
+            while (g.rt().template exists<typename B::Slide>()) g.sim.step();
+            // Offer the next swipe on every frame until the board takes it.
+            int frames = 0;
+            while (ctl.x4 == 0 && frames < 3) {
+                if (by_key) {
+                    g.sim.key(Key::Down);
+                } else {
+                    g.sim.press(300, 600);
+                    g.sim.release(300, 900);
+                }
+                g.sim.step();
+                ++frames;
+            }
+            ASSERT_NE(ctl.x4, 0);
+            bool skr = false;
+            for (int i = 0; i < 3 && g.rt().g.pnt != 12; ++i) skr |= test::played(g.sim.step(), "snd_skr");
+            EXPECT_TRUE(skr);
+            EXPECT_EQ(g.rt().g.pnt, 12);
+            auto* undo = g.rt().template first<typename B::Undo>();
+            double shown = 0;
+            for (double v : undo->square_1) shown += v;
+            EXPECT_EQ(shown, 2);  // the moved tile and the new one
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tf
