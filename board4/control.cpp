@@ -1,5 +1,7 @@
 #include "board4/control.hpp"
 
+#include <algorithm>
+
 #include "board4/slide.hpp"
 #include "board4/spawner.hpp"
 #include "challenge/play.hpp"
@@ -18,7 +20,10 @@ void control::on_create() {
     {
         IniFile f = open_settings(r, "type.ini");
         black = f.read("type", "type1", 0);
-        r.g.word = f.read("type", "type2", 0);
+        // The menu writes 0 to 4; a hand-edited value below 0 would stop new
+        // tiles for good, so it counts as no extra tile. Larger values are
+        // safe: a spawn never adds more tiles than there are free cells.
+        r.g.word = std::max(0.0, f.read("type", "type2", 0));
     }
     create_cells();
     home = r.create<button>(350, 160, "draw2");

@@ -51,6 +51,19 @@ TEST(Board4Setup, BlockedCellsOnePerQuadrantAndStartingTilesOfTwo) {
     }
 }
 
+// A hand-edited "type2" below 0 must not stop new tiles for good: the board
+// could then never fill up and end.
+TEST(Board4Setup, ANegativeExtraTileOptionStillSpawnsOneTile) {
+    test::Game g;
+    g.dir.write("type.ini", "[type]\ntype2=-3\n");
+    auto& ctl = test::open_empty<test::Board4>(g);
+    EXPECT_EQ(g.rt().g.word, 0);
+    test::put(ctl, 0, 2);
+    g.sim.key(Key::Right);
+    g.sim.run(11);
+    EXPECT_EQ(test::occupied(ctl), 2);
+}
+
 TEST(Board4Setup, CreatesItsEntitiesInOrderWhereTheyBelong) {
     test::Game g;
     g.open("rm_game_4");
