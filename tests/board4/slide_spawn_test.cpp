@@ -75,6 +75,43 @@ TYPED_TEST(SlideAndSpawn, SlidesGlideEightUpdatesThenTheSpawnerActs) {
     }
 }
 
+// In every direction a slide stands k eighths of the way from its start cell
+// to its end cell after its k-th update.
+TYPED_TEST(SlideAndSpawn, EverySlideGlidesTowardItsEndCell) {
+    using B = TypeParam;
+    const int last = B::kSide - 1;
+    struct Case {
+        int direction;
+        int from, to;
+    } cases[] = {
+        {1, 0, last},                      // right along the top row
+        {2, last, 0},                      // left
+        {3, last * B::kSide, 0},           // up the left column
+        {4, 0, last * B::kSide},           // down
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.direction);
+        test::Game g;
+        auto& ctl = test::open_empty<B>(g);
+        test::put(ctl, c.from, 2);
+        g.rt().g.pnt = c.direction;
+        g.sim.step();
+        auto slides = g.rt().template find<typename B::Slide>();
+        ASSERT_EQ(slides.size(), 1u);
+        auto* slide = slides[0];
+        EXPECT_EQ(slide->x2, c.to);
+        for (int k = 1; k <= 7; ++k) {
+            SCOPED_TRACE(k);
+            g.sim.step();
+            EXPECT_DOUBLE_EQ(slide->x, B::cell_x(c.from) + (B::cell_x(c.to) - B::cell_x(c.from)) * k / 8);
+            EXPECT_DOUBLE_EQ(slide->y, B::cell_y(c.from) + (B::cell_y(c.to) - B::cell_y(c.from)) * k / 8);
+        }
+        g.sim.step();
+        EXPECT_FALSE(g.rt().template exists<typename B::Slide>());
+        EXPECT_EQ(ctl.cells[c.to]->x2, 1);
+    }
+}
+
 TYPED_TEST(SlideAndSpawn, AboutOneSpawnInTenIsAFour) {
     using B = TypeParam;
     test::Game g(7);
