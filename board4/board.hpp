@@ -7,7 +7,8 @@
 // snapshot, 2 snapshot stored (written by the undo button). Every update runs,
 // in this order: press, release, snapshot request, direction, resolution; one
 // update can pass through several of them. The request is repeated on every
-// update of phase 5, so the handshake works whichever entity updates first.
+// update of phase 5 (once the last move's new tiles are placed), so the
+// handshake works whichever entity updates first.
 //
 // An arrow key is a swipe too: it goes through the same checks as if the
 // pointer went down at the board's centre and came up 200 units away in the
