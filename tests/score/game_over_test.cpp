@@ -83,6 +83,7 @@ TYPED_TEST(GameOver, PanelTimingThenCoinsAndAFresh4x4Board) {
         EXPECT_EQ(ui->x, 320);
         EXPECT_EQ(ui->y, 500);
         EXPECT_EQ(ui->layer(), Layer::Draw1);
+        EXPECT_EQ(ui->gold, 5);
         for (int k = 1; k < 600; ++k) {
             const FrameOutput& f = g.sim.step();
             ASSERT_EQ(g.rt().first<game4_ui>(), ui);
@@ -103,6 +104,8 @@ TYPED_TEST(GameOver, PanelTimingThenCoinsAndAFresh4x4Board) {
         EXPECT_EQ(g.rt().g.nmb, 0);
         EXPECT_EQ(g.rt().first<draw>()->x3, 0);
         EXPECT_EQ(g.dir.read("top.ini"), "[gold]\none=6\n" + best);
+        EXPECT_EQ(g.rt().first<draw>()->gold, 6) << "the new board shows the rewarded count";
+        EXPECT_EQ(g.rt().first<button>()->gold, 6);
     }
 }
 
@@ -193,6 +196,7 @@ TYPED_TEST(GameOver, HomeButtonRewardsOnceAndFadesToTheMenu) {
                 c.geometry().centre_y());
         g.sim.run(2);
         ASSERT_TRUE(g.rt().template exists<typename B::Slide>());
+        EXPECT_EQ(g.rt().first<typename B::Home>()->gold, 3);
         EXPECT_TRUE(tap(g, kHomeX, kHomeY));
         EXPECT_EQ(g.rt().first<typename B::Home>()->x1, 1);
         game4_room* fade = g.rt().first<game4_room>();
@@ -210,6 +214,30 @@ TYPED_TEST(GameOver, HomeButtonRewardsOnceAndFadesToTheMenu) {
         EXPECT_EQ(g.rt().screen(), B::kScreen);
         g.sim.step();  // the fade's 47th update
         EXPECT_EQ(g.rt().screen(), "rm_game");
+    }
+}
+
+// The home button's images in their order, with the pressed frames once it
+// has been tapped.
+TYPED_TEST(GameOver, HomeButtonDrawing) {
+    using B = TypeParam;
+    Game g;
+    g.open(B::kScreen);
+    for (int frame : {0, 1}) {
+        SCOPED_TRACE(frame ? "after the tap" : "before the tap");
+        if (frame) g.sim.press(kHomeX, kHomeY);
+        const FrameOutput& f = g.sim.step();
+        std::vector<DrawSprite> got;
+        for (const auto& d : f.draws) {
+            const auto* s = std::get_if<DrawSprite>(&d);
+            if (s && (got.size() > 0 || (s->sprite == "spr_bg22" && s->x == 305)) && got.size() < 5) got.push_back(*s);
+        }
+        const std::vector<DrawSprite> want = {
+            {"spr_bg22", 0, 305, 30, 1, 1, 0, kWhite, 0.5},     {"spr_bg23", frame, 300, 30, 1, 1, 0, kWhite, 1},
+            {"spr_bg12", 0, 360, 170, 1, 1, 0, kWhite, 0.5},    {"spr_bg11", frame, 350, 160, 1, 1, 0, kWhite, 1},
+            {"spr_bg19", 0, 350, 160, 1, 1, 0, kTeal, 0.4},
+        };
+        EXPECT_EQ(got, want);
     }
 }
 

@@ -65,6 +65,8 @@ TYPED_TEST(Undo, ATapTakesBackTheLastChangingSwipeOnly) {
         EXPECT_EQ(cells<B>(g), first) << "a restore places no tile";
         EXPECT_FALSE(g.rt().template exists<typename B::Slide>());
         EXPECT_EQ(g.rt().first<typename B::Panel>()->top, best);
+        EXPECT_EQ(g.dir.read("top.ini"),
+                  "[top]\n" + std::string(B::kSide == 4 ? "one" : "3X3") + "=" + value_text(best) + "\n");
     }
 }
 
@@ -165,11 +167,12 @@ TYPED_TEST(Undo, TapsDuringAMoveAndBeforeItsSpawn) {
 }
 
 // The pressed face shows on the tap's update and the 14 after it; taps come
-// back on the 16th update after the tap.
+// back on the 16th update after the tap, and the cooldown that tap starts is
+// as long as the first.
 TYPED_TEST(Undo, CooldownAndFace) {
     using B = TypeParam;
     for (int later : {15, 16}) {
-        SCOPED_TRACE("second press " + std::to_string(later) + " updates after the tap");
+        SCOPED_TRACE("next press " + std::to_string(later) + " updates after a tap");
         Game g;
         open_board<B>(g, false, B::sparse());
         auto face = [&](const FrameOutput& f) {
@@ -178,16 +181,24 @@ TYPED_TEST(Undo, CooldownAndFace) {
             return -1;
         };
         g.sim.press(kUndoX, kUndoY);
-        const FrameOutput& tapped = g.sim.step();
-        ASSERT_TRUE(played(tapped, "snd_skr1"));
-        EXPECT_EQ(face(tapped), 1);
-        g.sim.release(kUndoX, kUndoY);
-        for (int k = 1; k < later; ++k) {
-            const FrameOutput& f = g.sim.step();
-            EXPECT_EQ(face(f), k <= 14 ? 1 : 0) << "update " << k << " after the tap";
+        const FrameOutput* f = &g.sim.step();
+        for (int round = 1; round <= 2; ++round) {
+            SCOPED_TRACE("tap " + std::to_string(round));
+            ASSERT_TRUE(played(*f, "snd_skr1"));
+            EXPECT_EQ(face(*f), 1);
+            g.sim.release(kUndoX, kUndoY);
+            for (int k = 1; k < later; ++k) {
+                const FrameOutput& o = g.sim.step();
+                EXPECT_EQ(face(o), k <= 14 ? 1 : 0) << "update " << k << " after the tap";
+            }
+            g.sim.press(kUndoX, kUndoY);
+            f = &g.sim.step();
+            if (later == 15) {
+                EXPECT_FALSE(played(*f, "snd_skr1"));
+                EXPECT_EQ(face(*f), 0);
+                break;
+            }
         }
-        g.sim.press(kUndoX, kUndoY);
-        EXPECT_EQ(played(g.sim.step(), "snd_skr1"), later == 16);
     }
 }
 
