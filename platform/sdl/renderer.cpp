@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -15,6 +19,33 @@ Uint8 alpha_byte(double alpha) {
 }
 
 int to_pixels(double v) { return std::max(1, static_cast<int>(std::lround(v))); }
+
+// The SVG text with its root element sized to exactly w x h pixels and told
+// to fill them, so the image spans whole pixels on both axes (the loader's own
+// sizing keeps the aspect ratio, which leaves one edge inside a pixel). Empty
+// when the root element has no width, height or viewBox to rewrite.
+std::string sized_svg(const std::string& svg, int w, int h) {
+    const std::size_t open = svg.find("<svg");
+    if (open == std::string::npos) return {};
+    const std::size_t close = svg.find('>', open);
+    if (close == std::string::npos) return {};
+    std::string tag = svg.substr(open, close - open);
+    if (tag.find("viewBox") == std::string::npos) return {};
+    for (auto [name, value] : {std::pair{" width=", w}, {" height=", h}}) {
+        const std::size_t at = tag.find(name);
+        if (at == std::string::npos) return {};
+        const std::size_t q = at + std::string_view(name).size();
+        if (q >= tag.size() || (tag[q] != '"' && tag[q] != '\'')) return {};
+        const std::size_t end = tag.find(tag[q], q + 1);
+        if (end == std::string::npos) return {};
+        tag.replace(q + 1, end - q - 1, std::to_string(value));
+    }
+    const bool self_closing = !tag.empty() && tag.back() == '/';
+    if (self_closing) tag.pop_back();
+    tag += " preserveAspectRatio=\"none\"";
+    if (self_closing) tag += '/';
+    return svg.substr(0, open) + tag + svg.substr(close);
+}
 
 }  // namespace
 
@@ -34,6 +65,7 @@ void Renderer::close_fonts() {
 
 void Renderer::reset() {
     sprites_.clear();
+    scaled_.clear();
     texts_.clear();
     close_fonts();
 }
@@ -44,17 +76,23 @@ void Renderer::set_layout(const Letterbox& box) {
     if (rescale) reset();
 }
 
-const Renderer::SpriteRaster* Renderer::sprite(const std::string& name, const SpriteInfo& info) {
-    if (auto it = sprites_.find(name); it != sprites_.end()) return &it->second;
+Renderer::SpriteRaster Renderer::rasterise(const std::string& name, const SpriteInfo& info, double scale) const {
     SpriteRaster r;
-    // The strip of frames at the output's resolution, so that nothing is
-    // scaled at draw time unless the game scales it.
-    r.width = to_pixels(info.frames * info.width * box_.scale);
-    r.height = to_pixels(info.height * box_.scale);
-    if (SDL_RWops* rw = SDL_RWFromFile(assets_.sprite_file(name).string().c_str(), "rb")) {
+    // Every frame gets the same whole number of pixels, so a frame's edge is
+    // a pixel edge and no frame shows a sliver of its neighbour.
+    r.frame_width = to_pixels(info.width * scale * box_.scale);
+    r.width = r.frame_width * std::max(1, info.frames);
+    r.height = to_pixels(info.height * scale * box_.scale);
+    std::ifstream in(assets_.sprite_file(name), std::ios::binary);
+    std::string svg{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (std::string sized = sized_svg(svg, r.width, r.height); !sized.empty()) svg = std::move(sized);
+    if (SDL_RWops* rw = in ? SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size())) : nullptr) {
         SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, r.width, r.height);
         SDL_RWclose(rw);
         if (s) {
+            // An SVG that could not be resized keeps its aspect ratio, so one
+            // side may come out a pixel short.
+            r.frame_width = std::min(r.frame_width, s->w / std::max(1, info.frames));
             r.width = s->w;
             r.height = s->h;
             r.texture.reset(SDL_CreateTextureFromSurface(renderer_, s));
@@ -65,7 +103,22 @@ const Renderer::SpriteRaster* Renderer::sprite(const std::string& name, const Sp
             }
         }
     }
-    return &sprites_.emplace(name, std::move(r)).first->second;
+    return r;
+}
+
+const Renderer::SpriteRaster* Renderer::sprite(const std::string& name, const SpriteInfo& info) {
+    if (auto it = sprites_.find(name); it != sprites_.end()) return &it->second;
+    return &sprites_.emplace(name, rasterise(name, info, 1.0)).first->second;
+}
+
+const Renderer::SpriteRaster* Renderer::scaled_sprite(const std::string& name, const SpriteInfo& info, int steps) {
+    std::string key = name;
+    key += '\0';
+    key += std::to_string(steps);
+    if (SpriteRaster* r = scaled_.find(key)) return r;
+    if (scaled_made_ >= kScaledPerFrame) return nullptr;
+    ++scaled_made_;
+    return &scaled_.put(key, rasterise(name, info, static_cast<double>(steps) / kScaleSteps));
 }
 
 TTF_Font* Renderer::font(const std::string& name) {
@@ -83,22 +136,35 @@ TTF_Font* Renderer::font(const std::string& name) {
 void Renderer::draw(const DrawSprite& d) {
     const SpriteInfo* info = assets_.sprites.find(d.sprite);
     if (!info || !(d.alpha > 0) || d.xscale == 0 || d.yscale == 0) return;
-    const SpriteRaster* r = sprite(d.sprite, *info);
+    // An evenly scaled draw uses a raster made at its scale; the raster's
+    // scale then stands in for the game's, which stays within half a step.
+    double scale_x = std::abs(d.xscale), scale_y = std::abs(d.yscale);
+    const SpriteRaster* r = nullptr;
+    if (scale_x == scale_y && scale_x != 1 && std::isfinite(scale_x)) {
+        const long steps = std::lround(scale_x * kScaleSteps);
+        if (steps > 0 && steps <= 8 * kScaleSteps) r = scaled_sprite(d.sprite, *info, static_cast<int>(steps));
+        if (r) scale_x = scale_y = 1;
+    }
+    if (!r) r = sprite(d.sprite, *info);
     if (!r->texture) return;
 
-    const int n = info->frames;
+    const int n = std::max(1, info->frames);
     const int f = ((d.frame % n) + n) % n;
-    const int x0 = static_cast<int>(std::lround(static_cast<double>(f) * r->width / n));
-    const int x1 = static_cast<int>(std::lround(static_cast<double>(f + 1) * r->width / n));
-    const SDL_Rect src{x0, 0, x1 - x0, r->height};
+    const SDL_Rect src{f * r->frame_width, 0, r->frame_width, r->height};
 
     // A mirrored image is flipped inside its box, so the origin sits at the
     // far side of the box: the point under the origin stays put.
-    const double sx = std::abs(d.xscale) * box_.scale, sy = std::abs(d.yscale) * box_.scale;
+    const double fx = static_cast<double>(r->frame_width) / info->width, fy = static_cast<double>(r->height) / info->height;
+    const double sx = scale_x * fx, sy = scale_y * fy;
     const double ox = (d.xscale < 0 ? info->width - info->origin_x : info->origin_x) * sx;
     const double oy = (d.yscale < 0 ? info->height - info->origin_y : info->origin_y) * sy;
-    const SDL_FRect dst{static_cast<float>(box_.pixel_x(d.x) - ox), static_cast<float>(box_.pixel_y(d.y) - oy),
-                        static_cast<float>(info->width * sx), static_cast<float>(info->height * sy)};
+    SDL_FRect dst{static_cast<float>(box_.pixel_x(d.x) - ox), static_cast<float>(box_.pixel_y(d.y) - oy),
+                  static_cast<float>(info->width * sx), static_cast<float>(info->height * sy)};
+    if (scale_x == 1 && scale_y == 1 && d.rot == 0) {
+        // Drawn at its raster's size: copy it pixel for pixel from a whole
+        // pixel, so its edges stay as sharp as they were rasterised.
+        dst = {std::round(dst.x), std::round(dst.y), static_cast<float>(src.w), static_cast<float>(src.h)};
+    }
     const SDL_FPoint centre{static_cast<float>(ox), static_cast<float>(oy)};
     int flip = SDL_FLIP_NONE;
     if (d.xscale < 0) flip |= SDL_FLIP_HORIZONTAL;
@@ -150,6 +216,7 @@ void Renderer::present(const std::vector<DrawCommand>& draws) {
     SDL_SetRenderDrawColor(renderer_, kCanvas.r, kCanvas.g, kCanvas.b, 255);
     SDL_RenderFillRect(renderer_, &canvas);
     SDL_RenderSetClipRect(renderer_, &canvas);
+    scaled_made_ = 0;
     for (const DrawCommand& c : draws) std::visit([this](const auto& d) { draw(d); }, c);
     SDL_RenderPresent(renderer_);
 }

@@ -1,6 +1,8 @@
 // Draws a frame's draw list with an SDL renderer at the window's real
 // resolution: sprites are rasterised from their SVG files and text from its
 // font at the current pixel scale, and rasterised again when it changes.
+// A sprite the game draws evenly scaled (a 3x3 tile at 1.3, a sliding tile)
+// gets a raster of its own at that scale, so it is never stretched on the GPU.
 #pragma once
 
 #include <map>
@@ -42,6 +44,16 @@ public:
 
     // Rendered texts kept at most; more than any one frame draws.
     static constexpr std::size_t kTextCacheSize = 512;
+    // Sprite rasters at a scale other than 1 kept at most, and made at most
+    // per frame; past that a draw stretches the scale-1 raster, so a scale
+    // that changes every frame costs no more than a few rasters a frame.
+    static constexpr std::size_t kScaledCacheSize = 64;
+    static constexpr int kScaledPerFrame = 4;
+    // Scaled rasters come in steps of 1/kScaleSteps of the game's scale.
+    static constexpr int kScaleSteps = 100;
+
+    // Scaled sprite rasters held now (for tests of the bound).
+    std::size_t scaled_rasters() const { return scaled_.size(); }
 
 private:
     struct TextureDeleter {
@@ -51,12 +63,16 @@ private:
     struct SpriteRaster {
         Texture texture;  // null: the file could not be rasterised
         int width = 0, height = 0;
+        int frame_width = 0;  // pixels per frame: every frame equally wide
     };
     struct Font {
         TTF_Font* font = nullptr;  // null: could not be opened
     };
 
     const SpriteRaster* sprite(const std::string& name, const SpriteInfo& info);
+    // The raster at scale steps/kScaleSteps, or null once this frame's budget is spent.
+    const SpriteRaster* scaled_sprite(const std::string& name, const SpriteInfo& info, int steps);
+    SpriteRaster rasterise(const std::string& name, const SpriteInfo& info, double scale) const;
     TTF_Font* font(const std::string& name);
     void draw(const DrawSprite& d);
     void draw(const DrawText& d);
@@ -66,6 +82,8 @@ private:
     const Assets& assets_;
     Letterbox box_;
     std::map<std::string, SpriteRaster, std::less<>> sprites_;
+    LruCache<std::string, SpriteRaster> scaled_{kScaledCacheSize};
+    int scaled_made_ = 0;  // scaled rasters made in the frame being drawn
     std::map<std::string, Font, std::less<>> fonts_;
     struct TextEntry {
         Texture texture;

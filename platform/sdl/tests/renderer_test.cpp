@@ -1,6 +1,7 @@
 // The renderer on SDL's software renderer drawing into a surface, so that
 // the pixels it makes can be read back: where a sprite lands for its origin,
-// mirroring, turning, frame, tint and opacity, and that text shows.
+// mirroring, turning, frame, tint and opacity, that scaled sprites keep sharp
+// edges within a bounded cache, and that text shows.
 #include "platform/sdl/renderer.hpp"
 
 #include <gtest/gtest.h>
@@ -162,6 +163,54 @@ TEST_F(RendererTest, PlacesSpritesByOriginScaleTurnFrameTintAndOpacity) {
             EXPECT_NEAR(got.b, p.want.b, 4);
         }
     }
+}
+
+TEST_F(RendererTest, EvenlyScaledSpritesAreRasterisedAtTheirDrawnSize) {
+    // A blue line one canvas unit wide, 10 units from the left of a 20 x 20
+    // image: half a pixel at scale 1 here, a whole pixel at scale 2. Drawn
+    // at scale 2 from a point between pixels, it must fill one pixel column
+    // in full blue; a stretched scale-1 raster gives two half-blue columns.
+    std::ofstream(assets.sprite_file("spr_line"))
+        << "<svg xmlns='http://www.w3.org/2000/svg' width='20' height='20' viewBox='0 0 20 20'>"
+           "<rect x='10' y='0' width='1' height='20' fill='#0000ff'/></svg>";
+    assets.sprites.add("spr_line", SpriteInfo{1, 20, 20, 0, 0});
+    for (double scale : {2.0, -2.0}) {
+        SCOPED_TRACE(testing::Message() << "scale " << scale);
+        DrawSprite d;
+        d.sprite = "spr_line";
+        d.x = 100.3;
+        d.y = 100.3;
+        d.xscale = d.yscale = scale;
+        renderer->present({d});
+        int full = 0, partly = 0;
+        for (int px = static_cast<int>(box.pixel_x(50)); px < static_cast<int>(box.pixel_x(150)); ++px) {
+            const Rgb c = at(box.canvas_x(px + 0.5), scale > 0 ? 110 : 90);
+            if (c.b > 250 && c.r < 5) ++full;
+            else if (c.b - c.r > 20) ++partly;
+        }
+        EXPECT_EQ(full, 1);
+        EXPECT_EQ(partly, 0);
+    }
+}
+
+TEST_F(RendererTest, ScaledRastersStayWithinTheirBounds) {
+    // A scale that changes with every draw: at most a few new rasters a
+    // frame, never more than the cache holds, and every draw still shows.
+    for (int frame = 0; frame < 60; ++frame) {
+        std::vector<DrawCommand> draws;
+        for (int k = 0; k < 10; ++k) {
+            DrawSprite d = sprite(320, 568);
+            d.xscale = d.yscale = 0.5 + 0.01 * (frame * 10 + k);
+            draws.push_back(d);
+        }
+        const std::size_t before = renderer->scaled_rasters();
+        renderer->present(draws);
+        ASSERT_LE(renderer->scaled_rasters(), std::min(before + Renderer::kScaledPerFrame, Renderer::kScaledCacheSize));
+        const Rgb c = at(320, 568);  // the origin, red at every scale
+        ASSERT_NEAR(c.r, kRed.r, 4);
+        ASSERT_NEAR(c.g, kRed.g, 4);
+    }
+    EXPECT_EQ(renderer->scaled_rasters(), Renderer::kScaledCacheSize);
 }
 
 TEST_F(RendererTest, TextShowsInItsColourBelowAndRightOfItsCorner) {
