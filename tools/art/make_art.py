@@ -189,6 +189,23 @@ def ring(x, y, w, h, r, width, stroke, opacity=1.0):
         f(max(0, r - width / 2)), stroke, f(width), f(opacity))
 
 
+def rrect_d(x, y, w, h, r, ccw=False):
+    """A rounded rectangle as path data, clockwise on screen; ccw reverses it
+    so that it cuts a hole under nonzero filling (the rasteriser's only rule)."""
+    r = min(r, w / 2, h / 2)
+    if not ccw:
+        return ("M%s %s H%s A%s %s 0 0 1 %s %s V%s A%s %s 0 0 1 %s %s H%s A%s %s 0 0 1 %s %s V%s "
+                "A%s %s 0 0 1 %s %s Z" % (
+                    f(x + r), f(y), f(x + w - r), f(r), f(r), f(x + w), f(y + r), f(y + h - r), f(r), f(r),
+                    f(x + w - r), f(y + h), f(x + r), f(r), f(r), f(x), f(y + h - r), f(y + r), f(r), f(r),
+                    f(x + r), f(y)))
+    return ("M%s %s H%s A%s %s 0 0 0 %s %s V%s A%s %s 0 0 0 %s %s H%s A%s %s 0 0 0 %s %s V%s "
+            "A%s %s 0 0 0 %s %s Z" % (
+                f(x + w - r), f(y), f(x + r), f(r), f(r), f(x), f(y + r), f(y + h - r), f(r), f(r),
+                f(x + r), f(y + h), f(x + w - r), f(r), f(r), f(x + w), f(y + h - r), f(y + r), f(r), f(r),
+                f(x + w - r), f(y)))
+
+
 def circle(cx, cy, r, fill=WHITE, opacity=1.0):
     return '<circle cx="%s" cy="%s" r="%s"%s/>' % (f(cx), f(cy), f(r), _paint(fill, opacity))
 
@@ -223,12 +240,13 @@ class Defs:
     def __init__(self):
         self.items = []
 
-    def vgrad(self, top, bottom, x1=0, y1=0, x2=0, y2=1):
+    def vgrad(self, top, bottom, x1=0, y1=0, x2=0, y2=1, user_space=False):
         gid = "g%d" % len(self.items)
+        units = ' gradientUnits="userSpaceOnUse"' if user_space else ""
         self.items.append(
-            '<linearGradient id="%s" x1="%s" y1="%s" x2="%s" y2="%s">'
+            '<linearGradient id="%s" x1="%s" y1="%s" x2="%s" y2="%s"%s>'
             '<stop offset="0" stop-color="%s"/><stop offset="1" stop-color="%s"/></linearGradient>'
-            % (gid, f(x1), f(y1), f(x2), f(y2), top, bottom))
+            % (gid, f(x1), f(y1), f(x2), f(y2), units, top, bottom))
         return "url(#%s)" % gid
 
     def rgrad(self, inner, outer, inner_opacity=1.0, outer_opacity=0.0):
@@ -249,16 +267,32 @@ SHADOW_SPREAD = 7       # width of the soft edge
 SHADOW_STEP_OPACITY = 0.17
 
 
-def soft_shadow(x, y, w, h, r=R, yscale=1.0):
+def soft_shadow(x, y, w, h, r=R, yscale=1.0, strength=1.0):
     """A soft shadow filling the box; yscale > 1 pre-stretches it for images
-    that the game squashes vertically."""
+    that the game squashes vertically. strength scales its darkness at every
+    depth: each layer's opacity is chosen so that where i layers overlap the
+    shadow is `strength` times as dark as the full-strength one there."""
     out = []
+    before = 0.0
     for i in range(SHADOW_LAYERS):
         inset = SHADOW_SPREAD * i / (SHADOW_LAYERS - 1)
         iy = inset * yscale
+        after = strength * (1 - (1 - SHADOW_STEP_OPACITY) ** (i + 1))
+        opacity = (after - before) / (1 - before)
+        before = after
         out.append(rrect(x + inset, y + iy, w - 2 * inset, h - 2 * iy, r + SHADOW_SPREAD - inset,
-                         SHADOW, SHADOW_STEP_OPACITY, ry=(r + SHADOW_SPREAD - inset) * yscale))
+                         SHADOW, opacity, ry=(r + SHADOW_SPREAD - inset) * yscale))
     return "".join(out)
+
+
+SHADOW_OFFSET = 10      # where the game draws shadow images: (10, 10) from their faces
+SHADOW_DRAW_OPACITY = 0.5
+
+
+def baked_shadow(x, y, w, h, r=R):
+    """The shadow inside an image that has no shadow image of its own: the
+    same soft shape at the opacity the game draws shadow images with."""
+    return soft_shadow(x, y, w, h, r, strength=SHADOW_DRAW_OPACITY)
 
 
 def raised(defs, x, y, w, h, top, bottom, rim, pressed, pressed_fill):
@@ -478,23 +512,53 @@ BOARD_SIZE = 556
 BOARD_SHIFT = 11.25     # between the 4x4 (12.5) and 3x3 (10) grid centres
 
 
-@sprite("spr_bg1", 1, BOARD_SIZE, BOARD_SIZE, BOARD_SIZE / 2 + BOARD_SHIFT, BOARD_SIZE / 2 + BOARD_SHIFT)
+@sprite("spr_bg1", 1, BOARD_SIZE + SHADOW_OFFSET, BOARD_SIZE + SHADOW_OFFSET, BOARD_SIZE / 2 + BOARD_SHIFT,
+        BOARD_SIZE / 2 + BOARD_SHIFT)
 def board(defs, frame):
-    return rrect(0, 0, BOARD_SIZE, BOARD_SIZE, R, BOARD_EDGE) + rrect(3, 3, BOARD_SIZE - 6, BOARD_SIZE - 6, R - 2, BOARD)
+    # The board casts the same shadow as the plates and buttons; it also
+    # gives the board, which the fixed cells put left of the middle, some
+    # weight on its right.
+    return (baked_shadow(SHADOW_OFFSET, SHADOW_OFFSET, BOARD_SIZE, BOARD_SIZE) +
+            rrect(0, 0, BOARD_SIZE, BOARD_SIZE, R, BOARD_EDGE) + rrect(3, 3, BOARD_SIZE - 6, BOARD_SIZE - 6, R - 2, BOARD))
 
 
 @sprite("spr_bg2", 1, SLOT_SIZE, SLOT_SIZE, SLOT_SIZE / 2 + SLOT_SHIFT, SLOT_SIZE / 2 + SLOT_SHIFT)
 def slot(defs, frame):
-    return rrect(0, 0, SLOT_SIZE, SLOT_SIZE, R, SLOT_TOP) + rrect(0, 4, SLOT_SIZE, SLOT_SIZE - 4, R, SLOT)
+    return rrect(0, 0, SLOT_SIZE, SLOT_SIZE, R, SLOT_TOP) + rrect(0, 2, SLOT_SIZE, SLOT_SIZE - 2, R, SLOT)
+
+
+# Every face carries one thin inner line, a fifth of the way to the slot's
+# colour (gold from 2048 on). On the 2 face (frame 0) the line is made of
+# transparency over the slot instead, so that it looks the same there, and a
+# blocked cell, which is that face tinted black, shows it as a dark grey inlay
+# on a black block. The line lies where every slot is plain underneath it on
+# both boards (its top shade and edges end within 11 units of the face edge).
+FACE_LINE_INSET = 8.5
+FACE_LINE_WIDTH = 2.5
+FACE_LINE_MIX = 0.25    # how much of the slot shows through the line
+
+
+def face_line_d(hole=False):
+    """The line's band; with hole=True drawn the other way round, so that it
+    cuts the band out of a face path it follows."""
+    a, w = FACE_LINE_INSET, FACE_LINE_WIDTH
+    return (rrect_d(a, a, TILE - 2 * a, TILE - 2 * a, R - a, ccw=hole) +
+            rrect_d(a + w, a + w, TILE - 2 * (a + w), TILE - 2 * (a + w), max(1, R - a - w), ccw=not hole))
 
 
 @sprite("spr_bg3", 16, TILE, TILE, TILE / 2, TILE / 2)
 def tile_face(defs, frame):
     top, mid, bottom = tile_colours(frame)
-    out = rrect(0, 0, TILE, TILE, R, defs.vgrad(hexc(top), hexc(bottom)))
+    # userSpaceOnUse, so the face and its line share one gradient
+    fill = defs.vgrad(hexc(top), hexc(bottom), 0, 0, 0, TILE, user_space=True)
+    if frame == 0:
+        return (path(rrect_d(0, 0, TILE, TILE, R) + face_line_d(hole=True), fill) +
+                # `opacity`, not fill-opacity: the rasteriser ignores the latter on gradients
+                group([path(face_line_d(), fill)], opacity=1 - FACE_LINE_MIX))
+    out = rrect(0, 0, TILE, TILE, R, fill)
     if frame >= GOLD_RIM_FROM:
-        out += ring(5, 5, TILE - 10, TILE - 10, R - 5, 3, GOLD, 0.9)
-    return out
+        return out + path(face_line_d(), GOLD, 0.9)
+    return out + path(face_line_d(), SLOT, FACE_LINE_MIX)
 
 
 @sprite("spr_image_square", 1, TILE, TILE, TILE / 2, TILE / 2)
@@ -710,7 +774,7 @@ def score_mark(defs, frame):
     return text("SCORE", 20, 70, 14, WHITE)
 
 
-COIN_W, COIN_H = 156, 52
+COIN_W, COIN_H = 136, 52  # drawn at x 430: 362..498, clear of the home button (..350) and undo (520..)
 
 
 @sprite("spr_bg10", 1, COIN_W, COIN_H, COIN_W / 2, COIN_H / 2)
@@ -723,9 +787,10 @@ def coin_backing(defs, frame):
     return soft_shadow(0, 0, COIN_W, COIN_H, R)
 
 
-@sprite("spr_bg20", 1, 36, 36, 60, 18)
+@sprite("spr_bg20", 1, 36, 36, 58, 18)
 def coin_mark(defs, frame):
-    # drawn at (430, 75): the coin sits left of the count that starts at x 420
+    # drawn at (430, 75): the coin sits 12 inside the plate, left of the count
+    # that starts at x 420
     return icon_coin(18, 18, 16)
 
 
@@ -775,13 +840,17 @@ OVER_W, OVER_H = 480, 300
 
 @sprite("spr_game4_ui", 1, OVER_W, OVER_H, OVER_W / 2, OVER_H / 2)
 def game_over(defs, frame):
-    out = soft_shadow(26, 30, OVER_W - 40, OVER_H - 40)
-    out += rrect(16, 16, OVER_W - 40, OVER_H - 40, R, PLATE_EDGE) + rrect(16, 16, OVER_W - 40, OVER_H - 46, R, WHITE)
-    cx = 16 + (OVER_W - 40) / 2
-    out += rrect(cx - 60, 42, 120, 8, 4, TEAL)
-    out += text("Game over", 54, cx, 100, INK)
-    out += text("No moves left", 30, cx, 160, TEAL)
-    out += text("A new board starts in a moment", 22, cx, 212, INK_SOFT, max_width=OVER_W - 90)
+    pw, ph = OVER_W - 40, OVER_H - 40
+    # the plate centred on the panel's position, like every face; its shadow
+    # falls (10, 10) beyond it
+    x0, y0 = (OVER_W - pw) / 2, (OVER_H - ph) / 2
+    out = baked_shadow(x0 + SHADOW_OFFSET, y0 + SHADOW_OFFSET, pw, ph)
+    out += rrect(x0, y0, pw, ph, R, PLATE_EDGE) + rrect(x0, y0, pw, ph - 6, R, WHITE)
+    cx = x0 + pw / 2
+    out += rrect(cx - 60, y0 + 26, 120, 8, 4, TEAL)
+    out += text("Game over", 54, cx, y0 + 84, INK)
+    out += text("No moves left", 30, cx, y0 + 144, TEAL)
+    out += text("A new board starts in a moment", 22, cx, y0 + 196, INK_SOFT, max_width=pw - 50)
     return out
 
 

@@ -89,10 +89,10 @@ wait_window() {
 }
 
 # True while the game-over panel stands opaque: its white plate spans the
-# canvas row y 615 from x 110 to 520, which nothing else on a board does.
+# canvas row y 625 from x 110 to 520, which nothing else on a board does.
 panel_shown() {
   local geo min
-  geo=$(awk -v s="$scale" -v l="$left" -v t="$top" 'BEGIN { printf "%dx1+%d+%d", 410 * s, l + 110 * s, t + 615 * s }')
+  geo=$(awk -v s="$scale" -v l="$left" -v t="$top" 'BEGIN { printf "%dx1+%d+%d", 410 * s, l + 110 * s, t + 625 * s }')
   min=$(import -window root -crop "$geo" png:- 2>/dev/null | convert - -format '%[fx:minima]' info: 2>/dev/null || echo 0)
   awk -v m="$min" 'BEGIN { exit !(m > 0.995) }'
 }
