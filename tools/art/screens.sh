@@ -47,24 +47,7 @@ scenes=(
   "board3_game_over|[type]\ntype=1\n|wait 1.6;until_over 400;wait 0.3"
 )
 
-work=$(mktemp -d)
-xvfb_pid=
-game_pid=
-cleanup() {
-  [[ -n $game_pid ]] && kill "$game_pid" 2>/dev/null && wait "$game_pid" 2>/dev/null || true
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-start_x() {  # $1 = WxH
-  Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-  xvfb_pid=$!
-  for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.05; done
-  [[ -s $work/display ]] || { echo "screens.sh: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-  export DISPLAY=":$(head -n1 "$work/display")"
-  : >"$work/display"
-}
+source "$here/tools/xvfb.sh"
 
 stop() {  # $1 = name of the variable holding the pid; a process that ignores TERM gets KILL
   local pid=${!1}
@@ -107,7 +90,7 @@ for size in "${sizes[@]}"; do
   read -r scale left top < <(awk -v w="$W" -v h="$H" 'BEGIN { s = w / 640; if (h / 1136 < s) s = h / 1136;
     printf "%f %f %f\n", s, (w - 640 * s) / 2, (h - 1136 * s) / 2 }')
   px() { awk -v s="$scale" -v l="$left" -v t="$top" -v x="$1" -v y="$2" 'BEGIN { printf "%d %d", l + x * s, t + y * s }'; }
-  start_x "$size"
+  xvfb_start screens.sh "$size"
   for scene in "${scenes[@]}"; do
     IFS='|' read -r name ini actions <<<"$scene"
     [[ -z ${SCENES:-} || " $SCENES " == *" $name "* ]] || continue
