@@ -30,28 +30,17 @@
 
 namespace tf {
 
-// "square0_1" .. "squareN_1" then "square0_2" .. "squareN_2".
-template <int Cells>
-const std::array<std::string, 2 * Cells>& snapshot_field_names() {
+// The field names of the snapshot ("square0_1" .. "squareN_1" then
+// "square0_2" .. "squareN_2") or, with Previous, of the previous snapshot
+// (the same names followed by "_1").
+template <int Cells, bool Previous>
+const std::array<std::string, 2 * Cells>& cell_field_names() {
     static const std::array<std::string, 2 * Cells> names = [] {
+        const std::string tail = Previous ? "_1" : "";
         std::array<std::string, 2 * Cells> n;
         for (int i = 0; i < Cells; ++i) {
-            n[i] = "square" + std::to_string(i) + "_1";
-            n[Cells + i] = "square" + std::to_string(i) + "_2";
-        }
-        return n;
-    }();
-    return names;
-}
-
-// "square0_1_1" .. "squareN_1_1" then "square0_2_1" .. "squareN_2_1".
-template <int Cells>
-const std::array<std::string, 2 * Cells>& previous_field_names() {
-    static const std::array<std::string, 2 * Cells> names = [] {
-        std::array<std::string, 2 * Cells> n;
-        for (int i = 0; i < Cells; ++i) {
-            n[i] = "square" + std::to_string(i) + "_1_1";
-            n[Cells + i] = "square" + std::to_string(i) + "_2_1";
+            n[i] = "square" + std::to_string(i) + "_1" + tail;
+            n[Cells + i] = "square" + std::to_string(i) + "_2" + tail;
         }
         return n;
     }();
@@ -124,12 +113,12 @@ public:
     }
 
     void fields(FieldVisitor& v) override {
-        const auto& names = snapshot_field_names<kCells>();
+        const auto& names = cell_field_names<kCells, false>();
         for (int i = 0; i < kCells; ++i) v.field(names[i], square_1[i]);
         for (int i = 0; i < kCells; ++i) v.field(names[kCells + i], square_2[i]);
         v.field("Score", Score);
         v.field("last", last);
-        const auto& previous = previous_field_names<kCells>();
+        const auto& previous = cell_field_names<kCells, true>();
         for (int i = 0; i < kCells; ++i) v.field(previous[i], square_1_1[i]);
         for (int i = 0; i < kCells; ++i) v.field(previous[kCells + i], square_2_1[i]);
         v.field("Score_1", Score_1);
