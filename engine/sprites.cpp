@@ -1,15 +1,17 @@
 #include "engine/sprites.hpp"
 
-#include <charconv>
 #include <fstream>
 #include <sstream>
+
+#include "engine/number.hpp"
 
 namespace tf {
 namespace {
 
 bool parse_number(std::string_view s, double& out) {
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc{} && p == s.data() + s.size();
+    const auto v = parse_finite(s);
+    if (v) out = *v;
+    return v.has_value();
 }
 
 std::vector<std::string_view> split_words(std::string_view line) {

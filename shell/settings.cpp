@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "engine/number.hpp"
 #include "engine/runtime.hpp"
 
 namespace tf {
@@ -26,10 +27,7 @@ std::string_view trim(std::string_view s) {
 std::optional<double> parse_value(std::string_view s) {
     s = trim(s);
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);  // "+3" is a number to a person
-    double v = 0;
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc{} || p != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
-    return v;
+    return parse_finite(s);
 }
 
 // Shortest text that reads back as exactly the same double; whole values

@@ -1,16 +1,17 @@
 #include "platform/headless/headless.hpp"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <sstream>
+
+#include "engine/number.hpp"
 
 namespace tf {
 namespace {
 
 bool to_number(std::string_view s, double& out) {
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc{} && p == s.data() + s.size() && std::isfinite(out);
+    const auto v = parse_finite(s);
+    if (v) out = *v;
+    return v.has_value();
 }
 
 }  // namespace

@@ -1,0 +1,19 @@
+// Reading numbers from text: the manifests, scripts and settings files all
+// take a number only when the whole text is one finite number.
+#pragma once
+
+#include <charconv>
+#include <cmath>
+#include <optional>
+#include <string_view>
+
+namespace tf {
+
+inline std::optional<double> parse_finite(std::string_view s) {
+    double v = 0;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc{} || p != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+}  // namespace tf
