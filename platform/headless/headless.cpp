@@ -1,6 +1,7 @@
 #include "platform/headless/headless.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 
 #include "engine/number.hpp"
@@ -34,7 +35,9 @@ std::optional<std::vector<ScriptEvent>> parse_script(std::string_view text, std:
         };
         ScriptEvent ev;
         double frame = 0;
-        if (!to_number(w[0], frame) || frame < 1 || frame != static_cast<double>(static_cast<std::uint64_t>(frame)))
+        // Checked against 2^53 before the cast: converting a larger double to
+        // an integer is undefined, and no run is that long.
+        if (!to_number(w[0], frame) || frame < 1 || frame > 9007199254740992.0 || frame != std::floor(frame))
             return fail("the frame must be a whole number from 1");
         ev.frame = static_cast<std::uint64_t>(frame);
         if (w.size() == 4 && (w[1] == "press" || w[1] == "release")) {

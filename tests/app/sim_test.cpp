@@ -119,7 +119,7 @@ TEST(Script, ParsesEventsAndNamesTheBadLine) {
     EXPECT_EQ((*events)[2].frame, 9u);
     EXPECT_EQ((*events)[2].key, Key::Down);
     for (const char* bad : {"0 press 1 2", "1.5 press 1 2", "1 press 1", "1 press x 2", "1 key sideways", "press 1 2",
-                            "1 press 1 2 3", "1 press nan 2"}) {
+                            "1 press 1 2 3", "1 press nan 2", "1e300 press 1 2"}) {
         SCOPED_TRACE(bad);
         error.clear();
         EXPECT_FALSE(parse_script(std::string("1 press 0 0\n") + bad + "\n", &error).has_value());
