@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "board4/boards.hpp"
+#include "support/lines.hpp"
 
 namespace tf {
 namespace {

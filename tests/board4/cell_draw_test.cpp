@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "boards.hpp"
+#include "support/boards.hpp"
 
 namespace tf {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "board4/line.hpp"
-#include "boards.hpp"
+#include "support/lines.hpp"
 
 namespace tf {
 namespace {

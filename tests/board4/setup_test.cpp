@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "boards.hpp"
+#include "support/boards.hpp"
 #include "challenge/play.hpp"
 #include "score/home.hpp"
 
@@ -16,7 +16,7 @@ TEST(Board4Setup, BlockedCellsOnePerQuadrantAndStartingTilesOfTwo) {
             test::Game g(static_cast<std::uint64_t>(seed));
             g.dir.write("type.ini", "[type]\ntype1=" + std::to_string(k) + "\ntype2=3\n");
             g.open("rm_game_4");
-            auto& ctl = test::board_of<test::Board4>(g);
+            auto& ctl = test::board<test::Board4>(g);
             EXPECT_EQ(ctl.black, k);
             EXPECT_EQ(g.rt().g.word, 3);
             int per_quadrant[4] = {}, blocked = 0, tiles = 0;
@@ -74,7 +74,7 @@ TEST(Board4Setup, CreatesItsEntitiesInOrderWhereTheyBelong) {
     want.insert(want.end(), {"button", "button_last", "draw", "control_square"});
     EXPECT_EQ(names, want);
 
-    auto& ctl = test::board_of<test::Board4>(g);
+    auto& ctl = test::board<test::Board4>(g);
     for (int i = 0; i < 16; ++i) {
         EXPECT_EQ(ctl.cells[i]->x, test::Board4::cell_x(i));
         EXPECT_EQ(ctl.cells[i]->y, test::Board4::cell_y(i));
@@ -120,7 +120,7 @@ TEST(Board3Setup, CreatesItsEntitiesInOrderAndTwoOrThreeTwos) {
         want.insert(want.end(), {"game3_button", "game3_button_last", "game3_draw", "game3_control_square"});
         ASSERT_EQ(names, want);
         EXPECT_EQ(g.rt().g.word, 0);
-        auto& ctl = test::board_of<test::Board3>(g);
+        auto& ctl = test::board<test::Board3>(g);
         int tiles = 0;
         for (int i = 0; i < 9; ++i) {
             EXPECT_EQ(ctl.cells[i]->x, test::Board3::cell_x(i));
@@ -170,7 +170,7 @@ TYPED_TEST(Setup, ClearsScoreAndPhaseAndStartsMusicOnlyWhenSilent) {
     EXPECT_EQ(g.rt().g.nmb, 0);
     EXPECT_EQ(g.rt().g.pnt, 10);
     EXPECT_TRUE(g.sim.step().sounds.empty());
-    auto& ctl = test::board_of<B>(g);
+    auto& ctl = test::board<B>(g);
     EXPECT_EQ(ctl.x4, 0);
     EXPECT_EQ(ctl.pressed_x, 0);
 }

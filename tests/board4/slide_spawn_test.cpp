@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "boards.hpp"
+#include "support/boards.hpp"
 #include "challenge/play.hpp"
 
 namespace tf {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "boards.hpp"
+#include "support/boards.hpp"
 
 namespace tf {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "score/rules.hpp"
-#include "score_support.hpp"
+#include "support/boards.hpp"
 #include "shell/menu.hpp"
 #include "shell/start.hpp"
 
@@ -147,7 +147,7 @@ TEST(CoinRewards, PanelAndHomeRewardsByScore) {
             g.dir.write("top.ini", c.stored);
             g.open("rm_game_4");
             g.rt().g.nmb = c.score;
-            EXPECT_TRUE(tap(g, kHomeX, kHomeY));
+            EXPECT_TRUE(tap_clicks(g, kHomeX, kHomeY));
             EXPECT_EQ(g.dir.read("top.ini"), count(c.home_count));
         }
     }
@@ -197,7 +197,7 @@ TYPED_TEST(GameOver, HomeButtonRewardsOnceAndFadesToTheMenu) {
         g.sim.run(2);
         ASSERT_TRUE(g.rt().template exists<typename B::Slide>());
         EXPECT_EQ(g.rt().first<typename B::Home>()->gold, 3);
-        EXPECT_TRUE(tap(g, kHomeX, kHomeY));
+        EXPECT_TRUE(tap_clicks(g, kHomeX, kHomeY));
         EXPECT_EQ(g.rt().first<typename B::Home>()->x1, 1);
         game4_room* fade = g.rt().first<game4_room>();
         ASSERT_NE(fade, nullptr);
@@ -207,7 +207,7 @@ TYPED_TEST(GameOver, HomeButtonRewardsOnceAndFadesToTheMenu) {
         const std::string rewarded = "[gold]\none=5\n[top]\n" + std::string(B::kSide == 4 ? "one" : "3X3") + "=10004\n";
         EXPECT_EQ(g.dir.read("top.ini"), rewarded);
         g.sim.run(20);
-        EXPECT_FALSE(tap(g, kHomeX, kHomeY));
+        EXPECT_FALSE(tap_clicks(g, kHomeX, kHomeY));
         EXPECT_EQ(g.rt().find<game4_room>().size(), 1u);
         EXPECT_EQ(g.dir.read("top.ini"), rewarded);
         while (fade->timer < 46) g.sim.step();
@@ -254,7 +254,7 @@ TYPED_TEST(GameOver, HomeTapWhileThePanelRunsOutKeepsBothRewards) {
         g.rt().g.nmb = 7500;  // home 2, panel 3
         ASSERT_TRUE(g.rt().exists<game4_ui>());
         while (g.rt().first<game4_ui>()->timer < 580) g.sim.step();
-        EXPECT_TRUE(tap(g, kHomeX, kHomeY));
+        EXPECT_TRUE(tap_clicks(g, kHomeX, kHomeY));
         const std::string best = "[top]\n" + std::string(B::kSide == 4 ? "one" : "3X3") + "=7500\n";
         EXPECT_EQ(g.dir.read("top.ini"), "[gold]\none=12\n" + best);
         while (g.rt().exists<game4_ui>()) g.sim.step();

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "score/rules.hpp"
-#include "score_support.hpp"
+#include "support/boards.hpp"
 
 namespace tf::test {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "score/rules.hpp"
-#include "score_support.hpp"
+#include "support/boards.hpp"
 
 namespace tf::test {
 namespace {
@@ -151,13 +151,13 @@ TYPED_TEST(Undo, TapsDuringAMoveAndBeforeItsSpawn) {
                 c.geometry().centre_y());
         g.sim.run(2);
         ASSERT_TRUE(g.rt().template exists<typename B::Slide>());
-        EXPECT_FALSE(tap(g, kUndoX, kUndoY));
+        EXPECT_FALSE(tap_clicks(g, kUndoX, kUndoY));
         EXPECT_EQ(undo<B>(g).x1, 0);
         while (g.rt().template exists<typename B::Slide>()) g.sim.step();
         // In creation order the spawner has not acted yet; in reverse order it
         // acted right after the last slide.
         EXPECT_EQ(g.rt().first<typename B::Spawner>()->x1, reverse ? 0 : 1);
-        EXPECT_TRUE(tap(g, kUndoX, kUndoY));
+        EXPECT_TRUE(tap_clicks(g, kUndoX, kUndoY));
         EXPECT_EQ(cells<B>(g), start);
         g.sim.run(20);
         EXPECT_EQ(cells<B>(g), start);

@@ -2,7 +2,7 @@
 
 #include "board4/cell.hpp"
 #include "board4/control.hpp"
-#include "shell/menu_support.hpp"
+#include "support/menu.hpp"
 #include "shell/start.hpp"
 
 namespace tf {

@@ -8,7 +8,7 @@
 #include "shell/screens.hpp"
 #include "shell/settings.hpp"
 #include "shell/start.hpp"
-#include "shell/menu_support.hpp"
+#include "support/menu.hpp"
 
 namespace tf {
 namespace {

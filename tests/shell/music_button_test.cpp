@@ -4,7 +4,7 @@
 #include "board4/slide.hpp"
 #include "challenge/play.hpp"
 #include "engine/rng.hpp"
-#include "shell/menu_support.hpp"
+#include "support/menu.hpp"
 #include "shell/music.hpp"
 #include "shell/start.hpp"
 

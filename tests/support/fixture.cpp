@@ -1,5 +1,6 @@
 #include "support/fixture.hpp"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -54,6 +55,31 @@ void Game::swipe(double x0, double y0, double x1, double y1) {
     sim.press(x0, y0);
     sim.step();
     sim.release(x1, y1);
+}
+
+const FrameOutput& tap(Game& g, double x, double y) {
+    g.sim.press(x, y);
+    const FrameOutput& f = g.sim.step();
+    g.sim.release(x, y);
+    return f;
+}
+
+const FrameOutput& tap(Game& g, const Entity* e) { return tap(g, e->x, e->y); }
+
+bool played(const FrameOutput& f, std::string_view sound) {
+    return std::any_of(f.sounds.begin(), f.sounds.end(),
+                       [&](const SoundCommand& s) { return s.kind == SoundCommand::Kind::Play && s.name == sound; });
+}
+
+int count_sound(const FrameOutput& f, const SoundCommand& s) {
+    return static_cast<int>(std::count(f.sounds.begin(), f.sounds.end(), s));
+}
+
+bool drew(const FrameOutput& f, std::string_view sprite) {
+    return std::any_of(f.draws.begin(), f.draws.end(), [&](const DrawCommand& d) {
+        const auto* s = std::get_if<DrawSprite>(&d);
+        return s && s->sprite == sprite;
+    });
 }
 
 }  // namespace tf::test

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "platform/headless/headless.hpp"
 
@@ -34,5 +35,18 @@ struct Game {
     // A press and a release in the given frames-to-come (0 = the next frame).
     void swipe(double x0, double y0, double x1, double y1);
 };
+
+// A press at (x, y) seen in the next frame, which is run; the release follows
+// in the frame after. Returns the press frame.
+const FrameOutput& tap(Game& g, double x, double y);
+// Taps an entity where it stands.
+const FrameOutput& tap(Game& g, const Entity* e);
+
+// Whether the frame played `sound` once (not looped or stopped).
+bool played(const FrameOutput& f, std::string_view sound);
+// How often the frame holds exactly this sound command.
+int count_sound(const FrameOutput& f, const SoundCommand& s);
+// Whether the frame drew `sprite`.
+bool drew(const FrameOutput& f, std::string_view sprite);
 
 }  // namespace tf::test

@@ -1,8 +1,7 @@
-// Helpers for the menu's tests: a headless game, taps, and finding buttons.
+// Helpers for the menu's tests: finding its buttons and opening its panels.
 #pragma once
 
 #include <algorithm>
-#include <string>
 #include <vector>
 
 #include "engine/runtime.hpp"
@@ -12,18 +11,6 @@
 #include "support/fixture.hpp"
 
 namespace tf::test {
-
-// A press at (x, y) seen in the next frame, which is run; the release follows
-// in the frame after.
-inline const FrameOutput& tap(Game& g, double x, double y) {
-    g.sim.press(x, y);
-    const FrameOutput& f = g.sim.step();
-    g.sim.release(x, y);
-    return f;
-}
-
-// Taps an entity where it stands.
-inline const FrameOutput& tap(Game& g, const Entity* e) { return tap(g, e->x, e->y); }
 
 inline game_button* button(Game& g, double code) {
     for (game_button* b : g.rt().find<game_button>())
@@ -44,18 +31,7 @@ inline std::vector<double> codes(Game& g) {
     return out;
 }
 
-inline int count_sound(const FrameOutput& f, const SoundCommand& s) {
-    return static_cast<int>(std::count(f.sounds.begin(), f.sounds.end(), s));
-}
-
 inline const SoundCommand kClick{SoundCommand::Kind::Play, "snd_skr1", false};
-
-inline bool drew(const FrameOutput& f, const std::string& sprite) {
-    return std::any_of(f.draws.begin(), f.draws.end(), [&](const DrawCommand& d) {
-        const auto* s = std::get_if<DrawSprite>(&d);
-        return s && s->sprite == sprite;
-    });
-}
 
 // Opens the menu and runs until the main buttons rest (32 updates).
 inline void open_menu(Game& g) {

@@ -1,5 +1,5 @@
-// Helpers shared by the tests of both boards: one traits struct per board,
-// so that a typed test runs the same scenario on the 4x4 and the 3x3 board.
+// One worked line example run on either board: the move tests of both
+// boards walk tables of these.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,82 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "board3/control.hpp"
-#include "board4/control.hpp"
-#include "board4/slide.hpp"
-#include "board4/spawner.hpp"
-#include "score/undo.hpp"
-#include "support/fixture.hpp"
-
-namespace tf::test {
-
-struct Board4 {
-    using Control = control;
-    using Cell = square;
-    using Slide = image_square;
-    using Spawner = control_square;
-    using Undo = button_last;
-    static constexpr int kSide = 4;
-    static constexpr int kCells = 16;
-    static constexpr const char* kScreen = "rm_game_4";
-    static constexpr double kCentreX = 307.5, kCentreY = 727.5;  // between the corner cells
-    // Cell centres: (105 + 135 column, 525 + 135 row).
-    static double cell_x(int i) { return 105 + 135 * (i % 4); }
-    static double cell_y(int i) { return 525 + 135 * (i / 4); }
-};
-
-struct Board3 {
-    using Control = game3_control;
-    using Cell = game3_square;
-    using Slide = game3_image_square;
-    using Spawner = game3_control_square;
-    using Undo = game3_button_last;
-    static constexpr int kSide = 3;
-    static constexpr int kCells = 9;
-    static constexpr const char* kScreen = "rm_game_3";
-    static constexpr double kCentreX = 310, kCentreY = 730;
-    static double cell_x(int i) { return 137.5 + 172.5 * (i % 3); }
-    static double cell_y(int i) { return 557.5 + 172.5 * (i / 3); }
-};
-
-// Opens the board and empties every cell, so a test can place its own tiles.
-template <class B>
-typename B::Control& open_empty(Game& g) {
-    g.open(B::kScreen);
-    auto* c = g.rt().template first<typename B::Control>();
-    EXPECT_NE(c, nullptr);
-    for (auto* cell : c->cells) {
-        cell->x2 = 0;
-        cell->nmb = 0;
-    }
-    return *c;
-}
-
-template <class B>
-typename B::Control& board_of(Game& g) {
-    return *g.rt().template first<typename B::Control>();
-}
-
-// A tile shown in cell i.
-template <class C>
-void put(C& ctl, int i, double value) {
-    ctl.cells[i]->x2 = 1;
-    ctl.cells[i]->nmb = value;
-}
-
-inline int occupied(const auto& ctl) {
-    int n = 0;
-    for (const auto* c : ctl.cells) n += c->x2 == 1;
-    return n;
-}
-
-inline bool played(const FrameOutput& f, std::string_view sound) {
-    for (const auto& s : f.sounds)
-        if (s.kind == SoundCommand::Kind::Play && s.name == sound) return true;
-    return false;
-}
-
-}  // namespace tf::test
+#include "support/boards.hpp"
 
 namespace tf::test {
 

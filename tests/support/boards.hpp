@@ -1,13 +1,14 @@
-// Helpers for the score tests: the two boards' kinds side by side, setting a
-// board's cells, swipes that run until the move is over, and taps.
+// Helpers shared by the tests of both boards: one traits struct per board,
+// so that a typed test runs the same scenario on the 4x4 and the 3x3 board;
+// setting a board's cells, swipes that run until the move is over, and taps
+// on the board's buttons.
 #pragma once
 
-#include <algorithm>
+#include <gtest/gtest.h>
+
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "board3/control.hpp"
 #include "board4/control.hpp"
@@ -24,13 +25,19 @@ namespace tf::test {
 
 struct Board4 {
     using Control = control;
-    using Panel = draw;
-    using Undo = button_last;
-    using Home = button;
+    using Cell = square;
     using Slide = image_square;
     using Spawner = control_square;
+    using Undo = button_last;
+    using Panel = draw;
+    using Home = button;
     static constexpr int kSide = 4;
+    static constexpr int kCells = 16;
     static constexpr const char* kScreen = "rm_game_4";
+    static constexpr double kCentreX = 307.5, kCentreY = 727.5;  // between the corner cells
+    // Cell centres: (105 + 135 column, 525 + 135 row).
+    static double cell_x(int i) { return 105 + 135 * (i % 4); }
+    static double cell_y(int i) { return 525 + 135 * (i / 4); }
     // Full, no equal neighbours but the 8, 8 in row 0. A right swipe merges
     // them (16 points) and leaves cell 0 the only empty cell; whatever the
     // spawner puts there (2 or 4), the board has then ended. Up and down
@@ -44,13 +51,18 @@ struct Board4 {
 
 struct Board3 {
     using Control = game3_control;
-    using Panel = game3_draw;
-    using Undo = game3_button_last;
-    using Home = game3_button;
+    using Cell = game3_square;
     using Slide = game3_image_square;
     using Spawner = game3_control_square;
+    using Undo = game3_button_last;
+    using Panel = game3_draw;
+    using Home = game3_button;
     static constexpr int kSide = 3;
+    static constexpr int kCells = 9;
     static constexpr const char* kScreen = "rm_game_3";
+    static constexpr double kCentreX = 310, kCentreY = 730;
+    static double cell_x(int i) { return 137.5 + 172.5 * (i % 3); }
+    static double cell_y(int i) { return 557.5 + 172.5 * (i / 3); }
     static std::vector<double> full() { return {8, 8, 64, 128, 256, 512, 2, 4, 2}; }
     static std::vector<double> sparse() { return {2, 2, 0, 0, 0, 0, 0, 0, 0}; }
 };
@@ -59,7 +71,33 @@ inline const char* order_name(bool reverse) { return reverse ? "reverse update o
 
 template <class B>
 typename B::Control& board(Game& g) {
-    return *g.rt().first<typename B::Control>();
+    return *g.rt().template first<typename B::Control>();
+}
+
+// Opens the board and empties every cell, so a test can place its own tiles.
+template <class B>
+typename B::Control& open_empty(Game& g) {
+    g.open(B::kScreen);
+    auto* c = g.rt().template first<typename B::Control>();
+    EXPECT_NE(c, nullptr);
+    for (auto* cell : c->cells) {
+        cell->x2 = 0;
+        cell->nmb = 0;
+    }
+    return *c;
+}
+
+// A tile shown in cell i.
+template <class C>
+void put(C& ctl, int i, double value) {
+    ctl.cells[i]->x2 = 1;
+    ctl.cells[i]->nmb = value;
+}
+
+inline int occupied(const auto& ctl) {
+    int n = 0;
+    for (const auto* c : ctl.cells) n += c->x2 == 1;
+    return n;
 }
 
 // Values by cell index, 0 for an empty cell. The score is set too.
@@ -90,11 +128,6 @@ void open_board(Game& g, bool reverse, const std::vector<double>& values, double
     set_board<B>(g, values, score);
 }
 
-inline bool played(const FrameOutput& f, const std::string& sound) {
-    return std::any_of(f.sounds.begin(), f.sounds.end(),
-                       [&](const SoundCommand& s) { return s.kind == SoundCommand::Kind::Play && s.name == sound; });
-}
-
 // A swipe of 200 units from the board's centre (1 right, 2 left, 3 up, 4
 // down), then frames until the move is over: no slide left and the spawner
 // idle.
@@ -112,12 +145,10 @@ void swipe(Game& g, int direction) {
     g.sim.run(2);
 }
 
-// A press on (x, y) in the next frame and its release in the frame after;
-// returns whether the press frame played the button sound.
-inline bool tap(Game& g, double x, double y) {
-    g.sim.press(x, y);
-    const bool sound = played(g.sim.step(), "snd_skr1");
-    g.sim.release(x, y);
+// A tap on (x, y) whose release frame is run too; returns whether the press
+// frame played the button sound.
+inline bool tap_clicks(Game& g, double x, double y) {
+    const bool sound = played(tap(g, x, y), "snd_skr1");
     g.sim.step();
     return sound;
 }
@@ -127,7 +158,7 @@ inline constexpr double kHomeX = 300, kHomeY = 160;  // on spr_bg11, whose origi
 
 // An undo tap, then frames past its cooldown.
 inline bool tap_undo(Game& g) {
-    const bool sound = tap(g, kUndoX, kUndoY);
+    const bool sound = tap_clicks(g, kUndoX, kUndoY);
     g.sim.run(16);
     return sound;
 }
