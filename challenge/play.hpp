@@ -1,11 +1,48 @@
 // The challenge controller `control_play` of the 4x4 board. It reads the
 // challenge level on creation and removes itself at once on an ordinary
-// board; the levels themselves live with the challenge effects.
+// board. On a level it places the markings, counts the moves the spawner
+// reports, renews the markings when its period is complete and runs the
+// level's effect after every counted move (challenge/effects.hpp); its draw
+// step shows the level's banner and the effect animations.
+//
+// One update runs, in this order: the latch (x3 reached the period), the
+// renewal once no slide animation exists, the after-move effect on tped. So
+// the counted move that completes a period acts on the new markings.
 #pragma once
 
+#include <array>
+#include <string_view>
+
+#include "challenge/effects.hpp"
 #include "engine/runtime.hpp"
 
 namespace tf {
+
+class control;
+
+// The level that a stored "play" value names: a whole number from 1 to 5, or
+// 0 (an ordinary board) for anything else, such as 7 or 2.5 in a hand-edited
+// file. The controller and the score panel read the value through this, so
+// they agree on one board.
+double challenge_level(double stored);
+
+// One effect animation of the draw step, by its code TP = 1..5.
+struct EffectAnimation {
+    std::string_view image;
+    double divisor;  // frame = timer / divisor, halves rounded up
+    double alpha0;   // opacity = alpha0 - fade * timer
+    double fade;
+    double end;      // the animation ends once timer is above this
+};
+// The animation of a code, or nullptr for 0 and anything unknown.
+const EffectAnimation* effect_animation(double code);
+
+// The frame drawn at `timer`: the nearest whole number to timer / divisor,
+// a half going up, held at the image's last frame (frames - 1) beyond it.
+double animation_frame(double timer, double divisor, int frames);
+
+// The level banner's image (level 1..5), or "" for none.
+std::string_view banner_image(double level);
 
 class control_play final : public Entity {
 public:
@@ -27,7 +64,21 @@ public:
     double timer = 0;  // animation frame counter
 
     void on_create() override;
+    void on_update() override;
+    void on_draw() override;
     void fields(FieldVisitor& v) override;
+
+    // The cells of the board, by index; empty until the board is found.
+    const Cells16& cells() const { return cells_; }
+
+private:
+    bool find_board();
+    void renew();
+    void draw_animation();
+
+    Cells16 cells_{};
+    bool have_cells_ = false;
+    bool marks_due_ = false;  // creation markings drawn, cells not yet found
 };
 
 }  // namespace tf

@@ -3,6 +3,7 @@
 #include "board3/control.hpp"
 #include "board4/control.hpp"
 #include "board4/cell.hpp"
+#include "challenge/play.hpp"
 #include "score/game_over.hpp"
 #include "shell/settings.hpp"
 
@@ -75,11 +76,16 @@ void score_panel::on_draw() {
 
 void draw::on_create() {
     Runtime& r = rt();
+    double stored = 0;
     {
         IniFile f = open_settings(r, "type.ini");
-        r.g.play = f.read("type", "play", 0);
+        stored = f.read("type", "play", 0);
     }
-    start(best_slot_4x4(r.g.play));
+    // The same reading as the challenge controller's: a value that names no
+    // level is an ordinary board. Its best is kept for this board alone, so
+    // a damaged file never writes into a stored best.
+    r.g.play = challenge_level(stored);
+    start(r.g.play == stored ? best_slot_4x4(r.g.play) : std::nullopt);
     board_ = r.first<control>();
 }
 
