@@ -14,6 +14,8 @@ namespace {
 constexpr double kRestX = 320;      // where game_buttons rest
 constexpr double kGoneX = -100;     // where sliding-out buttons are removed
 constexpr double kBackRestX = 120;  // where the back button rests
+constexpr double kLeftRestX = 170;  // where the challenge panel's columns rest
+constexpr double kRightRestX = 470;
 
 // A value of the custom panel as the player reads it.
 std::string whole_text(double v) { return std::to_string(static_cast<long long>(std::floor(v))); }
@@ -139,6 +141,13 @@ void game_button::act() {
         case 2:  // the challenge panel
             leave_panel();
             r.create<game_button3>(800, 1000, "draw2");
+            for (int i = 0; i < 3; ++i) {
+                for (int n = 0; n < 2; ++n) {
+                    game_button4* b = r.create<game_button4>(800, 300 + 240 * i, "draw2");
+                    b->x2 = i + 3 * n;
+                    b->x1 = n;
+                }
+            }
             break;
         case 11: {  // "3*3"
             r.create<game_room3>(320, 600, "square");
@@ -210,6 +219,58 @@ void game_button3::on_draw() {
     r.draw_sprite("spr_game_ui8", 0, x + 10, y + 10, 1, 1, 0, kWhite, image_alpha);
     r.draw_sprite("spr_game_ui7", x4, x, y, 1, 1, 0, kWhite, image_alpha);
     r.draw_sprite("spr_game_ui13", 0, x, y, 1, 1, 0, kWhite, image_alpha);
+}
+
+// ---------------------------------------------------------------- game_button4
+
+void game_button4::on_create() {
+    sprite = "spr_game_ui7";
+    x1 = 0;
+    x2 = 0;
+    x4 = 0;
+    timer = 0;
+    play = static_cast<double>(rt().rng().whole(1, 5));
+}
+
+double game_button4::level() const { return x2 == 5 ? play : x2 + 1; }
+
+void game_button4::on_update() {
+    Runtime& r = rt();
+    // 1. Slide in by column.
+    if (x1 == 1) {
+        if (x > kRightRestX) x -= 10;
+        if (x <= kRightRestX) x = kRightRestX;
+    } else {
+        if (x > kLeftRestX) x -= 20;
+        if (x <= kLeftRestX) x = kLeftRestX;
+    }
+    // 2. Tap: the level goes into type.ini with no custom options, and a
+    // fade opens the board. A second button tapped during the fade writes
+    // again, so the board starts with the level written last.
+    if (menu_tap(*this, x4, image_alpha)) {
+        menu_click(r);
+        x4 = 1;
+        {
+            IniFile f = open_settings(r, "type.ini");
+            f.write("type", "type", 2);
+            f.write("type", "type1", 0);
+            f.write("type", "type2", 0);
+            f.write("type", "play", level());
+        }
+        r.create<game_room4>(320, 600, "square");
+    }
+    // 3. Pressed for good; the track counts as started from the 15th update on.
+    if (x4 == 1) {
+        timer += 1;
+        if (timer > 15) r.g.sound = 1;
+    }
+}
+
+void game_button4::on_draw() {
+    Runtime& r = rt();
+    r.draw_sprite("spr_game_ui8", 0, x + 10, y + 10, 1, 1, 0, kWhite, image_alpha);
+    r.draw_sprite("spr_game_ui7", x4, x, y, 1, 1, 0, kWhite, image_alpha);
+    r.draw_sprite("spr_game_ui16", x2, x, y, 1, 1, 0, kWhite, image_alpha);
 }
 
 }  // namespace tf

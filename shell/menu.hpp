@@ -80,4 +80,33 @@ public:
     }
 };
 
+// A button of the challenge panel: codes 0 to 4 start levels 1 to 5, code 5
+// the level it drew on creation. Left-column buttons slide in at 20 a
+// update to x = 170, right-column ones at 10 to x = 470. Once tapped it
+// stays pressed, and from the 15th update after the tap it marks the
+// background track as started on every update.
+class game_button4 : public Entity {
+public:
+    TF_KIND("game_button4")
+    double x1 = 0;     // column: 0 left, 1 right
+    double x2 = 0;     // code 0..5: label frame and level
+    double x4 = 0;     // 1 pressed, for good; frame of the face
+    double timer = 0;  // updates since the tap
+    double play = 0;   // the level of code 5, drawn on creation (1..5)
+
+    void on_create() override;
+    void on_update() override;
+    void on_draw() override;
+    void fields(FieldVisitor& v) override {
+        v.field("x1", x1);
+        v.field("x2", x2);
+        v.field("x4", x4);
+        v.field("timer", timer);
+        v.field("play", play);
+    }
+
+    // The level this button starts.
+    double level() const;
+};
+
 }  // namespace tf

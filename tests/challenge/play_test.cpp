@@ -57,12 +57,6 @@ void put(control& c, int i, double value) {
     c.cells[i]->nmb = value;
 }
 
-bool played(const FrameOutput& f, std::string_view sound) {
-    for (const auto& cmd : f.sounds)
-        if (cmd.kind == SoundCommand::Kind::Play && cmd.name == sound) return true;
-    return false;
-}
-
 // Rows 1 to 3 full of the given values, row 0 with one tile at its left end:
 // a swipe right moves exactly that tile, and the spawner can only use row 0.
 void fixed_board(control& c, const std::array<double, 12>& lower) {
