@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/headless/headless.hpp"
+#include "platform/headless/trace.hpp"
 #include "shell/screens.hpp"
 
 namespace {
@@ -109,13 +110,15 @@ int main(int argc, char** argv) {
     }
     sim.script(std::move(events));
 
-    std::string out;
+    // A traced run writes several kilobytes a frame: hand them on in large blocks.
+    static char out_buffer[1 << 16];
+    std::setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);
+    tf::TraceWriter writer;
     for (unsigned long long f = 1; f <= frames; ++f) {
         sim.step();
         if (trace || f == frames) {
-            out = tf::frame_json(rt, draws);
-            out += '\n';
-            std::fwrite(out.data(), 1, out.size(), stdout);
+            const std::string_view line = writer.frame(rt, draws);
+            std::fwrite(line.data(), 1, line.size(), stdout);
         }
     }
     const bool flushed = std::fflush(stdout) == 0;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -22,7 +23,7 @@ inline constexpr Colour kBlack{0, 0, 0};
 
 // An image frame centred on (x, y) through the sprite's origin.
 struct DrawSprite {
-    std::string sprite;  // sprite name from the manifest
+    std::string_view sprite;  // sprite name from the manifest; the runtime keeps the text
     int frame = 0;       // frame index, wrapped by the backend into the sprite's frame count
     double x = 0, y = 0; // canvas position of the sprite's origin
     double xscale = 1, yscale = 1;  // -1 mirrors

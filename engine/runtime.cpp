@@ -1,7 +1,6 @@
 #include "engine/runtime.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <stdexcept>
 
@@ -118,10 +117,21 @@ const FrameOutput& Runtime::step(const Input& input) {
     }
     in_update_ = false;
 
-    std::vector<Entity*> order = live_entities();
-    std::stable_sort(order.begin(), order.end(),
-                     [](const Entity* a, const Entity* b) { return a->layer_ < b->layer_; });
-    for (Entity* e : order)
+    // By layer, then creation order: one pass over the entities per layer,
+    // into a list kept from frame to frame (the layers are few).
+    draw_order_.clear();
+    int lowest = 0, highest = -1;
+    for (const auto& e : entities_) {
+        if (!e->alive_) continue;
+        const int l = static_cast<int>(e->layer_);
+        if (highest < lowest) lowest = highest = l;
+        lowest = std::min(lowest, l);
+        highest = std::max(highest, l);
+    }
+    for (int l = lowest; l <= highest; ++l)
+        for (const auto& e : entities_)
+            if (e->alive_ && static_cast<int>(e->layer_) == l) draw_order_.push_back(e.get());
+    for (Entity* e : draw_order_)
         if (e->alive_) e->on_draw();
 
     // Sounds made by draw steps belong to this frame too.
@@ -148,8 +158,18 @@ bool Runtime::hit(const Entity& e, double px, double py) const {
 
 void Runtime::draw_sprite(std::string_view sprite, double frame, double x, double y, double xscale, double yscale,
                           double rot, Colour colour, double alpha) {
-    out_.draws.emplace_back(DrawSprite{std::string(sprite), static_cast<int>(std::floor(frame)), x, y, xscale,
-                                       yscale, rot, colour, alpha});
+    out_.draws.emplace_back(
+        DrawSprite{intern(sprite), static_cast<int>(std::floor(frame)), x, y, xscale, yscale, rot, colour, alpha});
+}
+
+std::string_view Runtime::intern(std::string_view name) {
+    const auto at = reinterpret_cast<std::uintptr_t>(name.data());
+    RecentName& r = recent_names_[((at >> 3) ^ (at >> 9) ^ name.size()) % kRecentNames];
+    if (r.at == name.data() && r.stored == name) return r.stored;
+    auto it = names_.find(name);
+    if (it == names_.end()) it = names_.emplace(name).first;
+    r = {name.data(), *it};
+    return *it;
 }
 
 void Runtime::draw_text(double x, double y, std::string_view text, Colour colour, double alpha) {
@@ -164,113 +184,6 @@ void Runtime::loop(std::string_view sound) {
 }
 void Runtime::stop(std::string_view sound) {
     pending_sounds_.push_back({SoundCommand::Kind::Stop, std::string(sound), false});
-}
-
-// ---------------------------------------------------------------- JSON dump
-
-std::string json_number(double v) {
-    if (!std::isfinite(v)) return "null";
-    if (v == std::floor(v) && std::fabs(v) < 1e15) {
-        if (v == 0) return "0";  // no "-0"
-        return std::to_string(static_cast<long long>(v));
-    }
-    char buf[64];
-    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, ec == std::errc{} ? p : buf);
-}
-
-std::string json_string(std::string_view s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                    out += buf;
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
-    return out + "\"";
-}
-
-namespace {
-
-class JsonFields : public FieldVisitor {
-public:
-    explicit JsonFields(std::string& out) : out_(out) {}
-    void field(std::string_view name, double& value) override {
-        out_ += ", " + json_string(name) + ": " + json_number(value);
-    }
-
-private:
-    std::string& out_;
-};
-
-std::string colour_json(Colour c) {
-    return "[" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + "]";
-}
-
-}  // namespace
-
-std::string frame_json(Runtime& rt, bool with_draws) {
-    std::string out = "{\"frame\": " + std::to_string(rt.frame_number()) + ", \"screen\": " + json_string(rt.screen());
-    {
-        std::string g;
-        JsonFields v(g);
-        rt.g.fields(v);
-        out += ", \"globals\": {" + (g.empty() ? g : g.substr(2)) + "}";
-    }
-    out += ", \"entities\": [";
-    bool first = true;
-    for (Entity* e : rt.live_entities()) {
-        if (!first) out += ", ";
-        first = false;
-        out += "{\"kind\": " + json_string(e->name()) + ", \"x\": " + json_number(e->x) + ", \"y\": " + json_number(e->y);
-        JsonFields v(out);
-        e->fields(v);
-        out += "}";
-    }
-    out += "], \"sounds\": [";
-    first = true;
-    for (const auto& s : rt.last_frame().sounds) {
-        if (!first) out += ", ";
-        first = false;
-        if (s.kind == SoundCommand::Kind::Play)
-            out += "{\"play\": " + json_string(s.name) + ", \"loop\": " + (s.loop ? "true" : "false") + "}";
-        else
-            out += "{\"stop\": " + json_string(s.name) + "}";
-    }
-    out += "]";
-    if (with_draws) {
-        out += ", \"draws\": [";
-        first = true;
-        for (const auto& d : rt.last_frame().draws) {
-            if (!first) out += ", ";
-            first = false;
-            if (const auto* s = std::get_if<DrawSprite>(&d)) {
-                out += "{\"sprite\": " + json_string(s->sprite) + ", \"frame\": " + std::to_string(s->frame) +
-                       ", \"x\": " + json_number(s->x) + ", \"y\": " + json_number(s->y) +
-                       ", \"xscale\": " + json_number(s->xscale) + ", \"yscale\": " + json_number(s->yscale) +
-                       ", \"rot\": " + json_number(s->rot) + ", \"colour\": " + colour_json(s->colour) +
-                       ", \"alpha\": " + json_number(s->alpha) + "}";
-            } else {
-                const auto& t = std::get<DrawText>(d);
-                out += "{\"text\": " + json_string(t.text) + ", \"font\": " + json_string(t.font) +
-                       ", \"x\": " + json_number(t.x) + ", \"y\": " + json_number(t.y) +
-                       ", \"colour\": " + colour_json(t.colour) + ", \"alpha\": " + json_number(t.alpha) + "}";
-            }
-        }
-        out += "]";
-    }
-    return out + "}";
 }
 
 }  // namespace tf

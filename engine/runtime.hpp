@@ -24,6 +24,7 @@
 #include <string_view>
 #include <typeindex>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/frame.hpp"
@@ -155,6 +156,13 @@ public:
         return nullptr;
     }
     std::vector<Entity*> live_entities() const;  // creation order
+    // Calls f(Entity&) for every live entity in creation order, without
+    // making a list (the simulator's trace runs this every frame).
+    template <class F>
+    void for_each_live(F&& f) const {
+        for (const auto& e : entities_)
+            if (e->alive_) f(*e);
+    }
 
     // --- the frame -------------------------------------------------------
     const FrameOutput& step(const Input& input);
@@ -185,6 +193,24 @@ public:
     void stop(std::string_view sound);
 
 private:
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    // The one stored copy of a sprite name, alive as long as the runtime: draw
+    // commands point at it instead of copying the name into every draw.
+    std::string_view intern(std::string_view name);
+    // Most names come from the same literal or member every frame, so a small
+    // table keyed by where the caller's text lies finds them without hashing
+    // the text; a hit still compares the text, since that place may hold
+    // another name by now.
+    struct RecentName {
+        const char* at = nullptr;
+        std::string_view stored;
+    };
+    static constexpr std::size_t kRecentNames = 64;
+    RecentName recent_names_[kRecentNames];
+
     void adopt(std::unique_ptr<Entity> e, double x, double y, Layer layer);
     void switch_screen();
     void purge();
@@ -204,16 +230,9 @@ private:
     Input input_;
     FrameOutput out_;
     std::vector<SoundCommand> pending_sounds_;
+    std::vector<Entity*> draw_order_;
     std::string font_ = "fnt";
+    std::unordered_set<std::string, NameHash, std::equal_to<>> names_;
 };
-
-// A whole value prints without a fraction, others as the shortest text that
-// reads back exactly; not-a-number and infinities print as null.
-std::string json_number(double v);
-std::string json_string(std::string_view s);
-
-// One frame as the simulator prints it (screen, globals, entities, sounds,
-// optionally draws), on one line.
-std::string frame_json(Runtime& rt, bool with_draws);
 
 }  // namespace tf

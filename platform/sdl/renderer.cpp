@@ -106,19 +106,21 @@ Renderer::SpriteRaster Renderer::rasterise(const std::string& name, const Sprite
     return r;
 }
 
-const Renderer::SpriteRaster* Renderer::sprite(const std::string& name, const SpriteInfo& info) {
+const Renderer::SpriteRaster* Renderer::sprite(std::string_view name, const SpriteInfo& info) {
     if (auto it = sprites_.find(name); it != sprites_.end()) return &it->second;
-    return &sprites_.emplace(name, rasterise(name, info, 1.0)).first->second;
+    std::string key(name);
+    SpriteRaster r = rasterise(key, info, 1.0);
+    return &sprites_.emplace(std::move(key), std::move(r)).first->second;
 }
 
-const Renderer::SpriteRaster* Renderer::scaled_sprite(const std::string& name, const SpriteInfo& info, int steps) {
-    std::string key = name;
+const Renderer::SpriteRaster* Renderer::scaled_sprite(std::string_view name, const SpriteInfo& info, int steps) {
+    std::string key(name);
     key += '\0';
     key += std::to_string(steps);
     if (SpriteRaster* r = scaled_.find(key)) return r;
     if (scaled_made_ >= kScaledPerFrame) return nullptr;
     ++scaled_made_;
-    return &scaled_.put(key, rasterise(name, info, static_cast<double>(steps) / kScaleSteps));
+    return &scaled_.put(key, rasterise(std::string(name), info, static_cast<double>(steps) / kScaleSteps));
 }
 
 TTF_Font* Renderer::font(const std::string& name) {

@@ -69,9 +69,9 @@ private:
         TTF_Font* font = nullptr;  // null: could not be opened
     };
 
-    const SpriteRaster* sprite(const std::string& name, const SpriteInfo& info);
+    const SpriteRaster* sprite(std::string_view name, const SpriteInfo& info);
     // The raster at scale steps/kScaleSteps, or null once this frame's budget is spent.
-    const SpriteRaster* scaled_sprite(const std::string& name, const SpriteInfo& info, int steps);
+    const SpriteRaster* scaled_sprite(std::string_view name, const SpriteInfo& info, int steps);
     SpriteRaster rasterise(const std::string& name, const SpriteInfo& info, double scale) const;
     TTF_Font* font(const std::string& name);
     void draw(const DrawSprite& d);

@@ -129,7 +129,7 @@ void check_run(const ScreenRun& run, const tf::SpriteBook& book,
                 ASSERT_NE(info, nullptr) << s->sprite << " is drawn but not listed";
                 EXPECT_GE(s->frame, 0) << s->sprite;
                 EXPECT_LT(s->frame, info->frames) << s->sprite << " has too few frames";
-                seen.insert(s->sprite);
+                seen.emplace(s->sprite);
             } else {
                 const auto& t = std::get<tf::DrawText>(c);
                 EXPECT_TRUE(font_list.contains(t.font)) << "font '" << t.font << "' is drawn but not listed";

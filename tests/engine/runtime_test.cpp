@@ -178,6 +178,37 @@ TEST_F(RuntimeTest, SoundsAndDrawsBelongToTheFrameThatMadeThem) {
     EXPECT_TRUE(rt.step({}).sounds.empty());
 }
 
+// Draw commands do not copy sprite names; whatever text a name was drawn
+// from, the command keeps naming that sprite after the text changes or goes.
+TEST_F(RuntimeTest, DrawnSpriteNamesOutliveAndIgnoreTheTextTheyCameFrom) {
+    rt.open_screen("one");
+    auto* e = rt.create<other>(0, 0, "draw2");
+    auto names = [](const FrameOutput& f) {
+        std::vector<std::string> out;
+        for (const auto& d : f.draws)
+            if (const auto* s = std::get_if<DrawSprite>(&d)) out.emplace_back(s->sprite);
+        return out;
+    };
+    e->sprite = "spr_aa";
+    rt.first<probe>()->act = [e](probe& self) {
+        // One buffer, two names of one length, in one frame.
+        char buf[] = "spr_x1";
+        self.rt().draw_sprite(buf, 0, 0, 0);
+        buf[5] = '2';
+        self.rt().draw_sprite(buf, 0, 0, 0);
+        e->draw_self();
+    };
+    EXPECT_EQ(names(rt.step({})), (std::vector<std::string>{"spr_x1", "spr_x2", "spr_aa"}));
+    e->sprite[4] = 'b';  // same place, same length, other text
+    e->sprite[5] = 'b';
+    const FrameOutput kept = rt.step({});
+    EXPECT_EQ(names(kept), (std::vector<std::string>{"spr_x1", "spr_x2", "spr_bb"}));
+    rt.first<probe>()->act = nullptr;
+    rt.remove(e);  // gone at the end of the next frame
+    rt.step({});
+    EXPECT_EQ(names(kept), (std::vector<std::string>{"spr_x1", "spr_x2", "spr_bb"}));
+}
+
 TEST_F(RuntimeTest, CurrentFontStaysUntilChanged) {
     rt.open_screen("one");
     rt.first<probe>()->act = [](probe& self) {
@@ -242,18 +273,6 @@ TEST(RandomNumbers, ClockSeedReplaysTheSameSequence) {
     a.seed_from_clock();
     b.seed_from_clock();
     for (int i = 0; i < 100; ++i) ASSERT_EQ(a.whole(0, 1000), b.whole(0, 1000));
-}
-
-TEST(Json, NumbersPrintWholeValuesWithoutAFraction) {
-    struct Case {
-        double v;
-        const char* text;
-    } cases[] = {{0, "0"}, {-0.0, "0"}, {12, "12"}, {-2, "-2"}, {0.13, "0.13"}, {1.5, "1.5"},
-                 {100000, "100000"}, {16.875, "16.875"}, {0.1 + 0.03 * 13, "0.49"}};
-    for (const Case& c : cases) EXPECT_EQ(json_number(c.v), c.text) << c.v;
-    EXPECT_EQ(json_number(0.1 + 0.2), "0.30000000000000004");  // exact, not rounded for show
-    EXPECT_EQ(json_number(std::nan("")), "null");
-    EXPECT_EQ(json_string("a\"b\\\n"), "\"a\\\"b\\\\\\n\"");
 }
 
 }  // namespace

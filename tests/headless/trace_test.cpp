@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "platform/headless/trace.hpp"
+
+namespace tf {
+namespace {
+
+std::string number(double v) {
+    std::string s;
+    append_json_number(s, v);
+    return s;
+}
+
+std::string quoted(std::string_view v) {
+    std::string s;
+    append_json_string(s, v);
+    return s;
+}
+
+TEST(TraceJson, NumbersPrintWholeValuesWithoutAFraction) {
+    struct Case {
+        double v;
+        const char* text;
+    } cases[] = {
+        {0, "0"},
+        {-0.0, "0"},
+        {12, "12"},
+        {-2, "-2"},
+        {0.13, "0.13"},
+        {1.5, "1.5"},
+        {100000, "100000"},
+        {16.875, "16.875"},
+        {0.1 + 0.03 * 13, "0.49"},
+        {0.1 + 0.2, "0.30000000000000004"},  // exact, not rounded for show
+        {999999999999999, "999999999999999"},
+        {1e15, "1e+15"},  // past the whole-number form: shortest exact text
+        {-1e300, "-1e+300"},
+        {std::nan(""), "null"},
+        {std::numeric_limits<double>::infinity(), "null"},
+        {-std::numeric_limits<double>::infinity(), "null"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(number(c.v), c.text) << c.v;
+    // Appending keeps what is already there.
+    std::string s = "[";
+    append_json_number(s, 7);
+    EXPECT_EQ(s, "[7");
+}
+
+TEST(TraceJson, StringsEscapeQuotesBackslashesAndControlCharacters) {
+    struct Case {
+        std::string_view in;
+        const char* out;
+    } cases[] = {
+        {"", "\"\""},
+        {"spr_bg3", "\"spr_bg3\""},
+        {"a\"b\\\n", "\"a\\\"b\\\\\\n\""},
+        {"\r\t", "\"\\r\\t\""},
+        {std::string_view("\x01x\x1f", 3), "\"\\u0001x\\u001f\""},
+        {std::string_view("\0", 1), "\"\\u0000\""},
+        {"3*3 \xc3\x97", "\"3*3 \xc3\x97\""},  // UTF-8 passes through
+    };
+    for (const Case& c : cases) EXPECT_EQ(quoted(c.in), c.out) << c.in;
+}
+
+class probe : public Entity {
+public:
+    TF_KIND("probe")
+    explicit probe(int n) : n_(n) {}
+    int number() const override { return n_; }
+    double a = 1.5, b = -0.0;
+    void fields(FieldVisitor& v) override {
+        v.field("a", a);
+        v.field("b", b);
+    }
+    void on_draw() override {
+        rt().draw_sprite("spr_t", 2.7, x, y, -1, 0.5, 90, kTeal, 0.25);
+        rt().set_font("fnt_1");
+        rt().draw_text(1, 2, "x\"y", kBlack, 1);
+    }
+
+private:
+    int n_;
+};
+
+class plain : public Entity {
+public:
+    TF_KIND("plain")
+};
+
+Services services() {
+    Services s;
+    s.clock_seed = [] { return 1; };
+    return s;
+}
+
+TEST(TraceWriter, WritesEveryPartOfAFrameOnOneLine) {
+    Runtime rt(services());
+    rt.add_screen("rm_probe", [](Runtime& r) {
+        r.create<probe>(10, 20.5, "square", 3);
+        r.create<plain>(0, 0, "draw1");
+    });
+    rt.open_screen("rm_probe");
+    rt.g.nmb = 8;
+    rt.g.pnt = 12;
+    rt.play("snd_skr");
+    rt.loop("snd_bg");
+    rt.stop("snd_bg1");
+    rt.step({});
+
+    TraceWriter w;
+    EXPECT_EQ(w.frame(rt, false),
+              "{\"frame\": 1, \"screen\": \"rm_probe\", \"globals\": {\"nmb\": 8, \"pnt\": 12, \"play\": 0, "
+              "\"sound\": 0, \"type\": 0, \"type1\": 0, \"type2\": 0, \"word\": 0}, \"entities\": [{\"kind\": "
+              "\"probe3\", \"x\": 10, \"y\": 20.5, \"a\": 1.5, \"b\": 0}, {\"kind\": \"plain\", \"x\": 0, \"y\": 0}], "
+              "\"sounds\": [{\"play\": \"snd_skr\", \"loop\": false}, {\"play\": \"snd_bg\", \"loop\": true}, "
+              "{\"stop\": \"snd_bg1\"}]}\n");
+    EXPECT_EQ(w.frame(rt, true),
+              "{\"frame\": 1, \"screen\": \"rm_probe\", \"globals\": {\"nmb\": 8, \"pnt\": 12, \"play\": 0, "
+              "\"sound\": 0, \"type\": 0, \"type1\": 0, \"type2\": 0, \"word\": 0}, \"entities\": [{\"kind\": "
+              "\"probe3\", \"x\": 10, \"y\": 20.5, \"a\": 1.5, \"b\": 0}, {\"kind\": \"plain\", \"x\": 0, \"y\": 0}], "
+              "\"sounds\": [{\"play\": \"snd_skr\", \"loop\": false}, {\"play\": \"snd_bg\", \"loop\": true}, "
+              "{\"stop\": \"snd_bg1\"}], \"draws\": [{\"sprite\": \"spr_t\", \"frame\": 2, \"x\": 10, \"y\": 20.5, "
+              "\"xscale\": -1, \"yscale\": 0.5, \"rot\": 90, \"colour\": [0, 128, 128], \"alpha\": 0.25}, "
+              "{\"text\": \"x\\\"y\", \"font\": \"fnt_1\", \"x\": 1, \"y\": 2, \"colour\": [0, 0, 0], \"alpha\": 1}]}\n");
+
+    // The next frame overwrites the buffer: nothing of the longer frame is left.
+    for (Entity* e : rt.live_entities()) rt.remove(e);
+    rt.step({});
+    EXPECT_EQ(w.frame(rt, true),
+              "{\"frame\": 2, \"screen\": \"rm_probe\", \"globals\": {\"nmb\": 8, \"pnt\": 12, \"play\": 0, "
+              "\"sound\": 0, \"type\": 0, \"type1\": 0, \"type2\": 0, \"word\": 0}, \"entities\": [], \"sounds\": [], "
+              "\"draws\": []}\n");
+}
+
+}  // namespace
+}  // namespace tf
