@@ -101,9 +101,12 @@ private:
     static constexpr std::string_view kind_name = NAME; \
     std::string_view kind() const override { return kind_name; }
 
+class SettingsStore;  // the game's settings files (shell/settings.hpp)
+
 struct Services {
     std::function<std::uint64_t()> clock_seed;  // "seed from the clock"
     std::filesystem::path settings_dir;         // where the settings files live
+    std::shared_ptr<SettingsStore> settings;    // their store for this run; none: each access on its own
     SpriteBook sprites;                         // sizes and origins for hit tests
 };
 
@@ -176,6 +179,7 @@ public:
     const Input& input() const { return input_; }
     const Pointer& pointer() const { return input_.pointer; }
     const std::filesystem::path& settings_dir() const { return services_.settings_dir; }
+    SettingsStore* settings_store() const { return services_.settings.get(); }
     const SpriteBook& sprites() const { return services_.sprites; }
 
     // Whether (px, py) lies on the entity's sprite box (its own image's frame

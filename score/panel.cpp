@@ -30,7 +30,7 @@ void score_panel::on_update() {
         top = score;
         if (slot_) {
             IniFile f = open_settings(r, "top.ini");
-            f.write(slot_->section, slot_->key, top);
+            f.raise(slot_->section, slot_->key, top);  // never below what another copy stored
         }
     }
     // 2. Coin floor, for the panel's copy only.

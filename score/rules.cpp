@@ -38,11 +38,9 @@ double stored_coins(const Runtime& rt) {
 
 double add_coins(const Runtime& rt, double reward) {
     IniFile f = open_settings(rt, "top.ini");
-    double coins = f.read("gold", "one", 0);
-    if (!(coins > 0)) coins = 0;
-    coins += reward;
-    f.write("gold", "one", coins);
-    return coins;
+    // Added to what is stored when the file is written, so coins another copy
+    // of the game granted meanwhile stay.
+    return f.add("gold", "one", reward);
 }
 
 }  // namespace tf

@@ -3,22 +3,50 @@
 //
 // Every access opens a file, reads or writes a few values and closes it again
 // within one update. Reading never fails: a missing file, section or key, or a
-// value that is no number, gives the default of that read. Closing after a
-// write replaces the file atomically (temporary file beside it, flushed,
-// renamed), so a crash never leaves a damaged file; lines that could not be
-// understood are kept as they were. A directory that cannot be written to
-// loses the write and nothing else.
+// value that is no number, gives the default of that read.
+//
+// What the store promises, whatever is on the disk:
+// - Only "no such file" is a first run. A file that exists but cannot be read
+//   (no permission, an I/O error, a FIFO or anything but a regular file, a
+//   link to nothing) is never replaced: its writes are lost, the file is not,
+//   and the player is told once that progress cannot be saved.
+// - Every access is bounded in time and memory: files are opened without
+//   blocking and read up to kMaxFileBytes; a larger file is damaged, is set
+//   aside under the name "<file>.damaged" and reads as defaults.
+// - A write replaces the file atomically: a temporary file beside the real
+//   one (beside a link's target, for a linked file) with the file's mode, is
+//   flushed, renamed over it, and the folder is flushed. A crash leaves the
+//   old file or the new one, never a mix; temporary files of a killed write
+//   are removed the next time a store opens the folder.
+// - A write is replayed on the file as it is on the disk at that moment,
+//   under a lock (settings.lock in the folder, held only while a file is
+//   being replaced), so two running copies never undo each other's changes:
+//   a best score only ever rises (raise) and coins are added (add), each read,
+//   compared and written in one step.
+// - Lines it cannot understand are kept as they were; when the game must
+//   write a key whose value is no number, the old line stays beside the new
+//   one as a comment.
 #pragma once
 
+#include <condition_variable>
+#include <deque>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace tf {
 
 class Runtime;
+
+// The game's files are a few hundred bytes; anything far larger is damaged.
+inline constexpr std::size_t kMaxFileBytes = 64 * 1024;
 
 // The parsed text of one INI file. Keeps every line it cannot understand, so
 // that writing one key never loses the rest of the file.
@@ -26,9 +54,13 @@ class IniDocument {
 public:
     static IniDocument parse(std::string_view text);
 
-    // The value of key in section, if present and a finite number.
+    // The value of key in section, if present and a finite number. Spaces, a
+    // trailing comment ("77 ; my coins") and quotes ("\"77\"") are allowed
+    // around the number.
     std::optional<double> get(std::string_view section, std::string_view key) const;
-    // Sets the key, creating the section and the key when missing.
+    // Sets the key, creating the section and the key when missing. A comment
+    // after the old number stays; an old value that is no number stays as a
+    // comment line above the new one.
     void set(std::string_view section, std::string_view key, double value);
     std::string text() const;
 
@@ -45,10 +77,47 @@ private:
                          // second mark behind it would turn into the first on rewrite
 };
 
+// One change made by an access, replayed on the file's content when it is
+// written, so that it combines with what another copy of the game stored.
+struct IniChange {
+    enum class Kind {
+        Set,    // the key becomes value
+        Raise,  // the key becomes value if that is more than it holds (or it holds no number)
+        Add,    // value is added to what the key holds (nothing, no number or below 0: 0)
+    };
+    Kind kind = Kind::Set;
+    std::string section;
+    std::string key;
+    double value = 0;
+    void apply(IniDocument& doc) const;
+};
+
+class SettingsStore;
+
+// How a store writes, and whom it tells (SettingsStore::Mode, ::Options).
+enum class SettingsMode {
+    Synchronous,  // each closed access is written before close() returns
+    Background,   // closed accesses are written by the store's writer thread
+};
+struct SettingsOptions {
+    SettingsMode mode = SettingsMode::Synchronous;
+    // Called after each completed replace of a file, on the thread that
+    // wrote it, with the file's name: a browser mirrors the folder to its
+    // lasting storage here.
+    std::function<void(const std::string& file_name)> persisted;
+    // Receives the store's messages (progress cannot be saved, said once; a
+    // damaged file set aside); without it they go to stderr.
+    std::function<void(const std::string& message)> report;
+};
+
+// One access to one file. Reads see every write made earlier in this run
+// (and this access's own writes); close() hands the writes to the store.
 class IniFile {
 public:
-    IniFile(std::filesystem::path path);  // reads the file now (missing: empty)
-    ~IniFile();                            // closes
+    // One access on its own to the file at path, written when closed (tests
+    // and tools; the game opens files through its store).
+    explicit IniFile(std::filesystem::path path);
+    ~IniFile();  // closes
     IniFile(const IniFile&) = delete;
     IniFile& operator=(const IniFile&) = delete;
     IniFile(IniFile&&) noexcept;
@@ -56,18 +125,101 @@ public:
 
     double read(std::string_view section, std::string_view key, double fallback) const;
     void write(std::string_view section, std::string_view key, double value);
-    // Stores what was written (atomically); without a write it changes nothing.
-    // Returns false when the file could not be stored.
+    // Stores value unless the key already holds a value at least as high, on
+    // the disk included: a best score never goes down.
+    void raise(std::string_view section, std::string_view key, double value);
+    // Adds to the key (a missing, unreadable or negative value counts as 0)
+    // and returns the sum as this access sees it.
+    double add(std::string_view section, std::string_view key, double amount);
+    // Hands what was written to the store; without a write it changes nothing.
+    // Returns false when the store already knows that it cannot be stored
+    // (a synchronous store: when this write could not be stored).
     bool close();
 
 private:
-    std::filesystem::path path_;
+    friend class SettingsStore;
+    IniFile(SettingsStore* store, std::string name, IniDocument doc);
+    void change(IniChange c);
+
+    std::shared_ptr<SettingsStore> own_;  // the one-access store of the path constructor
+    SettingsStore* store_ = nullptr;
+    std::string name_;
     IniDocument doc_;
-    bool dirty_ = false;
+    std::vector<IniChange> changes_;
     bool open_ = true;
 };
 
-// Opens one of the game's settings files in the runtime's settings folder.
+// The settings files of one folder for one run of the game. Keeps the
+// current content of each file in memory, so every read in the run sees
+// every write at once, and replaces the files on the disk either at once
+// (Synchronous: the headless backend, the simulator, a browser without
+// threads) or on a writer thread (Background: the desktop), which takes the
+// closed accesses of a file in order and writes them in one replace; the
+// destructor waits for it.
+//
+// A synchronous store reads a file again at every access, so a file changed
+// by another program between two accesses is seen; a background store reads
+// each file once and keeps it in memory.
+class SettingsStore {
+public:
+    using Mode = SettingsMode;
+    using Options = SettingsOptions;
+
+    explicit SettingsStore(std::filesystem::path folder, Options options = {});
+    // A store for a game that has no usable folder: it plays without saving
+    // (every read in the run still sees the run's writes) and says so once,
+    // giving reason ("no data folder: HOME is not set").
+    static std::shared_ptr<SettingsStore> without_folder(std::string reason, Options options = {});
+    ~SettingsStore();  // waits until every closed access is on the disk
+    SettingsStore(const SettingsStore&) = delete;
+    SettingsStore& operator=(const SettingsStore&) = delete;
+
+    IniFile open(std::string_view file_name);
+    // Waits until every closed access has been written (or has failed).
+    void flush();
+
+    // False once some progress could not be saved; note() says why in one
+    // short line the game can show ("" while all is well).
+    bool saving() const;
+    std::string note() const;
+    const std::filesystem::path& folder() const { return folder_; }
+
+private:
+    struct Entry {
+        bool loaded = false;
+        bool queued = false;
+        IniDocument committed;            // the file as last read or written
+        IniDocument current;              // committed plus pending
+        std::vector<IniChange> pending;   // closed accesses not yet on the disk
+    };
+    struct NoFolder {};
+    SettingsStore(NoFolder, std::string reason, Options options);
+
+    friend class IniFile;
+    bool submit(const std::string& name, std::vector<IniChange> changes);
+    bool write_out(const std::string& name);  // one replace of the file; false when it failed
+    void writer_loop();
+    Entry& entry(const std::string& name, bool refresh);  // loaded (again, with refresh); m_ held
+    void problem(const std::string& message);
+
+    std::filesystem::path folder_;
+    bool has_folder_ = true;
+    Options options_;
+    mutable std::mutex m_;
+    std::condition_variable wake_;  // work for the writer, or stop
+    std::condition_variable idle_;  // the writer finished a file
+    std::map<std::string, Entry, std::less<>> files_;
+    std::deque<std::string> queue_;
+    int writing_ = 0;
+    bool stop_ = false;
+    std::string note_;
+    std::thread writer_;
+};
+
+// Opens one of the game's settings files through the runtime's store (or, for
+// a runtime made without one, as an access on its own in its settings folder).
 IniFile open_settings(const Runtime& rt, std::string_view file_name);
+// Whether the runtime's progress can be saved, and why not.
+std::string settings_note(const Runtime& rt);
 
 }  // namespace tf

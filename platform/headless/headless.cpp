@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "engine/number.hpp"
+#include "shell/settings.hpp"
 
 namespace tf {
 namespace {
@@ -63,6 +64,8 @@ Headless::Headless(Options options) {
     const std::uint64_t seed = options.seed;
     services.clock_seed = [seed] { return seed; };
     services.settings_dir = options.settings_dir;
+    // Written at once, on the game thread: a run stays reproducible.
+    services.settings = std::make_shared<SettingsStore>(options.settings_dir);
     std::filesystem::path assets = options.asset_dir.empty() ? default_asset_dir() : options.asset_dir;
     services.sprites = SpriteBook::load(assets / "sprites.manifest");
     rt_ = std::make_unique<Runtime>(std::move(services));

@@ -17,6 +17,7 @@
 #include "platform/sdl/letterbox.hpp"
 #include "platform/sdl/present_gate.hpp"
 #include "platform/sdl/renderer.hpp"
+#include "shell/settings.hpp"
 
 namespace tf::sdl {
 
@@ -204,6 +205,11 @@ Services Desktop::services() const {
     Services s;
     s.clock_seed = clock_seed;
     s.settings_dir = settings_folder();
+    // Files are replaced on a writer thread, never inside a frame; the store's
+    // end (with the runtime's) waits for the last write.
+    SettingsOptions store;
+    store.mode = SettingsMode::Background;
+    s.settings = std::make_shared<SettingsStore>(s.settings_dir, store);
     s.sprites = impl_->assets.sprites;
     return s;
 }

@@ -69,6 +69,95 @@ TEST(SettingsRead, MissingOrDamagedGivesTheDefault) {
     }
 }
 
+// Values a player edited by hand read as the number they show.
+TEST(SettingsRead, HandEditedValuesReadAsTheirNumber) {
+    const ReadCase cases[] = {
+        {"inline comment", "[gold]\none=77 ; my coins\n", "gold", "one", 77},
+        {"inline comment, no space", "[gold]\none=77;mine\n", "gold", "one", 77},
+        {"hash comment", "[gold]\none = 77 # mine\n", "gold", "one", 77},
+        {"double quotes", "[gold]\none=\"77\"\n", "gold", "one", 77},
+        {"single quotes", "[gold]\none='77'\n", "gold", "one", 77},
+        {"quotes, spaces and a comment", "[gold]\none =  \" +77 \"  ; x\n", "gold", "one", 77},
+        {"tabs", "[gold]\none\t=\t77\t\n", "gold", "one", 77},
+    };
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IniDocument::parse(c.text).get(c.section, c.key).value_or(kNone), c.expected);
+    }
+    // Still no number: which number was meant is a guess.
+    const ReadCase none[] = {
+        {"thousands separator", "[top]\n3X3=5,000\n", "top", "3X3", kNone},
+        {"NUL after the number", std::string("[top]\n3X3=5\0\n", 12), "top", "3X3", kNone},
+        {"words after the number", "[gold]\none=77 coins\n", "gold", "one", kNone},
+        {"unmatched quote", "[gold]\none=\"77\n", "gold", "one", kNone},
+        {"mixed quotes", "[gold]\none=\"77'\n", "gold", "one", kNone},
+        {"only a comment", "[gold]\none=;77\n", "gold", "one", kNone},
+        {"two numbers", "[gold]\none=7 7\n", "gold", "one", kNone},
+    };
+    for (const ReadCase& c : none) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IniDocument::parse(c.text).get(c.section, c.key).value_or(kNone), c.expected);
+    }
+}
+
+// Writing a key the player edited keeps what the player wrote: the comment
+// beside the number, or the whole old line as a comment when it held no number.
+TEST(SettingsWrite, KeepsWhatThePlayerWroteOnTheLine) {
+    struct Case {
+        const char* name;
+        std::string before;
+        std::string after;  // after writing 52 to [gold] one
+    };
+    const Case cases[] = {
+        {"inline comment", "[gold]\none=77 ; my coins\n", "[gold]\none=52 ; my coins\n"},
+        {"quotes and spaces", "[gold]\n one = \"77\" \n", "[gold]\n one = \"52\" \n"},
+        {"no number", "[gold]\none=5,000\n", "[gold]\n; one=5,000\none=52\n"},
+        {"NUL after the number", std::string("[gold]\none=5\0\n", 14),
+         std::string("[gold]\n; one=5\0\none=52\n", 23)},
+        {"no number, with a comment", "[gold]\none = lots ; ask me\n[top]\n",
+         "[gold]\n; one = lots ; ask me\none=52\n[top]\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IniDocument doc = IniDocument::parse(c.before);
+        doc.set("gold", "one", 52);
+        EXPECT_EQ(doc.text(), c.after);
+        // Written again, the number changes and the kept line stays once.
+        IniDocument again = IniDocument::parse(doc.text());
+        EXPECT_EQ(again.get("gold", "one"), 52);
+        again.set("gold", "one", 53);
+        EXPECT_EQ(IniDocument::parse(again.text()).get("gold", "one"), 53);
+        EXPECT_EQ(again.text().size(), c.after.size());
+    }
+    // A line that holds no number stays as it is when another key is written.
+    TempDir dir;
+    dir.write("top.ini", "[top]\n3X3=5,000\n");
+    IniFile(dir.path() / "top.ini").write("top", "one", 8);
+    EXPECT_EQ(dir.read("top.ini"), "[top]\n3X3=5,000\none=8\n");
+}
+
+// Whole values as plain digits, whatever their size; others exactly.
+TEST(SettingsWrite, WholeValuesArePlainDigits) {
+    const std::pair<double, const char*> cases[] = {
+        {100000, "100000"},
+        {1e6, "1000000"},
+        {123456789012345.0, "123456789012345"},
+        {9007199254740992.0, "9007199254740992"},
+        {1e21, "1000000000000000000000"},
+        {-3000, "-3000"},
+        {-0.0, "-0"},
+        {0.5, "0.5"},
+        {1e-7, "1e-07"},
+    };
+    for (const auto& [value, text] : cases) {
+        SCOPED_TRACE(text);
+        IniDocument doc;
+        doc.set("top", "one", value);
+        EXPECT_EQ(doc.text(), std::string("[top]\none=") + text + "\n");
+        EXPECT_EQ(IniDocument::parse(doc.text()).get("top", "one"), value);
+    }
+}
+
 TEST(SettingsRead, GarbageNeverCrashes) {
     std::mt19937 gen(5);
     for (int round = 0; round < 200; ++round) {
