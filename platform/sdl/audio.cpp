@@ -1,7 +1,9 @@
 #include "platform/sdl/audio.hpp"
 
+#include <algorithm>
+#include <chrono>
+
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 #ifdef __linux__
 #include <dlfcn.h>
@@ -33,38 +35,124 @@ constexpr int kChannels = 32;
 
 }  // namespace
 
-Audio::~Audio() {
-    if (!open_) return;
-    Mix_HaltChannel(-1);
-    for (auto& [name, c] : chunks_)
-        if (c) Mix_FreeChunk(c);
-    Mix_CloseAudio();
-    Mix_Quit();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-}
-
-bool Audio::open(std::filesystem::path sound_dir) {
-    dir_ = std::move(sound_dir);
-    silence_alsa();
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    Mix_Init(MIX_INIT_OGG);
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-        Mix_Quit();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return false;
+void Audio::close() {
+    if (loader_.joinable()) {
+        quit_ = true;  // the decode under way finishes, no other starts
+        loader_.join();
     }
-    Mix_AllocateChannels(kChannels);
-    Mix_ReserveChannels(kLoopChannels);
-    open_ = true;
-    return true;
+    if (!mix_.loaded()) return;
+    if (open_ || device_ == Device::Open) {
+        mix_.HaltChannel(-1);
+        for (Mix_Chunk* c : book_.chunks()) mix_.FreeChunk(c);
+        for (const Done& d : done_)
+            if (d.chunk) mix_.FreeChunk(d.chunk);
+        mix_.CloseAudio();
+        mix_.Quit();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    book_ = {};
+    done_.clear();
+    open_ = false;
+    device_ = Device::None;
+    mix_.unload();
 }
 
-Mix_Chunk* Audio::chunk(std::string_view name) {
-    if (auto it = chunks_.find(name); it != chunks_.end()) return it->second;
-    const std::filesystem::path file = dir_ / (std::string(name) + ".ogg");
-    Mix_Chunk* c = Mix_LoadWAV(file.string().c_str());
-    chunks_.emplace(std::string(name), c);  // a failed load is remembered, not retried every frame
-    return c;
+void Audio::start(std::filesystem::path sound_dir, std::vector<std::string> names) {
+    if (loader_.joinable()) return;
+    dir_ = std::move(sound_dir);
+    // Smallest first: the clicks are ready within milliseconds of the device.
+    std::vector<std::pair<std::uintmax_t, std::string>> by_size;
+    for (std::string& n : names) {
+        std::error_code ec;
+        std::uintmax_t size = std::filesystem::file_size(dir_ / (n + ".ogg"), ec);
+        by_size.emplace_back(ec ? 0 : size, std::move(n));
+    }
+    std::stable_sort(by_size.begin(), by_size.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [size, n] : by_size) {
+        book_.expect(n);
+        queue_.push_back(std::move(n));
+    }
+    loader_busy_ = true;
+    loader_ = std::thread([this] { load_all(); });
+}
+
+void Audio::load_all() {
+    bool ok = mix_.load();
+    if (ok) {
+        silence_alsa();
+        ok = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+        if (ok) {
+            mix_.Init(MIX_INIT_OGG);
+            if (mix_.OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+                mix_.Quit();
+                SDL_QuitSubSystem(SDL_INIT_AUDIO);
+                ok = false;
+            } else {
+                mix_.AllocateChannels(kChannels);
+                mix_.ReserveChannels(kLoopChannels);
+            }
+        }
+    }
+    {
+        std::lock_guard lock(mutex_);
+        device_ = ok ? Device::Open : Device::None;
+        if (!ok) {
+            queue_.clear();
+            loader_busy_ = false;
+        }
+    }
+    changed_.notify_all();
+    if (!ok) return;
+
+    for (;;) {
+        std::string name;
+        {
+            std::lock_guard lock(mutex_);
+            if (queue_.empty() || quit_) {
+                loader_busy_ = false;
+                break;
+            }
+            name = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        const std::string file = (dir_ / (name + ".ogg")).string();
+        Mix_Chunk* c = mix_.LoadWAV_RW(SDL_RWFromFile(file.c_str(), "rb"), 1);
+        {
+            std::lock_guard lock(mutex_);
+            done_.push_back({std::move(name), c});
+        }
+        changed_.notify_all();
+    }
+    changed_.notify_all();
+}
+
+void Audio::poll() {
+    if (!loader_.joinable() || quit_) return;
+    std::vector<Done> done;
+    Device device;
+    {
+        std::lock_guard lock(mutex_);
+        device = device_;
+        done.swap(done_);
+    }
+    if (!open_) {
+        if (device == Device::None) book_.give_up();
+        if (device != Device::Open) return;
+        open_ = true;
+        if (paused_) mix_.Pause(-1);
+    }
+    for (const Done& d : done)
+        if (Mix_Chunk* c = book_.arrived(d.name, d.chunk)) start_loop(c);
+}
+
+bool Audio::wait_loaded(int ms) {
+    std::unique_lock lock(mutex_);
+    const bool ok = changed_.wait_for(lock, std::chrono::milliseconds(ms), [this] {
+        return device_ == Device::None || (device_ == Device::Open && !loader_busy_);
+    });
+    lock.unlock();
+    poll();
+    return ok && open_;
 }
 
 void Audio::run(const std::vector<SoundCommand>& sounds) {
@@ -75,60 +163,71 @@ void Audio::run(const std::vector<SoundCommand>& sounds) {
 }
 
 void Audio::play(std::string_view name, bool loop) {
-    if (!open_) return;
-    Mix_Chunk* c = chunk(name);
-    if (!c) return;
-    if (!loop) {
-        Mix_PlayChannel(-1, c, 0);  // no free channel: this one click is skipped
+    Mix_Chunk* c = book_.play(name, loop);
+    if (!c) {
+        if (loop && book_.waiting(name)) {
+            // Decode the waited-for track next.
+            std::lock_guard lock(mutex_);
+            auto it = std::find(queue_.begin(), queue_.end(), name);
+            if (it != queue_.end() && it != queue_.begin()) {
+                std::string n = std::move(*it);
+                queue_.erase(it);
+                queue_.push_front(std::move(n));
+            }
+        }
         return;
     }
+    if (!loop) {
+        mix_.PlayChannelTimed(-1, c, 0, -1);  // no free channel: this one click is skipped
+        return;
+    }
+    start_loop(c);
+}
+
+void Audio::start_loop(Mix_Chunk* c) {
     // A track started again plays from its beginning, once.
     for (int ch = 0; ch < kLoopChannels; ++ch)
-        if (Mix_Playing(ch) && Mix_GetChunk(ch) == c) Mix_HaltChannel(ch);
+        if (mix_.Playing(ch) && mix_.GetChunk(ch) == c) mix_.HaltChannel(ch);
     for (int ch = 0; ch < kLoopChannels; ++ch) {
-        if (!Mix_Playing(ch)) {
-            Mix_PlayChannel(ch, c, -1);
-            looped_[std::string(name)] = true;
+        if (!mix_.Playing(ch)) {
+            mix_.PlayChannelTimed(ch, c, -1, -1);
+            if (paused_) mix_.Pause(ch);
             return;
         }
     }
 }
 
 void Audio::stop(std::string_view name) {
-    if (!open_) return;
-    auto it = chunks_.find(name);
-    if (it == chunks_.end() || !it->second) return;
+    Mix_Chunk* c = book_.stop(name);
+    if (!c) return;
     for (int ch = 0; ch < kChannels; ++ch)
-        if (Mix_GetChunk(ch) == it->second && Mix_Playing(ch)) Mix_HaltChannel(ch);
-    release_if_idle(name);
-}
-
-// A track is a large decoded buffer; once stopped it is freed and decoded
-// again when next played. Clicks stay loaded.
-void Audio::release_if_idle(std::string_view name) {
-    auto lit = looped_.find(name);
-    if (lit == looped_.end()) return;
-    auto it = chunks_.find(name);
-    Mix_FreeChunk(it->second);  // halts any channel still playing it
-    chunks_.erase(it);
-    looped_.erase(lit);
+        if (mix_.GetChunk(ch) == c && mix_.Playing(ch)) mix_.HaltChannel(ch);
 }
 
 int Audio::playing(std::string_view name) const {
-    if (!open_) return 0;
-    auto it = chunks_.find(name);
-    if (it == chunks_.end() || !it->second) return 0;
+    Mix_Chunk* c = book_.ready(name);
+    if (!c) return 0;
     int n = 0;
-    for (int ch = 0; ch < kChannels; ++ch) n += Mix_Playing(ch) && Mix_GetChunk(ch) == it->second;
+    for (int ch = 0; ch < kChannels; ++ch) n += mix_.Playing(ch) && mix_.GetChunk(ch) == c;
+    return n;
+}
+
+int Audio::paused(std::string_view name) const {
+    Mix_Chunk* c = book_.ready(name);
+    if (!c) return 0;
+    int n = 0;
+    for (int ch = 0; ch < kChannels; ++ch) n += mix_.Playing(ch) && mix_.GetChunk(ch) == c && mix_.Paused(ch);
     return n;
 }
 
 void Audio::pause() {
-    if (open_) Mix_Pause(-1);
+    paused_ = true;
+    if (open_) mix_.Pause(-1);
 }
 
 void Audio::resume() {
-    if (open_) Mix_Resume(-1);
+    paused_ = false;
+    if (open_) mix_.Resume(-1);
 }
 
 }  // namespace tf::sdl

@@ -4,7 +4,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -13,10 +15,12 @@
 #include "platform/sdl/assets.hpp"
 #include "platform/sdl/audio.hpp"
 #include "platform/sdl/fixed_step.hpp"
+#include "platform/sdl/frame_log.hpp"
 #include "platform/sdl/input.hpp"
 #include "platform/sdl/letterbox.hpp"
 #include "platform/sdl/present_gate.hpp"
 #include "platform/sdl/renderer.hpp"
+#include "platform/sdl/rest_batch.hpp"
 #include "shell/settings.hpp"
 
 namespace tf::sdl {
@@ -31,12 +35,17 @@ struct Desktop::Impl {
     bool ttf = false;
 
     ~Impl() {
+        audio.close();  // its loader thread ends before SDL does
         renderer.reset();
         if (sdl_renderer) SDL_DestroyRenderer(sdl_renderer);
         if (window) SDL_DestroyWindow(window);
         if (ttf) TTF_Quit();
         IMG_Quit();
         SDL_Quit();
+    }
+
+    std::vector<std::string> sound_names() const {
+        return std::vector<std::string>(std::begin(kSoundNames), std::end(kSoundNames));
     }
 
     void relayout() {
@@ -196,8 +205,6 @@ std::unique_ptr<Desktop> Desktop::open() {
     impl->renderer = std::make_unique<Renderer>(impl->sdl_renderer, impl->assets);
     impl->relayout();
 
-    // No sound device: the game runs silent.
-    impl->audio.open(impl->assets.dir / "sounds");
     return std::unique_ptr<Desktop>(new Desktop(std::move(impl)));
 }
 
@@ -220,15 +227,21 @@ void Desktop::run(Runtime& rt) {
     clock.restart(SDL_GetPerformanceCounter());
     InputCollector input;
     PresentGate gate;
+    RestBatch rest;
+    FrameLog log = FrameLog::from_environment();
     bool paused = false;
+    bool sound_started = false;
 
-    for (;;) {
+    for (bool running = true; running;) {
+        const std::int64_t wake = log.on() ? steady_ns() : 0;
+        bool events = false;
         SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-            if (e.type == SDL_QUIT) return;
+        while (running && SDL_PollEvent(&e)) {
+            events = true;
+            if (e.type == SDL_QUIT) running = false;
             if (e.type == SDL_WINDOWEVENT) {
                 switch (e.window.event) {
-                    case SDL_WINDOWEVENT_CLOSE: return;
+                    case SDL_WINDOWEVENT_CLOSE: running = false; break;
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
                     case SDL_WINDOWEVENT_DISPLAY_CHANGED:  // another screen may have another pixel ratio
                         d.relayout();
@@ -250,6 +263,7 @@ void Desktop::run(Runtime& rt) {
             }
             input.handle(e, d.box);
         }
+        if (!running) break;
 
         // Minimised or hidden: no updates and no sound until it shows again,
         // then on from where it stopped, without making up the lost time.
@@ -269,18 +283,31 @@ void Desktop::run(Runtime& rt) {
             gate.invalidate();
         }
 
+        d.audio.poll();
         const int updates = clock.advance(SDL_GetPerformanceCounter());
         for (int i = 0; i < updates; ++i) d.audio.run(rt.step(input.take()).sounds);
-        if (gate.should_present(rt.last_frame().draws)) d.renderer->present(rt.last_frame().draws);
+        const bool presented = gate.should_present(rt.last_frame().draws);
+        if (presented) d.renderer->present(rt.last_frame().draws);
+        // The sound loader starts once the first frame is up: opening the
+        // mixer's libraries and the device before it would delay it.
+        if (presented && !sound_started) {
+            sound_started = true;
+            d.audio.start(d.assets.dir / "sounds", d.sound_names());
+        }
+        rest.turn(updates, presented, events);
+        if (log.on()) log.add({wake, steady_ns(), updates, presented});
 
-        // Sleep until the next update is due; vsync, where present waits for
-        // it, only shortens the sleep.
-        const std::uint64_t wait = clock.ticks_to_next(SDL_GetPerformanceCounter());
+        // Sleep until the next update is due (at rest: until a batch of them
+        // is, or input comes); vsync, where present waits for it, only
+        // shortens the sleep.
+        const std::uint64_t wait = clock.ticks_to_due(rest.batch(), SDL_GetPerformanceCounter());
         if (wait > 0) {
-            const std::uint64_t ms = (wait * 1000 + clock.frequency() - 1) / clock.frequency();
-            SDL_Delay(static_cast<Uint32>(std::min<std::uint64_t>(ms, 100)));
+            const std::uint64_t ms = std::min<std::uint64_t>((wait * 1000 + clock.frequency() - 1) / clock.frequency(), 100);
+            if (rest.resting()) SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
+            else SDL_Delay(static_cast<Uint32>(ms));
         }
     }
+    if (!log.write()) std::fprintf(stderr, "twofold: cannot write the frame log\n");
 }
 
 }  // namespace tf::sdl

@@ -30,11 +30,17 @@ public:
     }
 
     // Ticks from `now` until the next update is due (0 when one is due).
-    std::uint64_t ticks_to_next(std::uint64_t now) const {
-        std::uint64_t acc = acc_ + (now > last_ ? (now - last_) * rate_ : 0);
-        if (acc >= frequency_) return 0;
-        return (frequency_ - acc + rate_ - 1) / rate_;
+    std::uint64_t ticks_to_next(std::uint64_t now) const { return ticks_to_due(1, now); }
+
+    // Ticks from `now` until `n` updates are due (0 when they are).
+    std::uint64_t ticks_to_due(int n, std::uint64_t now) const {
+        const std::uint64_t acc = acc_ + (now > last_ ? (now - last_) * rate_ : 0);
+        const std::uint64_t need = static_cast<std::uint64_t>(std::max(n, 1)) * frequency_;
+        if (acc >= need) return 0;
+        return (need - acc + rate_ - 1) / rate_;
     }
+
+    int max_updates() const { return max_updates_; }
 
     std::uint64_t frequency() const { return frequency_; }
 

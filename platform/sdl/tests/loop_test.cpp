@@ -6,6 +6,7 @@
 #include "platform/sdl/fixed_step.hpp"
 #include "platform/sdl/lru_cache.hpp"
 #include "platform/sdl/present_gate.hpp"
+#include "platform/sdl/rest_batch.hpp"
 
 namespace tf::sdl {
 namespace {
@@ -38,6 +39,56 @@ TEST(FixedStep, ResumeAfterPauseDoesNotCatchUp) {
     EXPECT_EQ(clock.ticks_to_next(10'000), 6667u);
     clock.restart(60 * kHz);  // a minute minimised
     EXPECT_EQ(clock.advance(60 * kHz + 6667), 1);
+}
+
+TEST(FixedStep, TicksUntilABatchIsDue) {
+    FixedStep clock(kHz);
+    clock.restart(0);
+    EXPECT_EQ(clock.ticks_to_due(1, 0), 16'667u);
+    EXPECT_EQ(clock.ticks_to_due(4, 0), 66'667u);
+    EXPECT_EQ(clock.ticks_to_due(4, 20'000), 46'667u);
+    EXPECT_EQ(clock.ticks_to_due(4, 66'667), 0u);
+    // Waking when the batch is due runs all of it: the cap is above the batch.
+    ASSERT_GE(clock.max_updates(), RestBatch::kBatch);
+    EXPECT_EQ(clock.advance(66'667), 4);
+    EXPECT_EQ(clock.ticks_to_due(4, 66'667), 66'667u);
+}
+
+// A loop that follows the batch sleeps as long as the batch at rest and
+// wakes to single updates on the first presented frame or input.
+TEST(RestBatch, RestsAfterQuietUpdatesAndWakesOnAnyChange) {
+    struct Case {
+        const char* what;
+        bool presented, input;
+        bool rests_after;
+    };
+    const Case cases[] = {
+        {"nothing to show, no input", false, false, true},
+        {"a frame presented", true, false, false},
+        {"input arrived", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RestBatch rest;
+        for (int i = 0; i < RestBatch::kQuietUpdates; ++i) {
+            EXPECT_FALSE(rest.resting());
+            EXPECT_EQ(rest.batch(), 1);
+            rest.turn(1, false, false);
+        }
+        ASSERT_TRUE(rest.resting());
+        EXPECT_EQ(rest.batch(), RestBatch::kBatch);
+        rest.turn(RestBatch::kBatch, c.presented, c.input);
+        EXPECT_EQ(rest.resting(), c.rests_after);
+        EXPECT_EQ(rest.batch(), c.rests_after ? RestBatch::kBatch : 1);
+    }
+    // Quiet updates count however the turns bundle them; a turn that ran no
+    // update counts for nothing.
+    RestBatch rest;
+    rest.turn(RestBatch::kQuietUpdates - 1, false, false);
+    rest.turn(0, false, false);
+    EXPECT_FALSE(rest.resting());
+    rest.turn(1, false, false);
+    EXPECT_TRUE(rest.resting());
 }
 
 TEST(PresentGate, SkipsOnlyAnUnchangedFrameOnAnUnchangedScreen) {

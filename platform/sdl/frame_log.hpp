@@ -1,0 +1,64 @@
+// A record of the loop's turns for the benchmarks (tools/bench.sh): when each
+// turn woke, when its work ended, how many updates it ran and whether it
+// presented. Kept in memory and written as text once, at the end, so that
+// keeping it costs a frame nothing; only kept when TWOFOLD_FRAME_LOG names a
+// file. Times are steady-clock nanoseconds, the clock a parent process can
+// read too, so start-up can be measured from before the program ran.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace tf::sdl {
+
+struct Turn {
+    std::int64_t wake_ns = 0, end_ns = 0;
+    int updates = 0;
+    bool presented = false;
+};
+
+inline std::int64_t steady_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+class FrameLog {
+public:
+    // Turns kept at most: an hour at 60 turns a second; later ones are dropped.
+    static constexpr std::size_t kCapacity = 60 * 60 * 60;
+
+    explicit FrameLog(std::string path = {}) : path_(std::move(path)) {
+        if (on()) turns_.reserve(kCapacity);  // address space only: pages are touched as turns come
+    }
+    // From TWOFOLD_FRAME_LOG; off when it is unset or empty.
+    static FrameLog from_environment() {
+        const char* p = std::getenv("TWOFOLD_FRAME_LOG");
+        return FrameLog(p ? p : "");
+    }
+    bool on() const { return !path_.empty(); }
+
+    void add(const Turn& t) {
+        if (on() && turns_.size() < kCapacity) turns_.push_back(t);
+    }
+    // "wake_ns end_ns updates presented" a line. False when it cannot be written.
+    bool write() const {
+        if (!on()) return true;
+        FILE* f = std::fopen(path_.c_str(), "w");
+        if (!f) return false;
+        for (const Turn& t : turns_)
+            std::fprintf(f, "%lld %lld %d %d\n", static_cast<long long>(t.wake_ns), static_cast<long long>(t.end_ns),
+                         t.updates, t.presented ? 1 : 0);
+        return std::fclose(f) == 0;
+    }
+    const std::vector<Turn>& turns() const { return turns_; }
+
+private:
+    std::string path_;
+    std::vector<Turn> turns_;
+};
+
+}  // namespace tf::sdl

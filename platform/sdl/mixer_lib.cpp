@@ -1,0 +1,42 @@
+#include "platform/sdl/mixer_lib.hpp"
+
+#include <initializer_list>
+
+#include <SDL.h>
+
+namespace tf::sdl {
+namespace {
+
+template <class F>
+bool find(void* handle, const char* name, F& out) {
+    out = reinterpret_cast<F>(SDL_LoadFunction(handle, name));
+    return out != nullptr;
+}
+
+}  // namespace
+
+bool MixerLib::load() {
+    if (handle_) return true;
+    for (const char* file : {"libSDL2_mixer-2.0.so.0", "libSDL2_mixer-2.0.so", "libSDL2_mixer.so"}) {
+        if ((handle_ = SDL_LoadObject(file))) break;
+    }
+    if (!handle_) return false;
+    const bool ok = find(handle_, "Mix_Init", Init) && find(handle_, "Mix_Quit", Quit) &&
+                    find(handle_, "Mix_OpenAudio", OpenAudio) && find(handle_, "Mix_CloseAudio", CloseAudio) &&
+                    find(handle_, "Mix_AllocateChannels", AllocateChannels) &&
+                    find(handle_, "Mix_ReserveChannels", ReserveChannels) &&
+                    find(handle_, "Mix_LoadWAV_RW", LoadWAV_RW) && find(handle_, "Mix_FreeChunk", FreeChunk) &&
+                    find(handle_, "Mix_PlayChannelTimed", PlayChannelTimed) &&
+                    find(handle_, "Mix_HaltChannel", HaltChannel) && find(handle_, "Mix_Playing", Playing) &&
+                    find(handle_, "Mix_GetChunk", GetChunk) && find(handle_, "Mix_Pause", Pause) &&
+                    find(handle_, "Mix_Resume", Resume) && find(handle_, "Mix_Paused", Paused);
+    if (!ok) unload();
+    return ok;
+}
+
+void MixerLib::unload() {
+    if (handle_) SDL_UnloadObject(handle_);
+    *this = MixerLib{};
+}
+
+}  // namespace tf::sdl
