@@ -54,7 +54,7 @@ void Audio::close() {
     done_.clear();
     open_ = false;
     device_ = Device::None;
-    mix_.unload();
+    // The library stays loaded: unloading it gains nothing at exit.
 }
 
 void Audio::start(std::filesystem::path sound_dir, std::vector<std::string> names) {
@@ -73,7 +73,10 @@ void Audio::start(std::filesystem::path sound_dir, std::vector<std::string> name
         queue_.push_back(std::move(n));
     }
     loader_busy_ = true;
-    loader_ = std::thread([this] { load_all(); });
+    loader_ = std::thread([this] {
+        load_all();
+        SDL_TLSCleanup();  // SDL's per-thread error text, kept for threads it did not start
+    });
 }
 
 void Audio::load_all() {

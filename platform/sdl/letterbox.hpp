@@ -28,6 +28,11 @@ struct Letterbox {
     double pixel_x(double x) const { return left + x * scale; }
     double pixel_y(double y) const { return top + y * scale; }
 
+    // Whether any of the output lies outside the canvas.
+    bool has_bars() const {
+        return left > 0 || top > 0 || width_px < output_w || height_px < output_h;
+    }
+
     bool operator==(const Letterbox&) const = default;
 };
 

@@ -99,21 +99,21 @@ Renderer::SpriteRaster Renderer::rasterise(const std::string& name, const Sprite
             SDL_FreeSurface(s);
             if (r.texture) {
                 SDL_SetTextureBlendMode(r.texture.get(), SDL_BLENDMODE_BLEND);
-                SDL_SetTextureScaleMode(r.texture.get(), SDL_ScaleModeLinear);
+                SDL_SetTextureScaleMode(r.texture.get(), SDL_ScaleModeNearest);
             }
         }
     }
     return r;
 }
 
-const Renderer::SpriteRaster* Renderer::sprite(std::string_view name, const SpriteInfo& info) {
+Renderer::SpriteRaster* Renderer::sprite(std::string_view name, const SpriteInfo& info) {
     if (auto it = sprites_.find(name); it != sprites_.end()) return &it->second;
     std::string key(name);
     SpriteRaster r = rasterise(key, info, 1.0);
     return &sprites_.emplace(std::move(key), std::move(r)).first->second;
 }
 
-const Renderer::SpriteRaster* Renderer::scaled_sprite(std::string_view name, const SpriteInfo& info, int steps) {
+Renderer::SpriteRaster* Renderer::scaled_sprite(std::string_view name, const SpriteInfo& info, int steps) {
     std::string key(name);
     key += '\0';
     key += std::to_string(steps);
@@ -141,7 +141,7 @@ void Renderer::draw(const DrawSprite& d) {
     // An evenly scaled draw uses a raster made at its scale; the raster's
     // scale then stands in for the game's, which stays within half a step.
     double scale_x = std::abs(d.xscale), scale_y = std::abs(d.yscale);
-    const SpriteRaster* r = nullptr;
+    SpriteRaster* r = nullptr;
     if (scale_x == scale_y && scale_x != 1 && std::isfinite(scale_x)) {
         const long steps = std::lround(scale_x * kScaleSteps);
         if (steps > 0 && steps <= 8 * kScaleSteps) r = scaled_sprite(d.sprite, *info, static_cast<int>(steps));
@@ -162,11 +162,15 @@ void Renderer::draw(const DrawSprite& d) {
     const double oy = (d.yscale < 0 ? info->height - info->origin_y : info->origin_y) * sy;
     SDL_FRect dst{static_cast<float>(box_.pixel_x(d.x) - ox), static_cast<float>(box_.pixel_y(d.y) - oy),
                   static_cast<float>(info->width * sx), static_cast<float>(info->height * sy)};
-    if (scale_x == 1 && scale_y == 1 && d.rot == 0) {
+    const bool unscaled = scale_x == 1 && scale_y == 1 && d.rot == 0;
+    if (unscaled) {
         // Drawn at its raster's size: copy it pixel for pixel from a whole
         // pixel, so its edges stay as sharp as they were rasterised.
         dst = {std::round(dst.x), std::round(dst.y), static_cast<float>(src.w), static_cast<float>(src.h)};
     }
+    // Texel centres land on pixel centres, so nearest sampling gives the
+    // very pixels linear would, for less work.
+    sample(*r, !unscaled);
     const SDL_FPoint centre{static_cast<float>(ox), static_cast<float>(oy)};
     int flip = SDL_FLIP_NONE;
     if (d.xscale < 0) flip |= SDL_FLIP_HORIZONTAL;
@@ -177,6 +181,13 @@ void Renderer::draw(const DrawSprite& d) {
     SDL_SetTextureAlphaMod(t, alpha_byte(d.alpha));
     // The game turns counter-clockwise; SDL's angle turns clockwise on screen.
     SDL_RenderCopyExF(renderer_, t, &src, &dst, -d.rot, &centre, static_cast<SDL_RendererFlip>(flip));
+}
+
+void Renderer::sample(SpriteRaster& r, bool linear) {
+    // Switched only when it changes: a change may flush the queued draws.
+    if (r.linear == linear) return;
+    r.linear = linear;
+    SDL_SetTextureScaleMode(r.texture.get(), linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
 }
 
 void Renderer::draw(const DrawText& d) {
@@ -196,7 +207,11 @@ void Renderer::draw(const DrawText& d) {
             entry.height = s->h;
             entry.texture.reset(SDL_CreateTextureFromSurface(renderer_, s));
             SDL_FreeSurface(s);
-            if (entry.texture) SDL_SetTextureBlendMode(entry.texture.get(), SDL_BLENDMODE_BLEND);
+            if (entry.texture) {
+                SDL_SetTextureBlendMode(entry.texture.get(), SDL_BLENDMODE_BLEND);
+                // Always copied unscaled onto whole pixels.
+                SDL_SetTextureScaleMode(entry.texture.get(), SDL_ScaleModeNearest);
+            }
         }
         e = &texts_.put(key, std::move(entry));
     }
@@ -211,13 +226,20 @@ void Renderer::draw(const DrawText& d) {
 }
 
 void Renderer::present(const std::vector<DrawCommand>& draws) {
-    SDL_RenderSetClipRect(renderer_, nullptr);
-    SDL_SetRenderDrawColor(renderer_, kBars.r, kBars.g, kBars.b, 255);
-    SDL_RenderClear(renderer_);
     const SDL_Rect canvas{static_cast<int>(box_.left), static_cast<int>(box_.top), box_.width_px, box_.height_px};
-    SDL_SetRenderDrawColor(renderer_, kCanvas.r, kCanvas.g, kCanvas.b, 255);
-    SDL_RenderFillRect(renderer_, &canvas);
-    SDL_RenderSetClipRect(renderer_, &canvas);
+    if (box_.has_bars()) {
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        SDL_SetRenderDrawColor(renderer_, kBars.r, kBars.g, kBars.b, 255);
+        SDL_RenderClear(renderer_);
+        SDL_SetRenderDrawColor(renderer_, kCanvas.r, kCanvas.g, kCanvas.b, 255);
+        SDL_RenderFillRect(renderer_, &canvas);
+        SDL_RenderSetClipRect(renderer_, &canvas);
+    } else {
+        // The canvas is the whole output: one clear, and nothing to clip.
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        SDL_SetRenderDrawColor(renderer_, kCanvas.r, kCanvas.g, kCanvas.b, 255);
+        SDL_RenderClear(renderer_);
+    }
     scaled_made_ = 0;
     for (const DrawCommand& c : draws) std::visit([this](const auto& d) { draw(d); }, c);
     SDL_RenderPresent(renderer_);

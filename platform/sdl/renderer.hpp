@@ -64,17 +64,20 @@ private:
         Texture texture;  // null: the file could not be rasterised
         int width = 0, height = 0;
         int frame_width = 0;  // pixels per frame: every frame equally wide
+        bool linear = false;  // the texture's sampling now: linear, else nearest
     };
     struct Font {
         TTF_Font* font = nullptr;  // null: could not be opened
     };
 
-    const SpriteRaster* sprite(std::string_view name, const SpriteInfo& info);
+    SpriteRaster* sprite(std::string_view name, const SpriteInfo& info);
     // The raster at scale steps/kScaleSteps, or null once this frame's budget is spent.
-    const SpriteRaster* scaled_sprite(std::string_view name, const SpriteInfo& info, int steps);
+    SpriteRaster* scaled_sprite(std::string_view name, const SpriteInfo& info, int steps);
     SpriteRaster rasterise(const std::string& name, const SpriteInfo& info, double scale) const;
     TTF_Font* font(const std::string& name);
     void draw(const DrawSprite& d);
+    // Nearest sampling for a pixel-for-pixel copy, linear where the draw scales or turns.
+    void sample(SpriteRaster& r, bool linear);
     void draw(const DrawText& d);
     void close_fonts();
 

@@ -17,21 +17,23 @@ struct Case {
     const char* name;
     int window_w, window_h, output_w, output_h;
     double scale, left, top;
+    bool bars;  // some output lies outside the canvas
     std::vector<Point> points;
 };
 
 TEST(Letterbox, MapsWindowPointsToCanvasUnits) {
     const Case cases[] = {
-        {"canvas size", 640, 1136, 640, 1136, 1, 0, 0, {{0, 0, 0, 0}, {320, 568, 320, 568}, {640, 1136, 640, 1136}}},
-        {"half size", 320, 568, 320, 568, 0.5, 0, 0, {{160, 284, 320, 568}, {10, 20, 20, 40}}},
-        {"wide window, bars left and right", 1000, 1136, 1000, 1136, 1, 180, 0,
+        {"canvas size", 640, 1136, 640, 1136, 1, 0, 0, false, {{0, 0, 0, 0}, {320, 568, 320, 568}, {640, 1136, 640, 1136}}},
+        {"half size", 320, 568, 320, 568, 0.5, 0, 0, false, {{160, 284, 320, 568}, {10, 20, 20, 40}}},
+        {"wide window, bars left and right", 1000, 1136, 1000, 1136, 1, 180, 0, true,
          {{180, 0, 0, 0}, {500, 100, 320, 100}, {0, 300, -180, 300}}},
-        {"tall window, bars top and bottom", 640, 2000, 640, 2000, 1, 0, 432, {{320, 1000, 320, 568}, {0, 432, 0, 0}}},
-        {"2x high-DPI", 320, 568, 640, 1136, 1, 0, 0, {{160, 284, 320, 568}, {1, 1, 2, 2}}},
-        {"2x high-DPI with bars", 500, 568, 1000, 1136, 1, 180, 0, {{90, 0, 0, 0}, {250, 284, 320, 568}}},
-        {"1.5x high-DPI, fractional scale", 400, 600, 600, 900, 900.0 / 1136, 46, 0,
+        {"tall window, bars top and bottom", 640, 2000, 640, 2000, 1, 0, 432, true, {{320, 1000, 320, 568}, {0, 432, 0, 0}}},
+        {"2x high-DPI", 320, 568, 640, 1136, 1, 0, 0, false, {{160, 284, 320, 568}, {1, 1, 2, 2}}},
+        {"2x high-DPI with bars", 500, 568, 1000, 1136, 1, 180, 0, true, {{90, 0, 0, 0}, {250, 284, 320, 568}}},
+        {"1.5x high-DPI, fractional scale", 400, 600, 600, 900, 900.0 / 1136, 46, 0, true,
          {{46.0 / 1.5, 0, 0, 0}, {200, 300, 320, 568}}},
-        {"landscape window", 1920, 1080, 1920, 1080, 1080.0 / 1136, 656, 0, {{960, 540, 320, 568}}},
+        {"one pixel wider: a bar one pixel wide", 641, 1136, 641, 1136, 1, 0, 0, true, {{320, 568, 320, 568}}},
+        {"landscape window", 1920, 1080, 1920, 1080, 1080.0 / 1136, 656, 0, true, {{960, 540, 320, 568}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -39,6 +41,7 @@ TEST(Letterbox, MapsWindowPointsToCanvasUnits) {
         EXPECT_DOUBLE_EQ(b.scale, c.scale);
         EXPECT_EQ(b.left, c.left);
         EXPECT_EQ(b.top, c.top);
+        EXPECT_EQ(b.has_bars(), c.bars);
         // The canvas fills the output along one axis, to the pixel.
         EXPECT_TRUE(b.width_px == c.output_w || b.height_px == c.output_h);
         for (const Point& p : c.points) {

@@ -165,6 +165,47 @@ TEST_F(RendererTest, PlacesSpritesByOriginScaleTurnFrameTintAndOpacity) {
     }
 }
 
+// A window of the canvas's shape has no bars: the present clears once with the
+// canvas's ground, which must still wipe every pixel of the frame before.
+TEST_F(RendererTest, WithoutBarsOneClearWipesTheWholeOutput) {
+    SDL_Surface* full = SDL_CreateRGBSurfaceWithFormat(0, 320, 568, 32, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_NE(full, nullptr);
+    SDL_Renderer* soft = SDL_CreateSoftwareRenderer(full);
+    ASSERT_NE(soft, nullptr);
+    {
+        Renderer r(soft, assets);
+        const Letterbox fit = Letterbox::fit(320, 568, 320, 568);
+        ASSERT_FALSE(fit.has_bars());
+        r.set_layout(fit);
+        auto pixel = [&](int x, int y) {
+            Uint8 cr, cg, cb;
+            SDL_GetRGB(static_cast<const Uint32*>(full->pixels)[y * full->pitch / 4 + x], full->format, &cr, &cg, &cb);
+            return Rgb{cr, cg, cb};
+        };
+        // Sprites over all four corners, then an empty frame.
+        std::vector<DrawCommand> corners;
+        for (auto [x, y] : {std::pair{0, 0}, {640, 0}, {0, 1136}, {640, 1136}}) {
+            DrawSprite d = sprite(x, y);
+            d.frame = 1;
+            d.xscale = d.yscale = 3;
+            corners.push_back(d);
+        }
+        r.present(corners);
+        ASSERT_EQ(pixel(0, 0).b, 255);
+        ASSERT_EQ(pixel(319, 567).b, 255);
+        r.present({});
+        int left = 0;
+        for (int y = 0; y < 568; ++y)
+            for (int x = 0; x < 320; ++x) {
+                const Rgb c = pixel(x, y);
+                left += c.r != kNone.r || c.g != kNone.g || c.b != kNone.b;
+            }
+        EXPECT_EQ(left, 0);
+    }
+    SDL_DestroyRenderer(soft);
+    SDL_FreeSurface(full);
+}
+
 TEST_F(RendererTest, EvenlyScaledSpritesAreRasterisedAtTheirDrawnSize) {
     // A blue line one canvas unit wide, 10 units from the left of a 20 x 20
     // image: half a pixel at scale 1 here, a whole pixel at scale 2. Drawn
