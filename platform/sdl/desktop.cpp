@@ -2,6 +2,7 @@
 #include "platform/sdl/desktop.hpp"
 
 #include <chrono>
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -210,7 +211,13 @@ std::unique_ptr<Desktop> Desktop::open() {
 
 Services Desktop::services() const {
     Services s;
-    s.clock_seed = clock_seed;
+    // TWOFOLD_SEED=N makes every clock seed N, so that tools can take the
+    // same screenshots twice (as the simulator's --seed does).
+    std::uint64_t fixed = 0;
+    if (const char* env = std::getenv("TWOFOLD_SEED"); env && std::sscanf(env, "%" SCNu64, &fixed) == 1)
+        s.clock_seed = [fixed] { return fixed; };
+    else
+        s.clock_seed = clock_seed;
     s.settings_dir = settings_folder();
     // Files are replaced on a writer thread, never inside a frame; the store's
     // end (with the runtime's) waits for the last write.
