@@ -238,6 +238,7 @@ void Desktop::run(Runtime& rt) {
     FrameLog log = FrameLog::from_environment();
     bool paused = false;
     bool sound_started = false;
+    bool rested = false;  // the last sleep was a rest batch
 
     for (bool running = true; running;) {
         const std::int64_t wake = log.on() ? steady_ns() : 0;
@@ -302,12 +303,13 @@ void Desktop::run(Runtime& rt) {
             d.audio.start(d.assets.dir / "sounds", d.sound_names());
         }
         rest.turn(updates, presented, events);
-        if (log.on()) log.add({wake, steady_ns(), updates, presented});
+        if (log.on()) log.add({wake, steady_ns(), updates, presented, rested});
 
         // Sleep until the next update is due (at rest: until a batch of them
         // is, or input comes); vsync, where present waits for it, only
         // shortens the sleep.
         const std::uint64_t wait = clock.ticks_to_due(rest.batch(), SDL_GetPerformanceCounter());
+        rested = rest.resting();
         if (wait > 0) {
             const std::uint64_t ms = std::min<std::uint64_t>((wait * 1000 + clock.frequency() - 1) / clock.frequency(), 100);
             if (rest.resting()) SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));

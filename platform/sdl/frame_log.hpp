@@ -1,6 +1,6 @@
 // A record of the loop's turns for the benchmarks (tools/bench.sh): when each
-// turn woke, when its work ended, how many updates it ran and whether it
-// presented. Kept in memory and written as text once, at the end, so that
+// turn woke, when its work ended, how many updates it ran, whether it
+// presented and whether it woke from a rest. Kept in memory and written as text once, at the end, so that
 // keeping it costs a frame nothing; only kept when TWOFOLD_FRAME_LOG names a
 // file. Times are steady-clock nanoseconds, the clock a parent process can
 // read too, so start-up can be measured from before the program ran.
@@ -19,6 +19,7 @@ struct Turn {
     std::int64_t wake_ns = 0, end_ns = 0;
     int updates = 0;
     bool presented = false;
+    bool rested = false;  // the loop slept a rest batch (or for input) before this turn
 };
 
 inline std::int64_t steady_ns() {
@@ -44,14 +45,14 @@ public:
     void add(const Turn& t) {
         if (on() && turns_.size() < kCapacity) turns_.push_back(t);
     }
-    // "wake_ns end_ns updates presented" a line. False when it cannot be written.
+    // "wake_ns end_ns updates presented rested" a line. False when it cannot be written.
     bool write() const {
         if (!on()) return true;
         FILE* f = std::fopen(path_.c_str(), "w");
         if (!f) return false;
         for (const Turn& t : turns_)
-            std::fprintf(f, "%lld %lld %d %d\n", static_cast<long long>(t.wake_ns), static_cast<long long>(t.end_ns),
-                         t.updates, t.presented ? 1 : 0);
+            std::fprintf(f, "%lld %lld %d %d %d\n", static_cast<long long>(t.wake_ns),
+                         static_cast<long long>(t.end_ns), t.updates, t.presented ? 1 : 0, t.rested ? 1 : 0);
         return std::fclose(f) == 0;
     }
     const std::vector<Turn>& turns() const { return turns_; }
