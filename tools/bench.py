@@ -1,0 +1,317 @@
+#!/usr/bin/env python3
+"""The desktop benchmarks, run by tools/bench.sh: every figure of the game
+beside the same figure of the bare SDL2 floor program (bench/floor.cpp),
+measured in the same run, interleaved, several repetitions each.
+
+    tools/bench.py BUILD_DIR [--reps N] [--minute SECONDS] [--no-cold] [--keep DIR]
+                   [--only startup,cpu,minute,sim,frames]
+
+Both programs run under one Xvfb at the canvas's window size, with SDL's
+dummy audio driver (which plays in real time), a fresh settings folder each
+run, and their frame logs (TWOFOLD_FRAME_LOG). Figures:
+  start-up    spawn to the end of the first present, warm page cache, and
+              cold (page cache dropped) where /proc/sys/vm/drop_caches is writable
+  CPU         share of one core over a window, at rest on the 4x4 board and
+              while swiping it with xdotool (all threads, from schedstat)
+  minute      a scripted minute: first launch (no settings: every scoring
+              swipe of the first game beats the best score), three taps on
+              the music button, the 4x4 board from the menu, then swipes;
+              the distribution of frame intervals and its longest one
+  RSS         peak resident memory of the minute (wait4)
+  simulator   frames per second with and without --trace
+  frame cost  the Google Benchmark suite (twofold-bench)
+"""
+import argparse
+import os
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+W, H = 640, 1136
+KEEP = None
+
+
+def log(msg):
+    print(msg, flush=True)
+
+
+class Xvfb:
+    def __init__(self):
+        r, w = os.pipe()
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(w), "-screen", "0", f"{W}x{H}x24", "-nolisten", "tcp"],
+            pass_fds=(w,), stderr=subprocess.DEVNULL)
+        os.close(w)
+        with os.fdopen(r) as f:
+            self.display = ":" + f.readline().strip()
+
+    def close(self):
+        self.proc.terminate()
+        self.proc.wait()
+
+
+def xdo(display, *args):
+    subprocess.run(["xdotool", *args], env={**os.environ, "DISPLAY": display}, check=False,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def tap(display, x, y):
+    xdo(display, "mousemove", str(x), str(y), "mousedown", "1", "sleep", "0.05", "mouseup", "1")
+
+
+SWIPES = [((320, 700), (520, 700)), ((320, 700), (320, 900)), ((320, 700), (120, 700)), ((320, 700), (320, 500))]
+
+
+def swipe(display, i):
+    (x0, y0), (x1, y1) = SWIPES[i % 4]
+    xdo(display, "mousemove", str(x0), str(y0), "mousedown", "1", "sleep", "0.03",
+        "mousemove", str(x1), str(y1), "sleep", "0.03", "mouseup", "1")
+
+
+def cpu_ns(pid):
+    """CPU time of every live thread of pid, in nanoseconds."""
+    total = 0
+    try:
+        for t in os.listdir(f"/proc/{pid}/task"):
+            try:
+                with open(f"/proc/{pid}/task/{t}/schedstat") as f:
+                    total += int(f.read().split()[0])
+            except (OSError, ValueError, IndexError):
+                pass
+    except OSError:
+        pass
+    return total
+
+
+class Run:
+    """One program run: spawned, driven, ended with SIGTERM; its frame log read."""
+
+    def __init__(self, args, display, type_ini=None, keep_as=None):
+        self.keep_as = keep_as
+        self.home = tempfile.mkdtemp(prefix="twofold-bench-")
+        data = os.path.join(self.home, "data", "Twofold", "twofold")
+        os.makedirs(data)
+        if type_ini:
+            with open(os.path.join(data, "type.ini"), "w") as f:
+                f.write(type_ini)
+        self.log_path = os.path.join(self.home, "frames.log")
+        env = {**os.environ, "DISPLAY": display, "HOME": self.home, "XDG_DATA_HOME": os.path.join(self.home, "data"),
+               "SDL_AUDIODRIVER": "dummy", "TWOFOLD_WINDOW": f"{W}x{H}", "TWOFOLD_FRAME_LOG": self.log_path}
+        self.spawn_ns = time.monotonic_ns()
+        self.proc = subprocess.Popen(args, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.t0 = time.monotonic()
+        self.rusage = None
+
+    def at(self, seconds):
+        """Sleeps until `seconds` after the spawn."""
+        d = self.t0 + seconds - time.monotonic()
+        if d > 0:
+            time.sleep(d)
+
+    def cpu_share(self, start, end, action=None):
+        """Share of one core used from `start` to `end` seconds after the spawn;
+        `action(now)` runs in between, as often as it returns."""
+        self.at(start)
+        c0, w0 = cpu_ns(self.proc.pid), time.monotonic_ns()
+        while time.monotonic() < self.t0 + end:
+            if action:
+                action()
+            else:
+                self.at(end)
+        c1, w1 = cpu_ns(self.proc.pid), time.monotonic_ns()
+        return (c1 - c0) / (w1 - w0)
+
+    def finish(self, stats_bin):
+        self.proc.send_signal(signal.SIGTERM)
+        try:
+            _, status, self.rusage = os.wait4(self.proc.pid, 0)
+        except ChildProcessError:
+            status = 0
+        self.proc.returncode = status
+        err = self.proc.stderr.read().decode(errors="replace")
+        out = subprocess.run([stats_bin, self.log_path, str(self.spawn_ns)], capture_output=True, text=True)
+        if self.keep_as and KEEP:
+            os.makedirs(KEEP, exist_ok=True)
+            shutil.copy(self.log_path, os.path.join(KEEP, self.keep_as))
+        shutil.rmtree(self.home, ignore_errors=True)
+        if out.returncode != 0:
+            raise SystemExit(f"bench: no frame log from {self.proc.args[0]}: {out.stderr.strip()} {err.strip()}")
+        stats = {}
+        for kv in out.stdout.split():
+            k, v = kv.split("=")
+            stats[k] = float(v)
+        stats["maxrss_kb"] = self.rusage.ru_maxrss if self.rusage else 0
+        return stats
+
+
+def drop_caches():
+    try:
+        os.sync()
+        with open("/proc/sys/vm/drop_caches", "w") as f:
+            f.write("3\n")
+        return True
+    except OSError:
+        return False
+
+
+def ratio(a, b):
+    return a / b if b else float("nan")
+
+
+def line(name, game, floor, unit, fmt="{:.2f}"):
+    log(f"  {name:<34} Twofold {fmt.format(game)} {unit} / floor {fmt.format(floor)} {unit} = {ratio(game, floor):.3f}x")
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("build")
+    ap.add_argument("--reps", type=int, default=3)
+    ap.add_argument("--minute", type=float, default=60)
+    ap.add_argument("--no-cold", action="store_true")
+    ap.add_argument("--keep", help="copy the frame logs of the scripted minute into this folder")
+    ap.add_argument("--only", default="startup,cpu,minute,sim,frames", help="the parts to run, comma-separated")
+    a = ap.parse_args()
+    parts = set(a.only.split(","))
+    global KEEP
+    KEEP = a.keep
+    b = os.path.abspath(a.build)
+    game, floor_bin, sim, gbench, stats_bin = (os.path.join(b, n) for n in
+                                               ("twofold", "twofold-floor", "twofold-sim", "twofold-bench",
+                                                "twofold-frame-stats"))
+    for p in (game, floor_bin, sim, stats_bin):
+        if not os.access(p, os.X_OK):
+            raise SystemExit(f"bench: {p} is missing (build it first)")
+
+    # The floor draws as many sprites as the busiest screen: the most draws of
+    # any frame of the 4x4 board in play.
+    here = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    trace = subprocess.run([sim, "--screen", "rm_game_4", "--frames", "400", "--input",
+                            os.path.join(here, "tools", "scripts", "swipes_4x4.txt"), "--trace", "--draws"],
+                           capture_output=True, text=True, check=True).stdout
+    sprites = max(l.count('"sprite"') + l.count('"text"') for l in trace.splitlines())
+    floor = [floor_bin, str(sprites)]
+    board4 = "[type]\ntype=2\n"
+
+    log(f"twofold bench: {os.cpu_count()} cores, load {os.getloadavg()[0]:.2f} {os.getloadavg()[1]:.2f} "
+        f"{os.getloadavg()[2]:.2f}; floor: {sprites} sprites a frame at 60 Hz; {a.reps} repetitions, interleaved")
+    order = lambda r: [("game", [game]), ("floor", floor)][:: 1 if r % 2 == 0 else -1]
+    warm, cold, rest, busy, minute = ({"game": [], "floor": []} for _ in range(5))
+    can_cold = False
+    x = Xvfb()
+    try:
+        if "startup" in parts:  # start-up to the first presented frame
+            for r in range(a.reps + 1):  # the first round only warms the cache
+                for who, args in order(r):
+                    run = Run(args, x.display, board4 if who == "game" else None)
+                    run.at(1.5)
+                    s = run.finish(stats_bin)
+                    if r > 0:
+                        warm[who].append((s["first_present_ns"] - run.spawn_ns) / 1e6)
+            can_cold = not a.no_cold and drop_caches()
+            if can_cold:
+                for r in range(a.reps):
+                    for who, args in order(r):
+                        drop_caches()
+                        run = Run(args, x.display, board4 if who == "game" else None)
+                        run.at(3)
+                        s = run.finish(stats_bin)
+                        cold[who].append((s["first_present_ns"] - run.spawn_ns) / 1e6)
+
+        if "cpu" in parts:  # CPU at rest and while swiping, on the 4x4 board
+            for r in range(a.reps):
+                for who, args in order(r):
+                    run = Run(args, x.display, board4 if who == "game" else None)
+                    rest[who].append(run.cpu_share(3, 13))
+                    run.finish(stats_bin)
+                for who, args in order(r + 1):
+                    run = Run(args, x.display, board4 if who == "game" else None)
+                    n = [0]
+
+                    def act():
+                        swipe(x.display, n[0])
+                        n[0] += 1
+                        time.sleep(0.25)
+                    busy[who].append(run.cpu_share(3, 13, act))
+                    run.finish(stats_bin)
+
+        if "minute" in parts:  # the scripted minute, once each
+            for who, args in order(0):
+                run = Run(args, x.display, keep_as=f"minute-{who}.log")  # no settings: the first launch opens the menu
+                run.at(2.5)
+                for k in range(3):  # three taps on the music button
+                    tap(x.display, 120, 1050)
+                    run.at(3.5 + k)
+                tap(x.display, 320, 400)  # the size panel
+                run.at(7)
+                tap(x.display, 320, 700)  # "4*4"
+                run.at(9)
+                n = 0
+                while time.monotonic() < run.t0 + a.minute:
+                    swipe(x.display, n)
+                    n += 1
+                    time.sleep(0.3)
+                minute[who] = run.finish(stats_bin)
+    finally:
+        x.close()
+
+    load = os.getloadavg()
+    med = statistics.median
+    log(f"\nresults (medians of {a.reps}; load now {load[0]:.2f} {load[1]:.2f} {load[2]:.2f})")
+    if "startup" in parts:
+        line("start-up to first frame, warm", med(warm["game"]), med(warm["floor"]), "ms", "{:.1f}")
+        if can_cold:
+            line("start-up to first frame, cold", med(cold["game"]), med(cold["floor"]), "ms", "{:.1f}")
+        else:
+            log("  start-up to first frame, cold      not measured (the page cache cannot be dropped here)")
+        log(f"  every start-up sample, ms: Twofold warm {[round(v, 1) for v in warm['game']]}, floor warm "
+            f"{[round(v, 1) for v in warm['floor']]}" + (f"; Twofold cold {[round(v, 1) for v in cold['game']]}, "
+                                                          f"floor cold {[round(v, 1) for v in cold['floor']]}" if can_cold else ""))
+    if "cpu" in parts:
+        line("CPU at rest (4x4 board)", 100 * med(rest["game"]), 100 * med(rest["floor"]), "% of a core", "{:.3f}")
+        line("CPU while swiping (4x4 board)", 100 * med(busy["game"]), 100 * med(busy["floor"]), "% of a core", "{:.2f}")
+        log(f"  every CPU sample, % of a core: Twofold rest {[round(100 * v, 3) for v in rest['game']]}, floor rest "
+            f"{[round(100 * v, 1) for v in rest['floor']]}; Twofold swiping {[round(100 * v, 2) for v in busy['game']]}, "
+            f"floor swiping {[round(100 * v, 1) for v in busy['floor']]}")
+    if "minute" in parts:
+        g, f = minute["game"], minute["floor"]
+        line("longest frame interval, minute", g["max"], f["max"], "ms")
+        line("peak RSS, minute", g["maxrss_kb"] / 1024, f["maxrss_kb"] / 1024, "MB", "{:.1f}")
+        for who, s in (("Twofold", g), ("floor", f)):
+            log(f"  minute, {who:<7} frames {int(s['frames'])}: p50 {s['p50']:.2f} p90 {s['p90']:.2f} p99 {s['p99']:.2f} "
+                f"p99.9 {s['p999']:.2f} max {s['max']:.2f} ms; <=17 ms {int(s['le17'])}, 17-20 {int(s['le20'])}, "
+                f"20-25 {int(s['le25'])}, 25-33 {int(s['le33'])}, >33 {int(s['gt33'])}; longest turn {s['longest_turn']:.2f} ms")
+
+    if "sim" in parts:
+        simulator(sim)
+    if "frames" in parts and os.access(gbench, os.X_OK):
+        log("\nframe cost of every screen (update and draw list, Google Benchmark):")
+        sys.stdout.flush()
+        subprocess.run([gbench, "--benchmark_min_time=0.2"], check=False)
+    log(f"\nload at the end: {' '.join(f'{v:.2f}' for v in os.getloadavg())}")
+
+
+def simulator(sim):
+    """The simulator on the 4x4 board with an arrow key every 12 frames."""
+    frames = 120000
+    script = os.path.join(tempfile.mkdtemp(prefix="twofold-bench-"), "keys.txt")
+    with open(script, "w") as fh:
+        for i in range(frames // 12):
+            fh.write(f"{1 + 12 * i} key {('left', 'down', 'right', 'up')[i % 4]}\n")
+    fps = {}
+    for traced in (False, True, False, True):
+        cmd = [sim, "--screen", "rm_game_4", "--frames", str(frames), "--input", script] + (["--trace"] if traced else [])
+        t = time.monotonic()
+        subprocess.run(cmd, stdout=subprocess.DEVNULL, check=True)
+        fps.setdefault(traced, []).append(frames / (time.monotonic() - t))
+    shutil.rmtree(os.path.dirname(script), ignore_errors=True)
+    log(f"  simulator, 4x4 board in play        {max(fps[False]):,.0f} frames/s untraced, "
+        f"{max(fps[True]):,.0f} traced (traced / untraced = {max(fps[True]) / max(fps[False]):.3f})")
+
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# The desktop benchmarks: builds a Release tree in build-bench/ and prints
+# every figure of the game as a ratio to the bare SDL2 floor program
+# (bench/floor.cpp) measured in the same run, then the simulator's speed
+# and the Google Benchmark frame costs. Takes about six minutes.
+#
+#   bash tools/bench.sh [--reps N] [--minute SECONDS] [--no-cold]
+#
+# Run it on a quiet machine; it prints the load average with the figures.
+# The cold start-up figure drops the page cache (needs root) unless --no-cold.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source tools/deps.sh
+need_packages "${BUILD_PACKAGES[@]}" "${GAME_PACKAGES[@]}" libbenchmark-dev xvfb xdotool python3
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTWOFOLD_TESTS=OFF -DTWOFOLD_BENCH=ON \
+    -DTWOFOLD_WERROR="${TWOFOLD_WERROR:-OFF}" >/dev/null
+ninja -C build-bench twofold twofold-floor twofold-sim twofold-bench twofold-frame-stats
+exec /usr/bin/python3 tools/bench.py build-bench "$@"
