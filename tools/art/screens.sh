@@ -43,7 +43,13 @@ scenes=(
   "board4|[type]\ntype=2\n|wait 1.6;swipes 6;wait 1"
   "board3|[type]\ntype=1\n|wait 1.6;swipes 6;wait 1"
   "board4_walls|[type]\ntype=2\ntype1=4\ntype2=1\nplay=0\n|wait 1.6;swipes 4;wait 1"
-  "board4_ice|[type]\ntype=2\nplay=1\n|wait 1.6;swipes 8;wait 0.5"
+  # The challenge levels, each just after a counted move, while its effect
+  # animation plays (ice: its freeze comes with the 6th to 8th counted move).
+  "board4_ice|[type]\ntype=2\nplay=1\n|wait 1.6;swipes 9;wait 0.1"
+  "board4_portals|[type]\ntype=2\nplay=2\n|wait 1.6;swipes 7;wait 0.05"
+  "board4_fire|[type]\ntype=2\nplay=3\n|wait 1.6;swipes 7;wait 0.05"
+  "board4_wind|[type]\ntype=2\nplay=4\n|wait 1.6;swipes 7;wait 0.05"
+  "board4_same|[type]\ntype=2\nplay=5\n|wait 1.6;swipes 7;wait 0.05"
   "board3_game_over|[type]\ntype=1\n|wait 1.6;until_over 400;wait 0.3"
 )
 
