@@ -1,0 +1,157 @@
+// Long random games on every challenge level, some of them started through
+// the challenge picker, with the controller's schedule and effects checked
+// after every frame.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <string>
+
+#include "board4/control.hpp"
+#include "board4/slide.hpp"
+#include "challenge/play.hpp"
+#include "shell/menu.hpp"
+#include "support/fixture.hpp"
+
+namespace tf::test {
+namespace {
+
+struct Seen {
+    int renewals = 0;
+    int effects = 0;
+    std::set<double> levels;
+};
+
+// The invariants of a running challenge board.
+void check_board(Runtime& rt, const control_play& p, const control& board, bool renewed) {
+    const double level = rt.g.play;
+    ASSERT_TRUE(level >= 1 && level <= 5) << level;
+    ASSERT_TRUE(p.x1 == 0 || p.x1 == 1);
+    ASSERT_TRUE(p.tped == 0 || p.tped == 1);
+    ASSERT_GE(p.x2, level == 1 ? 6 : 5);
+    ASSERT_LE(p.x2, 8);
+    ASSERT_LE(p.x3, p.x2);
+    // Markings: exactly the slot cells, with the level's value.
+    std::set<int> slots;
+    if (level == 2) {
+        ASSERT_NE(p.tp1, p.tp2);
+        slots = {slot_cell(p.tp1), slot_cell(p.tp2)};
+    } else if (level >= 3) {
+        for (double s : {p.tp1, p.tp2, p.tp3})
+            if (slot_cell(s) >= 0) slots.insert(slot_cell(s));
+        ASSERT_GE(slot_cell(p.tp1), 0);
+        if (slot_cell(p.tp3) >= 0) { ASSERT_GE(slot_cell(p.tp2), 0); }
+        if (renewed) { ASSERT_EQ(slots.size(), static_cast<std::size_t>(p.n1)); }
+    }
+    int frozen = 0;
+    for (int i = 0; i < 16; ++i) {
+        const square& c = *board.cells[i];
+        ASSERT_EQ(c.tp, slots.count(i) ? level - 1 : 0) << "cell " << i;
+        if (level == 1 && c.black == 2) {
+            ++frozen;
+            ASSERT_EQ(c.x2, 1) << "an empty cell frozen: " << i;
+        } else {
+            ASSERT_EQ(c.black, 0) << "cell " << i;
+        }
+    }
+    ASSERT_LE(frozen, 2);
+    // One animation at a time, of the level's own kind.
+    const double codes[] = {0, 2, 1, 3, 4, 5};
+    ASSERT_TRUE(p.TP == 0 || p.TP == codes[static_cast<int>(level)]) << p.TP;
+    if (p.TP == 0) { ASSERT_EQ(p.timer, 0); }
+    const EffectAnimation* a = effect_animation(codes[static_cast<int>(level)]);
+    ASSERT_LE(p.timer, a->end);
+}
+
+void play_randomly(Game& g, std::uint64_t seed, int frames, Seen& seen) {
+    std::mt19937_64 input(seed * 104729);
+    std::uniform_real_distribution<double> px(0, 640), py(0, 1136), board_y(450, 1000);
+    bool down = false;
+    double last_score = 0;
+    double last_x3 = 0;
+    const control_play* last_play = nullptr;
+    for (int f = 1; f <= frames; ++f) {
+        Runtime& rt = g.rt();
+        // Mostly swipes over the board, now and then a tap anywhere.
+        const auto roll = input() % 100;
+        if (!down && roll < 14) {
+            if (roll < 13) g.sim.press(px(input), board_y(input));
+            else g.sim.press(px(input), py(input));
+            down = true;
+        } else if (down && roll < 45) {
+            g.sim.release(px(input), board_y(input));
+            down = false;
+        }
+        g.sim.step();
+        SCOPED_TRACE(::testing::Message() << "seed " << seed << " frame " << f);
+        control_play* p = rt.first<control_play>();
+        control* board = rt.first<control>();
+        if (!p || !board || rt.screen() != "rm_game_4") {
+            last_play = nullptr;
+            continue;
+        }
+        if (p != last_play) {  // a new board
+            last_play = p;
+            last_score = rt.g.nmb;
+            last_x3 = p->x3;
+            seen.levels.insert(rt.g.play);
+        }
+        const bool renewed = p->x3 < last_x3;
+        seen.renewals += renewed;
+        seen.effects += p->timer == 1;
+        check_board(rt, *p, *board, renewed);
+        if (::testing::Test::HasFatalFailure()) return;
+        // The score moves only with a move's merges, which always slide.
+        if (rt.g.nmb != last_score) { ASSERT_TRUE(rt.exists<image_square>()) << "an effect changed the score"; }
+        last_score = rt.g.nmb;
+        last_x3 = p->x3;
+    }
+}
+
+TEST(ChallengeSoak, EveryLevelKeepsItsScheduleOverLongRandomGames) {
+    for (int level = 1; level <= 5; ++level) {
+        for (std::uint64_t seed : {1u, 2u, 3u}) {
+            SCOPED_TRACE(::testing::Message() << "level " << level);
+            Game g(seed * 31 + level);
+            g.dir.write("type.ini", "[type]\ntype=2\ntype1=0\ntype2=0\nplay=" + std::to_string(level) + "\n");
+            g.open("rm_game_4");
+            Seen seen;
+            play_randomly(g, seed, 12000, seen);
+            if (HasFatalFailure()) return;
+            EXPECT_EQ(seen.levels, std::set<double>{static_cast<double>(level)});
+            EXPECT_GT(seen.renewals, 5);
+            EXPECT_GT(seen.effects, level == 1 ? 5 : 40);
+        }
+    }
+}
+
+// From the menu through the challenge panel: the tapped button's level is
+// the one that plays, code 5 playing the level it drew.
+TEST(ChallengeSoak, ThePickerStartsTheLevelItShows) {
+    std::set<double> levels;
+    for (std::uint64_t seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(::testing::Message() << "seed " << seed);
+        Game g(seed);
+        g.open("rm_game");
+        g.sim.run(32);
+        for (game_button* b : g.rt().find<game_button>())
+            if (b->x2 == 2) tap(g, b);
+        g.sim.run(34);
+        auto buttons = g.rt().find<game_button4>();
+        ASSERT_EQ(buttons.size(), 6u);
+        game_button4* chosen = buttons[seed % 6];
+        const double want = chosen->level();
+        tap(g, chosen);
+        g.sim.run(50);
+        ASSERT_EQ(g.rt().screen(), "rm_game_4");
+        EXPECT_EQ(g.rt().g.play, want);
+        levels.insert(want);
+        Seen seen;
+        play_randomly(g, seed, 3000, seen);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(levels.size(), 5u);
+}
+
+}  // namespace
+}  // namespace tf::test
