@@ -11,6 +11,8 @@
 //       Two processes on one folder raise the same best scores and add coins
 //       at the same time, PAIRS times; the file must end with the highest best
 //       either raised and every coin either added.
+//   twofold-settings-crash write DIR
+//       One write of top.ini in DIR (for tracing the system calls of a write).
 //
 // Prints its figures and exits 0, or names the first broken promise and
 // exits 1.
@@ -362,12 +364,18 @@ int main(int argc, char** argv) {
     g_self = argv[0];
     const std::vector<std::string> a(argv + 1, argv + argc);
     if (a.size() == 4 && a[0] == "child") return child(a[1], mode_named(a[2]), std::stoi(a[3]));
+    if (a.size() == 2 && a[0] == "write") {
+        SettingsStore store(a[1]);
+        IniFile f = store.open("top.ini");
+        f.add("gold", "one", 1);
+        return f.close() ? 0 : 1;
+    }
     if (a.size() == 6 && a[0] == "racer")
         return racer(a[1], mode_named(a[2]), std::stoi(a[3]), static_cast<unsigned>(std::stoul(a[4])), std::stoi(a[5]));
     if ((a.size() == 2 || a.size() == 3) && a[0] == "kill")
         return kill_campaign(std::stoi(a[1]), a.size() == 3 ? static_cast<unsigned>(std::stoul(a[2])) : 1u);
     if ((a.size() == 3 || a.size() == 4) && a[0] == "race")
         return race_campaign(std::stoi(a[1]), std::stoi(a[2]), a.size() == 4 ? static_cast<unsigned>(std::stoul(a[3])) : 1u);
-    std::fprintf(stderr, "usage: twofold-settings-crash kill KILLS [SEED] | race PAIRS ROUNDS [SEED]\n");
+    std::fprintf(stderr, "usage: twofold-settings-crash kill KILLS [SEED] | race PAIRS ROUNDS [SEED] | write DIR\n");
     return 2;
 }
