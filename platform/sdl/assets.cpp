@@ -1,10 +1,18 @@
 #include "platform/sdl/assets.hpp"
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
+#include <vorbis/vorbisfile.h>
 
 namespace tf::sdl {
 namespace {
@@ -71,12 +79,118 @@ private:
     FcConfig* config_;
 };
 
+
+// Runs job(i) for i in [0, n) on a few threads: rasterising every sprite and
+// decoding every sound one after another would add a noticeable pause to
+// each start.
+template <class Job>
+void run_parallel(std::size_t n, Job job) {
+    const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t workers = std::min<std::size_t>(n, std::min(hw, 8u));
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < n;) job(i);
+    };
+    std::vector<std::jthread> threads;
+    for (std::size_t t = 1; t < workers; ++t) threads.emplace_back(work);
+    work();
+}
+
+bool any_visible_pixel(SDL_Surface* s) {
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+    if (!argb) return false;
+    bool seen = false;
+    for (int y = 0; y < argb->h && !seen; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(argb->pixels) + y * argb->pitch);
+        for (int x = 0; x < argb->w && !seen; ++x) seen = (row[x] >> 24) != 0;
+    }
+    SDL_FreeSurface(argb);
+    return seen;
+}
+
+// "" when the sprite's SVG rasterises, at its own size, to a visible image
+// of the manifest's size (all frames side by side); else what is wrong.
+std::string check_sprite(const std::filesystem::path& file, const SpriteInfo& info) {
+    std::string svg;
+    if (!read_file(file, svg)) return "missing";
+    SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(std::min<std::size_t>(svg.size(), INT32_MAX)));
+    SDL_Surface* s = rw ? IMG_LoadSizedSVG_RW(rw, 0, 0) : nullptr;
+    if (rw) SDL_RWclose(rw);
+    if (!s) return "not an image";
+    const long want_w = std::lround(info.width * std::max(1, info.frames)), want_h = std::lround(info.height);
+    std::string problem;
+    if (s->w != want_w || s->h != want_h)
+        problem = std::to_string(s->w) + "x" + std::to_string(s->h) + ", the manifest says " + std::to_string(want_w) +
+                  "x" + std::to_string(want_h);
+    else if (!any_visible_pixel(s))
+        problem = "draws nothing";
+    SDL_FreeSurface(s);
+    return problem;
+}
+
+// "" when the file is an Ogg Vorbis sound that decodes at its start and at
+// its end (decoding all of every track would cost a third of a second).
+std::string check_sound(const std::filesystem::path& file) {
+    if (!is_file(file)) return "missing";
+    OggVorbis_File vf;
+    if (ov_fopen(file.c_str(), &vf) != 0) return "not an Ogg Vorbis sound";
+    std::string problem;
+    const vorbis_info* vi = ov_info(&vf, -1);
+    const ogg_int64_t total = ov_pcm_total(&vf, -1);
+    // Reads up to `frames` sample frames; false on a damaged stretch.
+    auto decode = [&](long frames, long& got) {
+        char buf[8192];
+        int section = 0;
+        got = 0;
+        while (got < frames) {
+            const long n = ov_read(&vf, buf, sizeof buf, 0, 2, 1, &section);
+            if (n == 0) break;
+            if (n < 0) return false;
+            got += n / (2 * std::max(1, ov_info(&vf, -1)->channels));
+        }
+        return true;
+    };
+    long got = 0;
+    if (!vi || vi->channels < 1 || vi->channels > 8 || vi->rate < 1) problem = "not a sound format the game plays";
+    else if (total <= 0) problem = "no length";
+    else if (!decode(vi->rate, got)) problem = "damaged at its start";
+    else if (got == 0) problem = "no sound in it";
+    else if (total > vi->rate && (ov_pcm_seek(&vf, total - vi->rate) != 0 || !decode(vi->rate, got) || got == 0))
+        problem = "damaged at its end";
+    ov_clear(&vf);
+    return problem;
+}
+
 }  // namespace
 
-std::filesystem::path find_asset_dir(const std::filesystem::path& exe_dir) {
-    if (const char* env = std::getenv("TWOFOLD_ASSETS"); env && *env) return env;
-    if (!exe_dir.empty() && is_file(exe_dir / "assets" / "sprites.manifest")) return exe_dir / "assets";
-    return default_asset_dir();
+std::vector<std::filesystem::path> asset_dir_candidates(const std::filesystem::path& exe_dir, const char* env_assets,
+                                                        const std::filesystem::path& data_from_bin) {
+    if (env_assets && *env_assets) return {env_assets};
+    if (exe_dir.empty()) return {};
+    return {(exe_dir / data_from_bin).lexically_normal(), exe_dir / "assets"};
+}
+
+AssetDirChoice find_asset_dir(const std::vector<std::filesystem::path>& candidates) {
+    AssetDirChoice choice;
+    for (const auto& dir : candidates) {
+        choice.looked.push_back(dir);
+        if (is_file(dir / "sprites.manifest")) {
+            choice.dir = dir;
+            break;
+        }
+    }
+    return choice;
+}
+
+AssetDirChoice find_asset_dir(const std::filesystem::path& exe_dir) {
+    return find_asset_dir(asset_dir_candidates(exe_dir, std::getenv("TWOFOLD_ASSETS"), TWOFOLD_DATA_FROM_BIN));
+}
+
+std::string no_asset_dir_message(const AssetDirChoice& choice) {
+    std::string m = "twofold: no asset folder found (looked for sprites.manifest in:";
+    for (std::size_t i = 0; i < choice.looked.size(); ++i) m += (i ? ", " : " ") + choice.looked[i].string();
+    if (choice.looked.empty()) m += " nowhere: the game's own folder is unknown";
+    return m + ")";
 }
 
 std::filesystem::path match_font(const std::string& pattern) { return FontMatcher().match(pattern); }
@@ -87,35 +201,75 @@ std::vector<std::string> load_assets(const std::filesystem::path& dir, Assets& o
     out.dir = dir;
 
     std::string text;
+    std::vector<std::pair<std::string, SpriteInfo>> sprites;
     if (!read_file(dir / "sprites.manifest", text)) {
         problems.push_back("sprites.manifest");
     } else {
         std::vector<std::string> errors;
         out.sprites = SpriteBook::parse(text, &errors);
         for (const auto& e : errors) problems.push_back("sprites.manifest " + e);
-        for (const auto& [name, info] : out.sprites.all())
-            if (!is_file(out.sprite_file(name))) problems.push_back("sprites/" + name + ".svg");
+        sprites.assign(out.sprites.all().begin(), out.sprites.all().end());
     }
 
+    std::vector<std::pair<std::string, ResolvedFont>> fonts;
     if (!read_file(dir / "fonts.manifest", text)) {
         problems.push_back("fonts.manifest");
     } else {
         std::vector<std::string> errors;
-        auto fonts = parse_font_manifest(text, &errors);
+        auto listed = parse_font_manifest(text, &errors);
         for (const auto& e : errors) problems.push_back("fonts.manifest " + e);
         for (std::string_view name : kFontNames)
-            if (!fonts.contains(name)) problems.push_back("font " + std::string(name) + " (not in fonts.manifest)");
+            if (!listed.contains(name)) problems.push_back("font " + std::string(name) + " (not in fonts.manifest)");
         FontMatcher matcher;
-        for (const auto& [name, info] : fonts) {
+        for (const auto& [name, info] : listed) {
             std::filesystem::path file = matcher.match(info.pattern);
             if (file.empty()) problems.push_back("font " + name + " (" + info.pattern + ")");
-            else out.fonts[name] = ResolvedFont{file, info.size};
+            else fonts.emplace_back(name, ResolvedFont{file, info.size});
         }
     }
 
-    for (std::string_view name : kSoundNames)
-        if (!is_file(out.sound_file(name))) problems.push_back("sounds/" + std::string(name) + ".ogg");
+    // Every file is tried, each on its own, so that one message names them all.
+    const std::size_t n_sprites = sprites.size(), n_sounds = std::size(kSoundNames);
+    std::vector<std::string> found(n_sprites + n_sounds);
+    run_parallel(found.size(), [&](std::size_t i) {
+        if (i < n_sprites) found[i] = check_sprite(out.sprite_file(sprites[i].first), sprites[i].second);
+        else found[i] = check_sound(out.sound_file(kSoundNames[i - n_sprites]));
+    });
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        if (found[i].empty()) continue;
+        std::string item = i < n_sprites ? "sprites/" + sprites[i].first + ".svg"
+                                         : "sounds/" + std::string(kSoundNames[i - n_sprites]) + ".ogg";
+        problems.push_back(found[i] == "missing" ? item : item + " (" + found[i] + ")");
+    }
+
+    const bool ttf = TTF_Init() == 0;
+    for (const auto& [name, font] : fonts) {
+        std::string problem = ttf ? font_problem(font.file, font.size) : "";
+        if (problem.empty()) out.fonts[name] = font;
+        else problems.push_back("font " + name + " (" + font.file.string() + " " + problem + ")");
+    }
+    if (!ttf) problems.push_back(std::string("fonts (the text renderer does not start: ") + SDL_GetError() + ")");
+    else TTF_Quit();
     return problems;
+}
+
+// "" when the font draws every digit (the board's labels) at its size.
+std::string font_problem(const std::filesystem::path& file, double size) {
+    TTF_Font* font = TTF_OpenFont(file.c_str(), std::clamp(static_cast<int>(std::lround(size)), 1, 1000));
+    if (!font) return "cannot be opened";
+    std::string missing;
+    for (char digit = '0'; digit <= '9'; ++digit) {
+        const char text[2] = {digit, 0};
+        bool ok = TTF_GlyphIsProvided32(font, static_cast<Uint32>(digit)) != 0;
+        if (ok) {
+            SDL_Surface* s = TTF_RenderUTF8_Blended(font, text, SDL_Color{255, 255, 255, 255});
+            ok = s && any_visible_pixel(s);
+            if (s) SDL_FreeSurface(s);
+        }
+        if (!ok) missing += digit;
+    }
+    TTF_CloseFont(font);
+    return missing.empty() ? "" : "draws no " + missing;
 }
 
 std::string missing_assets_message(const std::filesystem::path& dir, const std::vector<std::string>& problems) {

@@ -15,6 +15,7 @@
 
 #include "platform/sdl/assets.hpp"
 #include "platform/sdl/audio.hpp"
+#include "platform/sdl/data_folder.hpp"
 #include "platform/sdl/fixed_step.hpp"
 #include "platform/sdl/frame_log.hpp"
 #include "platform/sdl/input.hpp"
@@ -34,6 +35,11 @@ struct Desktop::Impl {
     Audio audio;
     Letterbox box;
     bool ttf = false;
+    DataFolder data;                   // no dir: playing without saving
+    std::unique_ptr<FolderLock> lock;  // held on data.dir while the game runs
+    // After the lock, so that it ends first: its last write is on the disk
+    // before another copy may take the folder.
+    std::shared_ptr<SettingsStore> store;
 
     ~Impl() {
         audio.close();  // its loader thread ends before SDL does
@@ -85,9 +91,17 @@ std::string wrap_for_box(std::string message) {
     return out;
 }
 
+// stderr first, the one channel that always works; then a message box for a
+// player who started the game from a menu, and a word on stderr about
+// whether that box could be shown (it cannot without a display, nor where
+// the desktop's dialog helper is missing).
 void fail(const std::string& message, bool box) {
     std::fprintf(stderr, "%s\n", message.c_str());
-    if (box) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Twofold", wrap_for_box(message).c_str(), nullptr);
+    if (!box) return;
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Twofold", wrap_for_box(message).c_str(), nullptr) == 0)
+        std::fprintf(stderr, "twofold: the message was also shown in a window\n");
+    else
+        std::fprintf(stderr, "twofold: the message could not also be shown in a window (%s)\n", SDL_GetError());
 }
 
 // TWOFOLD_WINDOW=WxH sets the first window size (for tools and tests);
@@ -138,16 +152,6 @@ std::filesystem::path exe_dir() {
 
 }  // namespace
 
-std::filesystem::path settings_folder() {
-    // On Linux: $XDG_DATA_HOME/Twofold/twofold/, by default ~/.local/share/Twofold/twofold/.
-    std::filesystem::path dir = ".";
-    if (char* pref = SDL_GetPrefPath("Twofold", "twofold")) {
-        dir = pref;
-        SDL_free(pref);
-    }
-    return dir;
-}
-
 std::uint64_t clock_seed() {
     std::uint64_t z = SDL_GetPerformanceCounter() ^
                       (static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()) << 17);
@@ -166,11 +170,41 @@ std::unique_ptr<Desktop> Desktop::open() {
     auto impl = std::make_unique<Impl>();
 
     // The assets first: a broken install says so even without a display.
-    const std::filesystem::path dir = find_asset_dir(exe_dir());
-    if (auto problems = load_assets(dir, impl->assets); !problems.empty()) {
-        fail(missing_assets_message(dir, problems), true);
+    const AssetDirChoice where = find_asset_dir(exe_dir());
+    if (where.dir.empty()) {
+        fail(no_asset_dir_message(where), true);
         return nullptr;
     }
+    if (auto problems = load_assets(where.dir, impl->assets); !problems.empty()) {
+        fail(missing_assets_message(where.dir, problems), true);
+        return nullptr;
+    }
+
+    // Then the settings folder, locked for as long as the game runs: two
+    // copies on one folder would write their bests and coins over each other.
+    impl->data = choose_data_folder();
+    if (!impl->data.dir.empty()) {
+        impl->lock = std::make_unique<FolderLock>(impl->data.dir);
+        if (impl->lock->state() == FolderLock::State::busy) {
+            fail(already_running_message(impl->data.dir), true);
+            return nullptr;
+        }
+        if (impl->lock->state() == FolderLock::State::failed) {
+            // No file can be made there, so no settings file could be saved.
+            impl->data.problem = impl->lock->error();
+            impl->data.dir.clear();
+        }
+        if (impl->lock->state() == FolderLock::State::unsupported)
+            std::fprintf(stderr, "twofold: cannot lock the settings folder (%s); do not run two copies at once\n",
+                         impl->lock->error().c_str());
+    }
+    // Files are replaced on a writer thread, never inside a frame. Without a
+    // folder the store plays without saving and says so once.
+    SettingsOptions store;
+    store.mode = SettingsMode::Background;
+    impl->store = impl->data.dir.empty()
+                      ? SettingsStore::without_folder(impl->data.problem + "; playing without saving", store)
+                      : std::make_shared<SettingsStore>(impl->data.dir, store);
 
     // Touches arrive as mouse events, and only as those.
     SDL_SetHintWithPriority(SDL_HINT_TOUCH_MOUSE_EVENTS, "1", SDL_HINT_OVERRIDE);
@@ -218,12 +252,8 @@ Services Desktop::services() const {
         s.clock_seed = [fixed] { return fixed; };
     else
         s.clock_seed = clock_seed;
-    s.settings_dir = settings_folder();
-    // Files are replaced on a writer thread, never inside a frame; the store's
-    // end (with the runtime's) waits for the last write.
-    SettingsOptions store;
-    store.mode = SettingsMode::Background;
-    s.settings = std::make_shared<SettingsStore>(s.settings_dir, store);
+    s.settings_dir = impl_->data.dir;  // empty: no folder, and the store below saves nothing
+    s.settings = impl_->store;
     s.sprites = impl_->assets.sprites;
     return s;
 }

@@ -15,15 +15,17 @@ namespace tf::sdl {
 
 class Desktop {
 public:
-    // Checks the assets, opens the display, the window and the sound device.
-    // On a missing asset or display prints one message (and shows it in a
-    // message box where a display exists) and returns null.
+    // Checks the assets, takes the settings folder and its lock, opens the
+    // display, the window and the sound device. On a missing asset, a second
+    // running copy or no display prints one message on stderr (and shows it
+    // in a message box where one can be shown) and returns null.
     static std::unique_ptr<Desktop> open();
     ~Desktop();
     Desktop(const Desktop&) = delete;
     Desktop& operator=(const Desktop&) = delete;
 
-    // Clock seed, settings folder and sprite table for the runtime.
+    // Clock seed, settings folder (empty: play without saving) and sprite
+    // table for the runtime.
     Services services() const;
 
     // Runs the game at 60 updates a second until the window is closed.
@@ -35,9 +37,6 @@ private:
     explicit Desktop(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };
-
-// The settings folder: SDL's per-user preference path, else the current folder.
-std::filesystem::path settings_folder();
 
 // A seed from the high-resolution counter and the wall clock.
 std::uint64_t clock_seed();
