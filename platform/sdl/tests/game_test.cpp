@@ -1,5 +1,6 @@
-// Runs the real `twofold` binary: start-up failures, and a short run under a
-// virtual X server with a screenshot of the window.
+// Runs the real `twofold` binary: start-up failures, the installed tree, the
+// settings folder's lock and a game without a data folder, and a short run
+// under a virtual X server with a screenshot of the window.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -7,7 +8,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
+#include <tuple>
 #include <thread>
 #include <vector>
 
@@ -63,8 +67,8 @@ const char* kSounds[] = {"snd_skr", "snd_skr1", "snd_bg", "snd_bg1", "snd_bg2", 
 constexpr const char* kStartColour = "#206090";
 
 // A complete asset folder of its own: the start image as one flat colour,
-// the six fonts on DejaVu Sans, short tones (silent files without sox, which
-// is all that start-up looks at).
+// the six fonts on DejaVu Sans, short tones (made with sox: start-up decodes
+// every sound, so a test that needs a good folder skips without sox).
 void make_assets(const fs::path& dir) {
     write(dir / "sprites.manifest", "spr_start 1 640 1136 320 568\n");
     write(dir / "sprites" / "spr_start.svg",
@@ -89,7 +93,11 @@ std::string game_env(const fs::path& home, const fs::path& assets, bool display)
            "' SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 ";
 }
 
+#define NEED_SOX() \
+    if (!have("sox")) GTEST_SKIP() << "sox is not installed"
+
 TEST(GameBinary, NoDisplayExitsWithOneClearMessage) {
+    NEED_SOX();
     TempDir tmp;
     make_assets(tmp.path / "assets");
     Result r = shell(game_env(tmp.path, tmp.path / "assets", false) + "'" TWOFOLD_GAME_PATH "'");
@@ -97,22 +105,97 @@ TEST(GameBinary, NoDisplayExitsWithOneClearMessage) {
     EXPECT_EQ(r.output.rfind("twofold: no display available (", 0), 0u) << r.output;
 }
 
-TEST(GameBinary, MissingAssetsAreNamedInOneMessage) {
+TEST(GameBinary, MissingAndDamagedAssetsAreNamedInOneMessage) {
+    NEED_SOX();
     TempDir tmp;
     const fs::path assets = tmp.path / "assets";
     make_assets(assets);
     fs::remove(assets / "sprites" / "spr_start.svg");
     fs::remove(assets / "sounds" / "snd_bg3.ogg");
+    write(assets / "sounds" / "snd_bg4.ogg", "not a sound at all");
+    write(assets / "sprites.manifest", "spr_start 1 640 1136 320 568\nspr_blank 1 10 10 5 5\n");
+    write(assets / "sprites" / "spr_blank.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'/>");
     write(assets / "fonts.manifest", "fnt 40 DejaVu Sans\nfnt_1 40 No Such Family Anywhere\nfnt_2 1 DejaVu Sans\n"
                                      "fnt_3 1 DejaVu Sans\nfnt_4 1 DejaVu Sans\n");
     Result r = shell(game_env(tmp.path, assets, false) + "'" TWOFOLD_GAME_PATH "'");
     EXPECT_EQ(r.status, 1) << r.output;
     EXPECT_EQ(r.output.rfind("twofold: missing or broken assets in " + assets.string() + ":", 0), 0u) << r.output;
-    for (const char* item : {"sprites/spr_start.svg", "sounds/snd_bg3.ogg", "font fnt_1 (No Such Family Anywhere)",
+    const std::string first = r.output.substr(0, r.output.find('\n'));
+    for (const char* item : {"sprites/spr_start.svg", "sprites/spr_blank.svg (draws nothing)", "sounds/snd_bg3.ogg",
+                             "sounds/snd_bg4.ogg (not an Ogg Vorbis sound)", "font fnt_1 (No Such Family Anywhere)",
                              "font fnt_5 (not in fonts.manifest)"})
-        EXPECT_NE(r.output.find(item), std::string::npos) << item << " not named in: " << r.output;
+        EXPECT_NE(first.find(item), std::string::npos) << item << " not named in: " << r.output;
     EXPECT_EQ(r.output.find("snd_bg2"), std::string::npos) << r.output;
-    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+    // Without a display no message box shows, and the second line says so.
+    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 2) << r.output;
+    EXPECT_NE(r.output.find("\ntwofold: the message could not also be shown in a window ("), std::string::npos) << r.output;
+}
+
+TEST(GameBinary, TheInstalledTreeFindsItsAssetsWhereverItIsMoved) {
+    TempDir tmp;
+    const fs::path prefix = tmp.path / "prefix", moved = tmp.path / "elsewhere" / "games";
+    Result inst = shell("'" TWOFOLD_CMAKE "' --install '" TWOFOLD_BUILD_DIR "' --prefix '" + prefix.string() + "'");
+    ASSERT_EQ(inst.status, 0) << inst.output;
+    for (const char* f : {"bin/twofold", "share/twofold/sprites.manifest", "share/twofold/fonts.manifest",
+                          "share/twofold/sounds/snd_bg.ogg", "share/applications/twofold.desktop",
+                          "share/icons/hicolor/scalable/apps/twofold.svg", "share/icons/hicolor/48x48/apps/twofold.png",
+                          "share/doc/twofold/copyright"})
+        EXPECT_TRUE(fs::is_regular_file(prefix / f)) << f << " not installed";
+    fs::create_directories(moved.parent_path());
+    fs::rename(prefix, moved);
+
+    // From a folder of its own, with no asset folder named: it gets past the
+    // asset check to the display, so the assets it found were whole.
+    const fs::path away = tmp.path / "away";
+    fs::create_directories(away);
+    const std::string env = "cd '" + away.string() + "' && env -u TWOFOLD_ASSETS -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER HOME='" +
+                            tmp.path.string() + "' XDG_DATA_HOME='" + (tmp.path / "data").string() +
+                            "' SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 ";
+    const std::string game = "'" + (moved / "bin" / "twofold").string() + "'";
+    Result r = shell(env + game);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.output.rfind("twofold: no display available (", 0), 0u) << r.output;
+
+    // Without its manifest it names every place it looked and uses no other.
+    fs::remove(moved / "share" / "twofold" / "sprites.manifest");
+    r = shell(env + game);
+    EXPECT_EQ(r.status, 1);
+    const std::string want = "twofold: no asset folder found (looked for sprites.manifest in: " +
+                             (moved / "share" / "twofold").string() + ", " + (moved / "bin" / "assets").string() + ")\n";
+    EXPECT_EQ(r.output.rfind(want, 0), 0u) << r.output;
+    EXPECT_TRUE(fs::is_empty(away)) << "wrote into the folder it was started from";
+}
+
+TEST(GameBinary, WithoutAUsableDataFolderItSaysSoOnceAndWritesNothingWhereItRuns) {
+    NEED_SOX();
+    TempDir tmp;
+    const fs::path assets = tmp.path / "assets", away = tmp.path / "away";
+    make_assets(assets);
+    fs::create_directories(away);
+    write(tmp.path / "a-file", "x");
+    struct Case {
+        const char* what;
+        std::string env;  // the data folder's variables
+    };
+    const Case cases[] = {
+        {"HOME and XDG_DATA_HOME unset", "-u HOME -u XDG_DATA_HOME"},
+        {"HOME relative", "-u XDG_DATA_HOME HOME=home"},
+        {"XDG_DATA_HOME a file", "XDG_DATA_HOME='" + (tmp.path / "a-file").string() + "'"},
+        {"XDG_DATA_HOME in /proc", "XDG_DATA_HOME=/proc/twofold"},
+        {"XDG_DATA_HOME relative and HOME unset", "-u HOME XDG_DATA_HOME=data"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Result r = shell("cd '" + away.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + c.env +
+                         " TWOFOLD_ASSETS='" + assets.string() + "' SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 '" +
+                         TWOFOLD_GAME_PATH "'");
+        const std::string once = "twofold: cannot save progress (";
+        EXPECT_EQ(r.output.rfind(once, 0), 0u) << r.output;
+        EXPECT_EQ(r.output.find(once, 1), std::string::npos) << "said more than once: " << r.output;
+        EXPECT_NE(r.output.find("; playing without saving\n"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("twofold: no display available ("), std::string::npos) << r.output;
+        EXPECT_TRUE(fs::is_empty(away)) << "wrote into the folder it was started from";
+    }
 }
 
 // A child process started with posix_spawn and stopped by its id.
@@ -145,6 +228,102 @@ struct Child {
     ~Child() { stop(SIGKILL, 1000ms); }
 };
 
+// A virtual X server; `name` is its display (":N"), empty when it did not start.
+struct VirtualDisplay {
+    std::unique_ptr<Child> server;
+    std::string name;
+    explicit VirtualDisplay(const std::string& size) {
+        // Xvfb picks a free display and writes its number to the pipe.
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        server = std::make_unique<Child>(
+            std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", size + "x24", "-nolisten", "tcp"});
+        ::close(fds[1]);
+        std::string number;
+        char c;
+        while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        ::close(fds[0]);
+        if (!number.empty()) name = ":" + number;
+    }
+    ~VirtualDisplay() {
+        if (server) server->stop(SIGTERM, 2000ms);
+    }
+};
+
+// Waits up to five seconds for a window named Twofold on the display; its id or "".
+std::string wait_for_window(const std::string& display, Child& game) {
+    for (int i = 0; i < 100 && game.running(); ++i) {
+        Result r = shell("DISPLAY=" + display + " xdotool search --name '^Twofold$'");
+        if (r.status == 0) return r.output.substr(0, r.output.find('\n'));
+        std::this_thread::sleep_for(50ms);
+    }
+    return {};
+}
+
+bool have_display_tools() {
+    for (const char* tool : {"Xvfb", "xdotool", "sox"})
+        if (!have(tool)) return false;
+    return true;
+}
+
+TEST(GameBinary, ASecondCopyOnTheSameSettingsFolderSaysTheGameIsRunningAndExits) {
+    if (!have_display_tools()) GTEST_SKIP() << "needs Xvfb, xdotool and sox";
+    TempDir tmp;
+    const fs::path assets = tmp.path / "assets";
+    make_assets(assets);
+    VirtualDisplay xvfb("320x568");
+    ASSERT_FALSE(xvfb.name.empty()) << "Xvfb did not start";
+    Child first({"sh", "-c", "exec env DISPLAY=" + xvfb.name + " " + game_env(tmp.path, assets, true) + "'" TWOFOLD_GAME_PATH "'"});
+    ASSERT_FALSE(wait_for_window(xvfb.name, first).empty()) << "the first copy showed no window";
+
+    // The second copies have no display, so that what stops them is only the lock.
+    const fs::path folder = tmp.path / "data" / "Twofold" / "twofold";
+    Result second = shell(game_env(tmp.path, assets, false) + "'" TWOFOLD_GAME_PATH "'");
+    EXPECT_EQ(second.status, 1);
+    EXPECT_EQ(second.output.rfind("twofold: the game is already running (another copy uses " + folder.string() + ")\n", 0), 0u)
+        << second.output;
+    EXPECT_TRUE(first.running()) << "the first copy must go on";
+
+    TempDir other;  // another player's home is not locked
+    Result elsewhere = shell(game_env(other.path, assets, false) + "'" TWOFOLD_GAME_PATH "'");
+    EXPECT_EQ(elsewhere.output.rfind("twofold: no display available (", 0), 0u) << elsewhere.output;
+
+    EXPECT_EQ(first.stop(SIGTERM, 5000ms), 0);
+    Result after = shell(game_env(tmp.path, assets, false) + "'" TWOFOLD_GAME_PATH "'");
+    EXPECT_EQ(after.output.rfind("twofold: no display available (", 0), 0u) << "the lock outlived its game: " << after.output;
+}
+
+TEST(GameBinary, WithoutADataFolderItPlaysAndWritesNothingInTheFolderItRunsIn) {
+    if (!have_display_tools()) GTEST_SKIP() << "needs Xvfb, xdotool and sox";
+    TempDir tmp;
+    // The game's own assets: the taps below need the menu's buttons.
+    const fs::path assets = fs::path(TWOFOLD_SOURCE_DIR) / "assets", away = tmp.path / "away";
+    fs::create_directories(away);
+    VirtualDisplay xvfb("320x568");
+    ASSERT_FALSE(xvfb.name.empty()) << "Xvfb did not start";
+    const fs::path log = tmp.path / "stderr";
+    Child game({"sh", "-c", "cd '" + away.string() + "' && exec env -u HOME -u XDG_DATA_HOME -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=" +
+                                xvfb.name + " TWOFOLD_ASSETS='" + assets.string() +
+                                "' SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 '" TWOFOLD_GAME_PATH "' 2>'" + log.string() + "'"});
+    ASSERT_FALSE(wait_for_window(xvfb.name, game).empty()) << "no window";
+    // The menu opens after the start screen; its size button and then "3*3"
+    // each write type.ini, the music button writes music.ini.
+    std::this_thread::sleep_for(2500ms);
+    const std::string tap = "DISPLAY=" + xvfb.name + " xdotool mousemove ";
+    for (auto [x, y, wait] : {std::tuple{60, 525, 600}, {160, 200, 1500}, {160, 200, 1500}}) {
+        shell(tap + std::to_string(x) + " " + std::to_string(y) + " mousedown 1 sleep 0.05 mouseup 1");
+        std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+    }
+    EXPECT_TRUE(game.running()) << "the game must play on without a folder";
+    EXPECT_EQ(game.stop(SIGTERM, 5000ms), 0);
+    std::ifstream in(log);
+    const std::string err{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(err.rfind("twofold: cannot save progress (neither XDG_DATA_HOME nor HOME names an absolute folder); "
+                        "playing without saving\n", 0), 0u) << err;
+    EXPECT_EQ(err.find("cannot save", 20), std::string::npos) << "said more than once: " << err;
+    EXPECT_TRUE(fs::is_empty(away)) << "wrote into the folder it was started from";
+}
+
 TEST(GameBinary, ShowsTheCanvasLetterboxedAndHoldsWhileHidden) {
     for (const char* tool : {"Xvfb", "xdotool", "import", "convert"})
         if (!have(tool)) GTEST_SKIP() << tool << " is not installed";
@@ -152,17 +331,9 @@ TEST(GameBinary, ShowsTheCanvasLetterboxedAndHoldsWhileHidden) {
     const fs::path assets = tmp.path / "assets";
     make_assets(assets);
 
-    // Xvfb picks a free display and writes its number to the pipe.
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    Child xvfb({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "800x800x24", "-nolisten", "tcp"});
-    ::close(fds[1]);
-    std::string number;
-    char c;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-    const std::string display = ":" + number;
+    VirtualDisplay xvfb("800x800");
+    ASSERT_FALSE(xvfb.name.empty()) << "Xvfb did not start";
+    const std::string display = xvfb.name;
 
     // 500 x 710: the canvas at 0.625 (400 x 710) with 50-pixel bars on the sides.
     const std::string env = "DISPLAY=" + display + " ";
@@ -201,7 +372,6 @@ TEST(GameBinary, ShowsTheCanvasLetterboxedAndHoldsWhileHidden) {
     EXPECT_TRUE(game.running());
     EXPECT_EQ(game.stop(SIGTERM, 5000ms), 0);  // a quit request ends it cleanly
     ::unsetenv("DISPLAY");
-    xvfb.stop(SIGTERM, 2000ms);
 }
 
 }  // namespace
