@@ -157,14 +157,23 @@ TEST(FolderLock, OneProcessHoldsItUntilItEndsAndNoLockIsLeftBehind) {
     }
     EXPECT_EQ(lock_in_child(tmp.path), held) << "released when the holder went";
 
-    // A killed holder leaves the lock file, but not the lock.
+    // A killed holder leaves the lock file, but not the lock. The holder
+    // says through a pipe once it has the lock, so no check races its start.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
     const pid_t pid = ::fork();
     if (pid == 0) {
         FolderLock lock(tmp.path);
+        const char state = static_cast<char>(lock.state());
+        if (::write(ready[1], &state, 1) != 1) ::_exit(1);
         ::pause();
         ::_exit(0);
     }
-    for (int i = 0; i < 200 && lock_in_child(tmp.path) != busy; ++i) ::usleep(10000);
+    ::close(ready[1]);
+    char state = -1;
+    ASSERT_EQ(::read(ready[0], &state, 1), 1);
+    ::close(ready[0]);
+    ASSERT_EQ(state, held);
     EXPECT_EQ(lock_in_child(tmp.path), busy);
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
