@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -82,18 +85,31 @@ private:
 
 // Runs job(i) for i in [0, n) on a few threads: rasterising every sprite and
 // decoding every sound one after another would add a noticeable pause to
-// each start.
+// each start. SDL's own threads, since SDL frees the error text it keeps per
+// thread only for those.
 template <class Job>
 void run_parallel(std::size_t n, Job job) {
     const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t workers = std::min<std::size_t>(n, std::min(hw, 8u));
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t i; (i = next.fetch_add(1)) < n;) job(i);
+    struct Shared {
+        std::atomic<std::size_t> next{0};
+        std::size_t n;
+        Job* job;
+        void work() {
+            for (std::size_t i; (i = next.fetch_add(1)) < n;) (*job)(i);
+        }
+    } shared;
+    shared.n = n;
+    shared.job = &job;
+    auto entry = [](void* data) {
+        static_cast<Shared*>(data)->work();
+        return 0;
     };
-    std::vector<std::jthread> threads;
-    for (std::size_t t = 1; t < workers; ++t) threads.emplace_back(work);
-    work();
+    std::vector<SDL_Thread*> threads;
+    for (std::size_t t = 1; t < workers; ++t)
+        if (SDL_Thread* th = SDL_CreateThread(entry, "twofold-check", &shared)) threads.push_back(th);
+    shared.work();
+    for (SDL_Thread* th : threads) SDL_WaitThread(th, nullptr);
 }
 
 bool any_visible_pixel(SDL_Surface* s) {
@@ -108,11 +124,37 @@ bool any_visible_pixel(SDL_Surface* s) {
     return seen;
 }
 
+// The value of a size attribute (width, height) of the root <svg> element,
+// in pixels; 0 when it is missing or no positive number.
+double root_size(const std::string& svg, const char* name) {
+    const std::size_t open = svg.find("<svg");
+    const std::size_t close = open == std::string::npos ? open : svg.find('>', open);
+    if (close == std::string::npos) return 0;
+    const std::string tag = svg.substr(open, close - open);
+    for (std::size_t at = tag.find(name); at != std::string::npos; at = tag.find(name, at + 1)) {
+        const std::size_t q = at + std::strlen(name);
+        if (at == 0 || !std::isspace(static_cast<unsigned char>(tag[at - 1])) || q + 1 >= tag.size() || tag[q] != '=' ||
+            (tag[q + 1] != '"' && tag[q + 1] != '\''))
+            continue;
+        const std::size_t end = tag.find(tag[q + 1], q + 2);
+        if (end == std::string::npos) return 0;
+        std::string value = tag.substr(q + 2, end - q - 2);
+        if (value.size() > 2 && value.compare(value.size() - 2, 2, "px") == 0) value.resize(value.size() - 2);
+        char* stop = nullptr;
+        const double v = std::strtod(value.c_str(), &stop);
+        return stop && *stop == '\0' && !value.empty() && std::isfinite(v) && v > 0 ? v : 0;
+    }
+    return 0;
+}
+
 // "" when the sprite's SVG rasterises, at its own size, to a visible image
 // of the manifest's size (all frames side by side); else what is wrong.
 std::string check_sprite(const std::filesystem::path& file, const SpriteInfo& info) {
     std::string svg;
     if (!read_file(file, svg)) return "missing";
+    // The loader takes its size from the root element; without one it has
+    // nothing to draw (and its failure leaks a little), so that is refused first.
+    if (root_size(svg, "width") <= 0 || root_size(svg, "height") <= 0) return "not an image";
     SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(std::min<std::size_t>(svg.size(), INT32_MAX)));
     SDL_Surface* s = rw ? IMG_LoadSizedSVG_RW(rw, 0, 0) : nullptr;
     if (rw) SDL_RWclose(rw);

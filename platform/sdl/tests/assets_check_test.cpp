@@ -138,6 +138,9 @@ TEST(AssetCheck, EveryDamagedFileIsNamedWithWhatIsWrong) {
     const Damage damages[] = {
         {"sprites/spr_bg2.svg", random_bytes(3000, 1), "sprites/spr_bg2.svg (not an image)"},
         {"sprites/spr_bg9.svg", "", "sprites/spr_bg9.svg (not an image)"},
+        {"sprites/spr_bg12.svg", "<svg xmlns='http://www.w3.org/2000/svg'><rect width='9' height='9'/></svg>",
+         "sprites/spr_bg12.svg (not an image)"},
+        {"sprites/spr_bg13.svg", svg(0, 0, "<rect width='9' height='9'/>"), "sprites/spr_bg13.svg (not an image)"},
         {"sprites/spr_fade.svg", sized("spr_fade", ""), "sprites/spr_fade.svg (draws nothing)"},
         {"sprites/spr_bg10.svg", sized("spr_bg10", "<rect width='999' height='999' fill='#fff' opacity='0'/>"),
          "sprites/spr_bg10.svg (draws nothing)"},
