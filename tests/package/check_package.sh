@@ -92,16 +92,16 @@ sleep 0.4
 shot start
 alive "on the start screen"
 awk -v s="$(ground_share start)" 'BEGIN { exit !(s > 0.5) }' || fail "the start screen is not on the ground colour"
-teal_at start 320 400 && fail "the start screen shows the menu's first button already"
+teal_at start 200 400 && fail "the start screen shows the menu's first button already"
 
-# The menu: the size button's teal face at (320, 400).
+# The menu: the size button's teal face left of its caption, at (200, 400).
 menu=
 for _ in $(seq 40); do
   sleep 0.1
   shot menu
-  if teal_at menu 320 400; then menu=1; break; fi
+  if teal_at menu 200 400; then menu=1; break; fi
 done
-[[ -n $menu ]] || fail "the menu did not open (colour at the size button: $(colour_at menu 320 400))"
+[[ -n $menu ]] || fail "the menu did not open (colour at the size button: $(colour_at menu 200 400))"
 alive "on the menu"
 awk -v s="$(ground_share menu)" 'BEGIN { exit !(s > 0.4) }' || fail "the menu is not on the ground colour"
 [[ ! -s $work/stderr ]] || { cat "$work/stderr" >&2; fail "the game wrote to stderr"; }

@@ -189,7 +189,7 @@ TEST(GameBinary, WithoutAUsableDataFolderItSaysSoOnceAndWritesNothingWhereItRuns
         Result r = shell("cd '" + away.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + c.env +
                          " TWOFOLD_ASSETS='" + assets.string() + "' SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 '" +
                          TWOFOLD_GAME_PATH "'");
-        const std::string once = "twofold: cannot save progress (";
+        const std::string once = "twofold: progress cannot be saved: ";
         EXPECT_EQ(r.output.rfind(once, 0), 0u) << r.output;
         EXPECT_EQ(r.output.find(once, 1), std::string::npos) << "said more than once: " << r.output;
         EXPECT_NE(r.output.find("; playing without saving\n"), std::string::npos) << r.output;
@@ -318,9 +318,9 @@ TEST(GameBinary, WithoutADataFolderItPlaysAndWritesNothingInTheFolderItRunsIn) {
     EXPECT_EQ(game.stop(SIGTERM, 5000ms), 0);
     std::ifstream in(log);
     const std::string err{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    EXPECT_EQ(err.rfind("twofold: cannot save progress (neither XDG_DATA_HOME nor HOME names an absolute folder); "
+    EXPECT_EQ(err.rfind("twofold: progress cannot be saved: neither XDG_DATA_HOME nor HOME names an absolute folder; "
                         "playing without saving\n", 0), 0u) << err;
-    EXPECT_EQ(err.find("cannot save", 20), std::string::npos) << "said more than once: " << err;
+    EXPECT_EQ(err.find("cannot be saved", 20), std::string::npos) << "said more than once: " << err;
     EXPECT_TRUE(fs::is_empty(away)) << "wrote into the folder it was started from";
 }
 
