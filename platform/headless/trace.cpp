@@ -1,6 +1,7 @@
 #include "platform/headless/trace.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -13,13 +14,32 @@ namespace {
 // The longest text of one number: "-1.2345678901234567e-308" has 24 characters.
 constexpr std::size_t kNumberRoom = 32;
 
-// Whole numbers up to 15 digits, most of them small.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Whole numbers up to 15 digits; most fields hold flags, tile values and
+// positions, which take one to four digits.
 char* put_whole(char* p, long long v) {
-    if (v >= 0 && v < 10) {
-        *p = static_cast<char>('0' + v);
+    if (v < 0 || v >= 10000) return std::to_chars(p, p + kNumberRoom, v).ptr;
+    const auto u = static_cast<unsigned>(v);
+    if (u < 10) {
+        *p = static_cast<char>('0' + u);
         return p + 1;
     }
-    return std::to_chars(p, p + kNumberRoom, v).ptr;
+    if (u < 100) {
+        std::memcpy(p, kDigitPairs + 2 * u, 2);
+        return p + 2;
+    }
+    if (u < 1000) {
+        *p = static_cast<char>('0' + u / 100);
+        std::memcpy(p + 1, kDigitPairs + 2 * (u % 100), 2);
+        return p + 3;
+    }
+    std::memcpy(p, kDigitPairs + 2 * (u / 100), 2);
+    std::memcpy(p + 2, kDigitPairs + 2 * (u % 100), 2);
+    return p + 4;
 }
 
 char* put_number(char* p, double v) {
@@ -36,17 +56,19 @@ char* put_number(char* p, double v) {
     return r.ec == std::errc{} ? r.ptr : p;
 }
 
+// Characters JSON wants escaped: controls, the quote and the backslash.
+constexpr auto kEscape = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 0x20; ++c) t[c] = true;
+    t['"'] = t['\\'] = true;
+    return t;
+}();
+
 // Needs 6 bytes of room per character of s.
 char* put_escaped(char* p, std::string_view s) {
-    // Names and texts rarely hold anything to escape: copy them whole.
-    std::size_t plain = 0;
-    while (plain < s.size() && static_cast<unsigned char>(s[plain]) >= 0x20 && s[plain] != '"' && s[plain] != '\\')
-        ++plain;
-    std::memcpy(p, s.data(), plain);
-    p += plain;
-    for (const char ch : s.substr(plain)) {
+    for (const char ch : s) {
         const auto c = static_cast<unsigned char>(ch);
-        if (c >= 0x20 && c != '"' && c != '\\') {
+        if (!kEscape[c]) {
             *p++ = ch;
             continue;
         }
@@ -73,9 +95,34 @@ char* put_escaped(char* p, std::string_view s) {
 // Writes into the writer's buffer through a bare pointer; room() makes sure
 // the next n bytes exist, growing the buffer only when a frame is longer
 // than any before.
+using trace_detail::Piece;
+constexpr std::size_t kPieces = 1024;  // a power of two
+
+template <class Word>
+Word load(const char* p) {
+    Word w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// a[0, n) == b[0, n), in a few loads for the short names of fields.
+bool same_text(const char* a, const char* b, std::size_t n) {
+    if (n >= 8) {
+        if (n > 16) return std::memcmp(a, b, n) == 0;
+        return load<std::uint64_t>(a) == load<std::uint64_t>(b) &&
+               load<std::uint64_t>(a + n - 8) == load<std::uint64_t>(b + n - 8);
+    }
+    if (n >= 4)
+        return load<std::uint32_t>(a) == load<std::uint32_t>(b) &&
+               load<std::uint32_t>(a + n - 4) == load<std::uint32_t>(b + n - 4);
+    for (std::size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 class Out {
 public:
-    explicit Out(std::string& buf) : buf_(buf) {
+    Out(std::string& buf, std::vector<Piece>& pieces) : buf_(buf), pieces_(pieces) {
         if (buf_.size() < 4096) buf_.resize(4096);
         p_ = buf_.data();
         end_ = p_ + buf_.size();
@@ -107,10 +154,6 @@ public:
         room(kNumberRoom);
         p_ = std::to_chars(p_, p_ + kNumberRoom, v).ptr;
     }
-    void escaped(std::string_view s) {
-        room(6 * s.size());
-        p_ = put_escaped(p_, s);
-    }
     void string(std::string_view s) {
         room(6 * s.size() + 2);
         char* p = p_;
@@ -119,23 +162,44 @@ public:
         *p++ = '"';
         p_ = p;
     }
-    // `, "name": value`, the comma left out when `comma` is false. (A local
-    // pointer: stores through a char pointer could alias the member, which
+    // `, "name": value`, the comma left out when `comma` is false. (Local
+    // pointers: stores through a char pointer could alias the member, which
     // would make the compiler reload it after every byte.)
     void field(std::string_view name, double v, bool comma) {
-        room(6 * name.size() + 6 + kNumberRoom);
+        room(Piece::kText + kNumberRoom + 6 * name.size() + 6);
         char* p = p_;
-        if (comma) {
-            p[0] = ',';
-            p[1] = ' ';
-            p += 2;
+        if (const Piece* known = piece(name, 0, ", \"", "\": ")) {
+            // Copied at its full size, so that the copy is a few fixed moves.
+            const std::size_t skip = comma ? 0 : 2;
+            std::memcpy(p, known->text + skip, Piece::kText - 2);
+            p += known->length - skip;
+        } else {
+            if (comma) {
+                p[0] = ',';
+                p[1] = ' ';
+                p += 2;
+            }
+            *p++ = '"';
+            p = put_escaped(p, name);
+            p[0] = '"';
+            p[1] = ':';
+            p[2] = ' ';
+            p += 3;
         }
-        *p++ = '"';
-        p = put_escaped(p, name);
-        p[0] = '"';
-        p[1] = ':';
-        p[2] = ' ';
-        p_ = put_number(p + 3, v);
+        p_ = put_number(p, v);
+    }
+    // `{"kind": "` and the kind's name, escaped.
+    void kind(std::string_view name) {
+        room(Piece::kText + 6 * name.size() + 12);
+        char* p = p_;
+        if (const Piece* known = piece(name, 1, "{\"kind\": \"", "")) {
+            std::memcpy(p, known->text, Piece::kText);
+            p += known->length;
+        } else {
+            std::memcpy(p, "{\"kind\": \"", 10);
+            p = put_escaped(p + 10, name);
+        }
+        p_ = p;
     }
     void colour(Colour c) {
         room(16);
@@ -154,7 +218,34 @@ public:
     std::string_view text() const { return {buf_.data(), static_cast<std::size_t>(p_ - buf_.data())}; }
 
 private:
+    // The piece for name between `before` and `after`, made when first met;
+    // null when it does not fit a piece. `tag` tells field and kind pieces of
+    // one text apart.
+    template <std::size_t B, std::size_t A>
+    const Piece* piece(std::string_view name, std::uint8_t tag, const char (&before)[B], const char (&after)[A]) {
+        const auto at = reinterpret_cast<std::uintptr_t>(name.data());
+        Piece& slot = pieces_[((at >> 3) ^ (at >> 13) ^ tag) & (kPieces - 1)];
+        const std::size_t start = B - 1;
+        if (slot.at == name.data() && slot.size == name.size() && slot.tag == tag &&
+            same_text(slot.text + start, name.data(), name.size()))
+            return &slot;
+        // Only names that need no escape are kept, so that the check above
+        // can compare the name with the piece's text as it is.
+        if (start + name.size() + (A - 1) > Piece::kText) return nullptr;
+        for (const char ch : name)
+            if (kEscape[static_cast<unsigned char>(ch)]) return nullptr;
+        slot.at = name.data();
+        slot.size = static_cast<std::uint32_t>(name.size());
+        slot.tag = tag;
+        std::memcpy(slot.text, before, start);
+        std::memcpy(slot.text + start, name.data(), name.size());
+        std::memcpy(slot.text + start + name.size(), after, A - 1);
+        slot.length = static_cast<std::uint8_t>(start + name.size() + (A - 1));
+        return &slot;
+    }
+
     std::string& buf_;
+    std::vector<Piece>& pieces_;
     char* p_;
     char* end_;
 };
@@ -177,14 +268,20 @@ void draw(Out& out, const DrawSprite& s) {
     out.string(s.sprite);
     out.lit(", \"frame\": ");
     out.whole(s.frame);
-    out.field("x", s.x, true);
-    out.field("y", s.y, true);
-    out.field("xscale", s.xscale, true);
-    out.field("yscale", s.yscale, true);
-    out.field("rot", s.rot, true);
+    out.lit(", \"x\": ");
+    out.number(s.x);
+    out.lit(", \"y\": ");
+    out.number(s.y);
+    out.lit(", \"xscale\": ");
+    out.number(s.xscale);
+    out.lit(", \"yscale\": ");
+    out.number(s.yscale);
+    out.lit(", \"rot\": ");
+    out.number(s.rot);
     out.lit(", \"colour\": ");
     out.colour(s.colour);
-    out.field("alpha", s.alpha, true);
+    out.lit(", \"alpha\": ");
+    out.number(s.alpha);
     out.ch('}');
 }
 
@@ -193,11 +290,14 @@ void draw(Out& out, const DrawText& t) {
     out.string(t.text);
     out.lit(", \"font\": ");
     out.string(t.font);
-    out.field("x", t.x, true);
-    out.field("y", t.y, true);
+    out.lit(", \"x\": ");
+    out.number(t.x);
+    out.lit(", \"y\": ");
+    out.number(t.y);
     out.lit(", \"colour\": ");
     out.colour(t.colour);
-    out.field("alpha", t.alpha, true);
+    out.lit(", \"alpha\": ");
+    out.number(t.alpha);
     out.ch('}');
 }
 
@@ -217,8 +317,10 @@ void append_json_string(std::string& out, std::string_view s) {
     out.append(buf.data(), p);
 }
 
+TraceWriter::TraceWriter() : pieces_(kPieces) {}
+
 std::string_view TraceWriter::frame(Runtime& rt, bool with_draws) {
-    Out out(buf_);
+    Out out(buf_, pieces_);
     out.lit("{\"frame\": ");
     out.whole(rt.frame_number());
     out.lit(", \"screen\": ");
@@ -234,12 +336,13 @@ std::string_view TraceWriter::frame(Runtime& rt, bool with_draws) {
         if (!first) out.lit(", ");
         first = false;
         // The entity's name ("square5"), written without making it.
-        out.lit("{\"kind\": \"");
-        out.escaped(e.kind());
+        out.kind(e.kind());
         if (e.number() >= 0) out.whole(e.number());
         out.ch('"');
-        out.field("x", e.x, true);
-        out.field("y", e.y, true);
+        out.lit(", \"x\": ");
+    out.number(e.x);
+        out.lit(", \"y\": ");
+    out.number(e.y);
         JsonFields fields(out, true);
         e.fields(fields);
         out.ch('}');

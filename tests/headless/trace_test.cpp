@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "platform/headless/trace.hpp"
 
@@ -134,6 +135,52 @@ TEST(TraceWriter, WritesEveryPartOfAFrameOnOneLine) {
               "{\"frame\": 2, \"screen\": \"rm_probe\", \"globals\": {\"nmb\": 8, \"pnt\": 12, \"play\": 0, "
               "\"sound\": 0, \"type\": 0, \"type1\": 0, \"type2\": 0, \"word\": 0}, \"entities\": [], \"sounds\": [], "
               "\"draws\": []}\n");
+}
+
+// The writer keeps the names it met by where their text lies; names whose
+// text changed in place (of every length the writer compares differently),
+// one that needs escapes and one too long to keep are still written as they
+// are in every frame.
+class renamer : public Entity {
+public:
+    TF_KIND("renamer")
+    std::vector<std::string> names{"ab", "abcdef", "abcdefghijkl", std::string(30, 'a'), std::string(60, 'a')};
+    double v = 1;
+    void fields(FieldVisitor& f) override {
+        for (const std::string& n : names) f.field(n, v);
+        f.field("q\"t", v);
+    }
+};
+
+TEST(TraceWriter, WritesEveryFieldNameAsItIsInEveryFrame) {
+    Runtime rt(services());
+    rt.add_screen("rm_probe", [](Runtime& r) { r.create<renamer>(0, 0, "screen"); });
+    rt.open_screen("rm_probe");
+    auto* e = rt.first<renamer>();
+    TraceWriter w;
+    auto entity = [&] {
+        rt.step({});
+        const std::string line(w.frame(rt, false));
+        const auto at = line.find("{\"kind\": \"renamer\"");
+        return at == std::string::npos ? line : line.substr(at, line.find('}', at) - at + 1);
+    };
+    auto expected = [&] {
+        std::string s = "{\"kind\": \"renamer\", \"x\": 0, \"y\": 0";
+        for (const std::string& n : e->names) s += ", \"" + n + "\": " + std::to_string(int(e->v));
+        return s + ", \"q\\\"t\": " + std::to_string(int(e->v)) + "}";
+    };
+    EXPECT_EQ(entity(), expected());
+    EXPECT_EQ(entity(), expected());  // now from the kept names
+    for (std::size_t k = 0; k < e->names.size(); ++k) {
+        SCOPED_TRACE(e->names[k].size());
+        const char* before = e->names[k].data();
+        e->names[k].back() = 'z';  // in place: the text stays where it was
+        ASSERT_EQ(e->names[k].data(), before);
+        e->v += 1;
+        EXPECT_EQ(entity(), expected());
+        e->names[k].front() = 'y';
+        EXPECT_EQ(entity(), expected());
+    }
 }
 
 }  // namespace
