@@ -1,13 +1,15 @@
 // twofold-sim: the real game on the headless backend, for tests, replays,
 // bug reports and benchmarks. A replay is a seed, a settings folder and a
 // script of pointer events; the output is one JSON object per frame.
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <filesystem>
 #include <iostream>
-#include <sstream>
 #include <string>
+#include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/headless/headless.hpp"
@@ -20,15 +22,50 @@ const char* kUsage =
     "usage: twofold-sim [--seed N] [--settings DIR] [--screen rm_game|rm_game_3|rm_game_4]\n"
     "                   [--frames N] [--input FILE] [--trace] [--draws]\n";
 
+const char* kDetails =
+    "  --seed N     0 to 18446744073709551615 (default 1)\n"
+    "  --frames N   frames to run, from 1 (default 1)\n"
+    "  --input FILE one event a line: 'F press X Y', 'F release X Y', 'F key DIRECTION';\n"
+    "               '#' starts a comment; at most 8 MiB and 1024 characters a line\n";
+
 int usage_error(const std::string& message) {
     std::cerr << "twofold-sim: " << message << "\n" << kUsage;
     return 2;
 }
 
+// A whole number from 0 to 2^64 - 1, digits only.
 bool parse_count(const std::string& s, unsigned long long& out) {
-    if (s.empty() || s.find_first_not_of("0123456789") != std::string::npos || s.size() > 19) return false;
-    out = std::stoull(s);
-    return true;
+    if (s.empty() || s.find_first_not_of("0123456789") != std::string::npos) return false;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc{} && end == s.data() + s.size();
+}
+
+// Scripts are a few kilobytes; a bound keeps a mistaken file (a device, a
+// log, /dev/zero) from filling the memory before it is refused.
+constexpr std::size_t kMaxScriptBytes = 8u << 20;
+
+// Reads the script at `path` into `text`; on failure returns what is wrong.
+std::string read_script(const std::string& path, std::string& text) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return "cannot read the input file '" + path + "'";
+    struct stat st {};
+    if (::fstat(::fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::fclose(f);
+        return "the input '" + path + "' is a folder, not a script";
+    }
+    char buf[1 << 16];
+    std::string why;
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) {
+        if (text.size() + n > kMaxScriptBytes) {
+            why = "the input file '" + path + "' is larger than " + std::to_string(kMaxScriptBytes >> 20) +
+                  " MiB, more than any script";
+            break;
+        }
+        text.append(buf, n);
+    }
+    if (why.empty() && std::ferror(f)) why = "cannot read the input file '" + path + "'";
+    std::fclose(f);
+    return why;
 }
 
 }  // namespace
@@ -47,9 +84,11 @@ int main(int argc, char** argv) {
         };
         std::string v;
         if (arg == "--seed") {
-            if (!value(v) || !parse_count(v, seed)) return usage_error("--seed needs a whole number");
+            if (!value(v) || !parse_count(v, seed)) return usage_error("--seed needs a whole number below 2^64");
         } else if (arg == "--frames") {
-            if (!value(v) || !parse_count(v, frames)) return usage_error("--frames needs a whole number");
+            // Without a frame there is nothing to print: refused rather than a silent success.
+            if (!value(v) || !parse_count(v, frames) || frames == 0)
+                return usage_error("--frames needs a whole number from 1");
         } else if (arg == "--settings") {
             if (!value(settings)) return usage_error("--settings needs a folder");
         } else if (arg == "--screen") {
@@ -63,7 +102,7 @@ int main(int argc, char** argv) {
         } else if (arg == "--draws") {
             draws = true;
         } else if (arg == "--help" || arg == "-h") {
-            std::cout << kUsage;
+            std::cout << kUsage << kDetails;
             return 0;
         } else {
             return usage_error("unknown option '" + arg + "'");
@@ -72,12 +111,10 @@ int main(int argc, char** argv) {
 
     std::vector<tf::ScriptEvent> events;
     if (!input.empty()) {
-        std::ifstream in(input, std::ios::binary);
-        if (!in) return usage_error("cannot read the input file '" + input + "'");
-        std::stringstream ss;
-        ss << in.rdbuf();
+        std::string text;
+        if (std::string why = read_script(input, text); !why.empty()) return usage_error(why);
         std::string error;
-        auto parsed = tf::parse_script(ss.str(), &error);
+        auto parsed = tf::parse_script(text, &error);
         if (!parsed) return usage_error(input + ": " + error);
         events = std::move(*parsed);
     }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 
 #include "engine/number.hpp"
 #include "shell/settings.hpp"
@@ -20,20 +19,43 @@ bool to_number(std::string_view s, double& out) {
 
 std::optional<std::vector<ScriptEvent>> parse_script(std::string_view text, std::string* error) {
     std::vector<ScriptEvent> events;
-    int number = 0;
-    std::istringstream in{std::string(text)};
-    std::string line;
-    while (std::getline(in, line)) {
+    std::size_t number = 0;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
         ++number;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::istringstream words(line);
-        std::vector<std::string> w;
-        for (std::string s; words >> s;) w.push_back(s);
-        if (w.empty() || w[0][0] == '#') continue;
-        auto fail = [&](const std::string& why) {
-            if (error) *error = "line " + std::to_string(number) + ": " + why + ": " + line;
+        auto fail = [&](const std::string& why, bool show_line = true) {
+            if (error) {
+                *error = "line " + std::to_string(number) + ": " + why;
+                if (show_line) {
+                    // Control characters would garble the terminal the message goes to.
+                    *error += ": ";
+                    for (const char c : line) *error += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
+                }
+            }
             return std::nullopt;
         };
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.size() > kMaxScriptLine)
+            return fail("longer than " + std::to_string(kMaxScriptLine) + " characters", false);
+
+        // Words up to a '#', which starts a comment anywhere on a line.
+        std::string_view w[5];
+        std::size_t count = 0;
+        std::string_view rest = line.substr(0, line.find('#'));
+        constexpr std::string_view kSpace = " \t\v\f\r";
+        while (true) {
+            const std::size_t from = rest.find_first_not_of(kSpace);
+            if (from == std::string_view::npos) break;
+            rest.remove_prefix(from);
+            const std::size_t to = std::min(rest.find_first_of(kSpace), rest.size());
+            if (count == std::size(w)) return fail("expected 'F press X Y', 'F release X Y' or 'F key DIRECTION'");
+            w[count++] = rest.substr(0, to);
+            rest.remove_prefix(to);
+        }
+        if (count == 0) continue;
+
         ScriptEvent ev;
         double frame = 0;
         // Checked against 2^53 before the cast: converting a larger double to
@@ -41,10 +63,10 @@ std::optional<std::vector<ScriptEvent>> parse_script(std::string_view text, std:
         if (!to_number(w[0], frame) || frame < 1 || frame > 9007199254740992.0 || frame != std::floor(frame))
             return fail("the frame must be a whole number from 1");
         ev.frame = static_cast<std::uint64_t>(frame);
-        if (w.size() == 4 && (w[1] == "press" || w[1] == "release")) {
+        if (count == 4 && (w[1] == "press" || w[1] == "release")) {
             ev.kind = w[1] == "press" ? ScriptEvent::Kind::Press : ScriptEvent::Kind::Release;
             if (!to_number(w[2], ev.x) || !to_number(w[3], ev.y)) return fail("X and Y must be numbers");
-        } else if (w.size() == 3 && w[1] == "key") {
+        } else if (count == 3 && w[1] == "key") {
             ev.kind = ScriptEvent::Kind::Key;
             if (w[2] == "left") ev.key = Key::Left;
             else if (w[2] == "right") ev.key = Key::Right;

@@ -25,9 +25,12 @@ struct ScriptEvent {
     Key key = Key::Left;  // Key
 };
 
-// Parses an input script: "F press X Y", "F release X Y", "F key left|right|up|down";
-// blank lines and lines starting with '#' are skipped. On a bad line returns
-// nothing and sets `error` to a message naming the line.
+// Parses an input script, one event a line: "F press X Y", "F release X Y",
+// "F key left|right|up|down"; '#' starts a comment anywhere on a line, and
+// blank lines are skipped. A line longer than kMaxScriptLine characters is
+// refused (no event line comes near it). On a bad line returns nothing and
+// sets `error` to a message naming the line.
+inline constexpr std::size_t kMaxScriptLine = 1024;
 std::optional<std::vector<ScriptEvent>> parse_script(std::string_view text, std::string* error);
 
 class Headless {

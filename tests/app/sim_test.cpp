@@ -3,9 +3,11 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/headless/trace.hpp"
 #include "support/fixture.hpp"
 
 namespace tf {
@@ -17,9 +19,26 @@ struct SimRun {
     std::string err;
 };
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TWOFOLD_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TWOFOLD_ASAN 1
+#endif
+#endif
+
 SimRun sim(const std::string& args) {
     test::TempDir tmp;
-    const std::string cmd = std::string(TWOFOLD_SIM_PATH) + " " + args + " 2>" + (tmp.path() / "err").string();
+    // A simulator that reads without limit must fail here, not take the
+    // machine's memory; AddressSanitizer reserves more address space than
+    // any such cap allows, so its builds run without one.
+#ifdef TWOFOLD_ASAN
+    const std::string cap;
+#else
+    const std::string cap = "ulimit -v 1000000; ";
+#endif
+    const std::string cmd =
+        cap + "exec " + std::string(TWOFOLD_SIM_PATH) + " " + args + " 2>" + (tmp.path() / "err").string();
     SimRun r;
     FILE* p = ::popen(cmd.c_str(), "r");
     if (!p) return r;
@@ -72,19 +91,36 @@ TEST(Simulator, ReadsTheSettingsFolderItIsGiven) {
 
 TEST(Simulator, RefusesBadOptionsAndScriptsWithStatusTwo) {
     test::TempDir dir;
-    dir.write("ok.txt", "# a comment\n\n1 press 10 20\n1 release 10 90\n3 key left\n");
+    dir.write("ok.txt", "# a comment\n\n1 press 10 20 # a tap\n1 release 10 90\n3 key left#\n");
     dir.write("bad.txt", "1 press 10 20\n2 poke 1 2\n");
+    dir.write("wide.txt", "1 key up\n" + std::string(2000, ' ') + "2 key up\n");
+    std::filesystem::create_directory(dir.path() / "folder");
+    // The largest script taken, and one byte more.
+    const std::size_t limit = 8u << 20;
+    std::string most;
+    while (most.size() + 1000 < limit) most += "#" + std::string(998, 'x') + "\n";
+    most += "#" + std::string(limit - most.size() - 2, 'x') + "\n";
+    dir.write("most.txt", most);
+    dir.write("over.txt", most + "\n");
     struct Case {
         std::string args;
         const char* message;  // part of what stderr must say
     } cases[] = {
         {"--frames", "--frames needs"},
         {"--frames ten", "--frames needs"},
+        {"--frames 0", "--frames needs a whole number from 1"},
         {"--seed -3", "--seed needs"},
+        {"--seed 18446744073709551616", "--seed needs"},
+        {"--seed 99999999999999999999999", "--seed needs"},
+        {"--seed ''", "--seed needs"},
         {"--screen rm_nowhere", "unknown screen 'rm_nowhere'"},
         {"--bogus", "unknown option '--bogus'"},
         {"--input " + (dir.path() / "missing.txt").string(), "cannot read"},
         {"--input " + (dir.path() / "bad.txt").string(), "line 2"},
+        {"--input " + (dir.path() / "wide.txt").string(), "line 2: longer than 1024 characters"},
+        {"--input " + (dir.path() / "folder").string(), "is a folder"},
+        {"--input " + (dir.path() / "over.txt").string(), "larger than 8 MiB"},
+        {"--input /dev/zero", "larger than 8 MiB"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
@@ -93,8 +129,25 @@ TEST(Simulator, RefusesBadOptionsAndScriptsWithStatusTwo) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_TRUE(r.lines.empty());
     }
-    SimRun ok = sim("--frames 5 --input " + (dir.path() / "ok.txt").string());
-    EXPECT_EQ(ok.status, 0) << ok.err;
+    for (const char* file : {"ok.txt", "most.txt"}) {
+        SimRun ok = sim("--frames 5 --input " + (dir.path() / file).string());
+        EXPECT_EQ(ok.status, 0) << file << ": " << ok.err;
+    }
+}
+
+// Every 64-bit seed is taken, and it is the seed the game gets.
+TEST(Simulator, TakesEverySixtyFourBitSeed) {
+    for (std::uint64_t seed : {std::uint64_t{0}, std::uint64_t{18446744073709551615u}}) {
+        SCOPED_TRACE(seed);
+        SimRun r = sim("--screen rm_game_4 --seed " + std::to_string(seed));
+        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_EQ(r.lines.size(), 1u);
+        test::Game g(seed);
+        g.open("rm_game_4");
+        g.sim.step();
+        TraceWriter w;
+        EXPECT_EQ(r.lines[0] + "\n", w.frame(g.rt(), false));
+    }
 }
 
 TEST(Simulator, OpensTheScreenItIsAskedFor) {
@@ -118,13 +171,41 @@ TEST(Script, ParsesEventsAndNamesTheBadLine) {
     EXPECT_EQ((*events)[1].kind, ScriptEvent::Kind::Release);
     EXPECT_EQ((*events)[2].frame, 9u);
     EXPECT_EQ((*events)[2].key, Key::Down);
-    for (const char* bad : {"0 press 1 2", "1.5 press 1 2", "1 press 1", "1 press x 2", "1 key sideways", "press 1 2",
-                            "1 press 1 2 3", "1 press nan 2", "1e300 press 1 2"}) {
+    for (const std::string& bad : {std::string("0 press 1 2"), std::string("1.5 press 1 2"), std::string("1 press 1"),
+                                   std::string("1 press x 2"), std::string("1 key sideways"), std::string("press 1 2"),
+                                   std::string("1 press 1 2 3"), std::string("1 press nan 2"),
+                                   std::string("1e300 press 1 2"), std::string("1 press 1 2 3 4 5 6"),
+                                   std::string("1 press 1 #2"), "1 key up" + std::string(1020, ' ')}) {
         SCOPED_TRACE(bad);
         error.clear();
         EXPECT_FALSE(parse_script(std::string("1 press 0 0\n") + bad + "\n", &error).has_value());
         EXPECT_NE(error.find("line 2"), std::string::npos) << error;
     }
+    // A comment may follow an event; a line of the longest length is taken.
+    struct Good {
+        std::string line;
+        ScriptEvent::Kind kind;
+        double x;
+    } good[] = {
+        {"4 press 7 8 # swipe up", ScriptEvent::Kind::Press, 7},
+        {"4 release 7 8#", ScriptEvent::Kind::Release, 7},
+        {"\t4 key left\t# k", ScriptEvent::Kind::Key, 0},
+        {"4 press 9 8" + std::string(1024 - 11, ' '), ScriptEvent::Kind::Press, 9},
+        {"4 press 9 8 #" + std::string(1024 - 13, '#'), ScriptEvent::Kind::Press, 9},
+    };
+    for (const Good& g : good) {
+        SCOPED_TRACE(g.line);
+        ASSERT_LE(g.line.size(), kMaxScriptLine);
+        auto one = parse_script(g.line + "\r\n", &error);
+        ASSERT_TRUE(one.has_value()) << error;
+        ASSERT_EQ(one->size(), 1u);
+        EXPECT_EQ((*one)[0].frame, 4u);
+        EXPECT_EQ((*one)[0].kind, g.kind);
+        EXPECT_EQ((*one)[0].x, g.x);
+    }
+    // The bad line is shown without its control characters.
+    EXPECT_FALSE(parse_script(std::string("1 poke\0\x1b[2J 2\n", 13), &error).has_value());
+    EXPECT_EQ(error.find_first_of(std::string("\0\x1b", 2)), std::string::npos) << error;
 }
 
 TEST(Script, DeliversEachEventInItsFrameAndPressBeforeRelease) {
