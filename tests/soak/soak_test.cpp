@@ -6,9 +6,12 @@
 
 #include <cmath>
 #include <random>
+#include <set>
 
 #include "board3/cell.hpp"
 #include "board4/cell.hpp"
+#include "challenge/play.hpp"
+#include "shell/menu.hpp"
 #include "shell/screens.hpp"
 #include "shell/settings.hpp"
 #include "support/fixture.hpp"
@@ -47,9 +50,18 @@ void check_cells(Runtime& rt, std::uint64_t frame) {
     }
 }
 
-// Counts in `moves` the moves resolved on the boards.
-void soak(std::uint64_t seed, const char* first_screen, int frames, int& moves) {
+// What a run went through, beyond the moves resolved on the boards.
+struct Reached {
+    std::set<double> levels;  // challenge levels played
+    int picker_frames = 0;    // frames with the challenge panel's buttons
+};
+
+// Counts in `moves` the moves resolved on the boards. `type_ini` is the
+// settings file the run starts with ("" for none).
+void soak(std::uint64_t seed, const char* first_screen, int frames, int& moves, Reached* reached = nullptr,
+          const std::string& type_ini = "") {
     test::Game g(seed);
+    if (!type_ini.empty()) g.dir.write("type.ini", type_ini);
     if (std::string(first_screen) == kStartScreen) start_game(g.rt());
     else g.open(first_screen);
     std::mt19937_64 input(seed * 7919);
@@ -74,6 +86,10 @@ void soak(std::uint64_t seed, const char* first_screen, int frames, int& moves) 
 
         Runtime& rt = g.rt();
         const std::string& screen = rt.screen();
+        if (reached) {
+            if (rt.exists<control_play>()) reached->levels.insert(rt.g.play);
+            if (rt.exists<game_button4>()) ++reached->picker_frames;
+        }
         ASSERT_TRUE(screen == "rm_game" || screen == "rm_game_3" || screen == "rm_game_4" || screen == kStartScreen)
             << screen;
         if (screen == "rm_game_3" || screen == "rm_game_4") {
@@ -82,6 +98,16 @@ void soak(std::uint64_t seed, const char* first_screen, int frames, int& moves) 
             ASSERT_EQ(rt.g.nmb, std::floor(rt.g.nmb));
             check_cells<square>(rt, rt.frame_number());
             check_cells<game3_square>(rt, rt.frame_number());
+            // A challenge marks cells with its own value only, and freezes
+            // only tiles, and only on level 1.
+            const double level = rt.exists<control_play>() ? rt.g.play : 0;
+            for (const square* c : rt.find<square>()) {
+                ASSERT_TRUE(c->tp == 0 || (level >= 2 && c->tp == level - 1)) << c->name() << " tp " << c->tp;
+                if (c->black == 2) {
+                    ASSERT_EQ(level, 1) << c->name();
+                    ASSERT_EQ(c->x2, 1) << c->name();
+                }
+            }
             if (::testing::Test::HasFatalFailure()) return;
             if (rt.g.pnt == 12 && last_pnt != 12) ++moves;
             last_pnt = rt.g.pnt;
@@ -112,6 +138,34 @@ TEST(Soak, RandomPlayKeepsEveryInvariant) {
             EXPECT_GT(moves, 50);
         }
     }
+}
+
+// Every challenge level from its own settings, and runs from the menu that
+// reach the challenge panel through random taps.
+TEST(Soak, ChallengeLevelsAndThePickerKeepEveryInvariant) {
+    Reached reached;
+    for (int level = 1; level <= 5; ++level) {
+        SCOPED_TRACE(::testing::Message() << "level " << level);
+        int moves = 0;
+        Reached run;
+        soak(100 + level, "rm_game_4", 10000, moves, &run,
+             "[type]\ntype=2\ntype1=0\ntype2=0\nplay=" + std::to_string(level) + "\n");
+        if (HasFatalFailure()) return;
+        EXPECT_GT(moves, 50);
+        EXPECT_EQ(run.levels.count(level), 1u);
+        reached.levels.insert(run.levels.begin(), run.levels.end());
+    }
+    EXPECT_EQ(reached.levels, (std::set<double>{1, 2, 3, 4, 5}));
+    int picker_frames = 0;
+    for (std::uint64_t seed : {7u, 8u, 9u}) {
+        SCOPED_TRACE(::testing::Message() << "from the menu, seed " << seed);
+        int moves = 0;
+        Reached run;
+        soak(seed, "rm_game", 10000, moves, &run);
+        if (HasFatalFailure()) return;
+        picker_frames += run.picker_frames;
+    }
+    EXPECT_GT(picker_frames, 0) << "random taps never opened the challenge panel";
 }
 
 }  // namespace
