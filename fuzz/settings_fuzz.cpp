@@ -1,6 +1,6 @@
 // libFuzzer target for the settings parser: any bytes must parse without a
-// crash, a write must read back exactly, and every other key must keep the
-// value it read before the write.
+// crash, a write must read back exactly, every other key must keep the value
+// it read before the write, a raise never lowers a value and an add adds.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -41,5 +41,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (s == 0 && k == 0) continue;
             require(again.get(sections[s], keys[k]) == before[s][k]);
         }
+    // A best raised to any value is at least what it held; coins added to are
+    // what they held (0 when none or below 0) plus the amount.
+    const std::optional<double> held = again.get("play", "two");
+    tf::IniDocument raised = again;
+    tf::IniChange{tf::IniChange::Kind::Raise, "play", "two", value}.apply(raised);
+    const auto best = tf::IniDocument::parse(raised.text()).get("play", "two");
+    require(best.has_value() && *best == (held && *held > value ? *held : value));
+    const std::optional<double> coins = again.get("gold", "one");
+    const double base = coins && *coins > 0 ? *coins : 0;
+    if (base + 1 - base == 1) {  // no rounding at this size
+        tf::IniDocument added = again;
+        tf::IniChange{tf::IniChange::Kind::Add, "gold", "one", 1}.apply(added);
+        require(tf::IniDocument::parse(added.text()).get("gold", "one") == base + 1);
+    }
     return 0;
 }
