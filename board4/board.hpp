@@ -83,8 +83,8 @@ protected:
         for (long long t = 0; t < count; ++t) {
             for (int attempt = 0; attempt < 999; ++attempt) {
                 const long long c = r.whole(0, 16);
-                if (c < Cells && cells[c]->x2 == 0) {
-                    cells[c]->x2 = 1;
+                if (c < Cells && cells[static_cast<std::size_t>(c)]->x2 == 0) {
+                    cells[static_cast<std::size_t>(c)]->x2 = 1;
                     break;
                 }
             }

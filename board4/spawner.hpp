@@ -24,9 +24,10 @@ void spawn_tiles(Rng& rng, const std::array<Cell*, Cells>& cells, double value, 
     for (int t = 0; t < count; ++t) {
         for (int attempt = 0; attempt < 999; ++attempt) {
             const long long c = rng.whole(0, draw_max);
-            if (c >= 0 && c < static_cast<long long>(Cells) && cells[c]->x2 == 0) {
-                cells[c]->x2 = 1;
-                cells[c]->nmb = value;
+            const auto i = static_cast<std::size_t>(c);
+            if (c >= 0 && c < static_cast<long long>(Cells) && cells[i]->x2 == 0) {
+                cells[i]->x2 = 1;
+                cells[i]->nmb = value;
                 break;
             }
         }

@@ -32,3 +32,8 @@ GAME_PACKAGES=(libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev l
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool imagemagick sox strace)
 # What building the Debian package (tools/package.sh) and checking it need.
 PACKAGE_PACKAGES=(dpkg-dev file gzip desktop-file-utils appstream lintian)
+# What the web game needs to build (tools/web.sh): Emscripten, the desktop's
+# SVG loader and ImageMagick for the icons, fontconfig to find the font files.
+WEB_PACKAGES=(emscripten libsdl2-dev libsdl2-image-dev fontconfig fonts-dejavu-core imagemagick python3)
+# What the browser tests need besides (tests/web): headless Chromium and npm.
+WEB_TEST_PACKAGES=(chromium-headless-shell npm xvfb)
