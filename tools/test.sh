@@ -13,3 +13,9 @@ ninja -C build
 echo "twofold: running every test"
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 ctest --test-dir build --output-on-failure -j "$(nproc)"
+# The web game in headless Chromium (installs Emscripten, Chromium and the
+# npm package it needs). TWOFOLD_WEB_TESTS=0 leaves it out.
+if [ "${TWOFOLD_WEB_TESTS:-1}" != 0 ]; then
+    echo "twofold: the web game: building the site and running the browser tests"
+    bash tests/web/run.sh
+fi

@@ -153,6 +153,13 @@ std::filesystem::path exe_dir() {
 }  // namespace
 
 std::uint64_t clock_seed() {
+    // TWOFOLD_SEED=N makes every seed from the clock N (for tools and tests
+    // that compare a run with another backend's).
+    if (const char* env = std::getenv("TWOFOLD_SEED"); env && *env) {
+        char* end = nullptr;
+        const unsigned long long v = std::strtoull(env, &end, 10);
+        if (*end == '\0' && env[0] != '-') return v;
+    }
     std::uint64_t z = SDL_GetPerformanceCounter() ^
                       (static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()) << 17);
     // splitmix64 finaliser: nearby clock readings give unrelated seeds.

@@ -249,37 +249,53 @@ var twofoldPage = (function () {
   // --- sound ---------------------------------------------------------------
 
   // Each sound is fetched once and decoded when first played; a stopped
-  // looped track lets its decoded samples go, as the desktop does.
+  // looped track lets its decoded samples go, as the desktop does. Browsers
+  // let sound start only after the player touched the page, so the audio
+  // context is made on the first touch, click or key; until then the game's
+  // tracks are only remembered, and start from their beginning at that touch.
   class Audio {
     constructor(AC) {
-      this.ctx = new AC();
+      this.AC = AC;
+      this.ctx = null;
       this.files = new Map();    // name: Promise of the encoded bytes
       this.decoded = new Map();  // name: Promise of an AudioBuffer (null: undecodable)
       this.sources = new Map();  // name: Set of playing sources
       this.turn = new Map();     // name: count of stops, so a stopped sound's late decode never starts
-      this.looped = new Set();
-      this.unlocked = false;
-      // Browsers let sound start only after the player touched the page.
+      this.looped = new Set();   // tracks playing (or to play once the context exists)
       const unlock = () => {
-        this.unlocked = true;
-        if (!document.hidden) this.ctx.resume();
+        if (this.ctx) {
+          if (!document.hidden) this.ctx.resume();
+          return;
+        }
+        try {
+          this.ctx = new this.AC();
+        } catch (e) {
+          console.warn('twofold: no sound (' + e + ')');
+          return;
+        }
+        for (const name of this.looped) this.start(name, true);
       };
       for (const type of ['pointerdown', 'pointerup', 'touchend', 'keydown', 'click'])
         window.addEventListener(type, unlock, { capture: true, passive: true });
     }
     visible(shown) {
-      if (!shown) this.ctx.suspend();
-      else if (this.unlocked) this.ctx.resume();
+      if (!this.ctx) return;
+      if (shown) this.ctx.resume();
+      else this.ctx.suspend();
+    }
+    fetch(name) {
+      let f = this.files.get(name);
+      if (!f) {
+        f = fetch('assets/sounds/' + name + '.ogg').then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(new Error('HTTP ' + r.status))));
+        f.catch(() => {});
+        this.files.set(name, f);
+      }
+      return f;
     }
     buffer(name) {
       let d = this.decoded.get(name);
       if (d) return d;
-      let f = this.files.get(name);
-      if (!f) {
-        f = fetch('assets/sounds/' + name + '.ogg').then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(new Error(r.status))));
-        this.files.set(name, f);
-      }
-      d = f
+      d = this.fetch(name)
         .then((bytes) => this.ctx.decodeAudioData(bytes.slice(0)))
         .catch((e) => {
           console.warn('twofold: sound ' + name + ' cannot be played (' + e + ')');
@@ -290,19 +306,24 @@ var twofoldPage = (function () {
     }
     run(play, name, loop) {
       if (!play) return this.stop(name);
-      if (loop) this.stop(name);  // a track started again plays from its beginning, once
+      if (loop) {
+        this.stop(name);  // a track started again plays from its beginning, once
+        this.looped.add(name);
+      }
+      if (this.ctx) this.start(name, !!loop);
+    }
+    start(name, loop) {
       const turn = this.turn.get(name) || 0;
       this.buffer(name).then((buf) => {
         if (!buf || (this.turn.get(name) || 0) !== turn) return;
         const src = this.ctx.createBufferSource();
         src.buffer = buf;
-        src.loop = !!loop;  // the buffer's end meets its start with no gap
+        src.loop = loop;  // the buffer's end meets its start with no gap
         src.connect(this.ctx.destination);
         let set = this.sources.get(name);
         if (!set) this.sources.set(name, (set = new Set()));
         set.add(src);
         src.onended = () => set.delete(src);
-        if (loop) this.looped.add(name);
         src.start();
       });
     }
@@ -315,6 +336,7 @@ var twofoldPage = (function () {
       }
       if (this.looped.delete(name)) this.decoded.delete(name);
     }
+    // Sources of the sound playing now.
     playing(name) {
       const set = this.sources.get(name);
       return set ? set.size : 0;
@@ -353,6 +375,7 @@ var twofoldPage = (function () {
     },
   };
   page.saved = 0;  // copies completed, for tests
+  page.settingsIdle = () => !settings.running && !settings.again;
 
   // --- start-up --------------------------------------------------------------
 
@@ -411,7 +434,7 @@ var twofoldPage = (function () {
       fail('Twofold cannot start: missing or broken files: ' + missing.join(', '));
       return;
     }
-    if (audio) for (const name of ['snd_skr', 'snd_skr1']) audio.buffer(name);  // the clicks, ready for the first tap
+    if (audio) for (const name of ['snd_skr', 'snd_skr1']) audio.fetch(name);  // the clicks, ready for the first tap
 
     window.Module = {
       print: (t) => console.log(t),

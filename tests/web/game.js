@@ -1,0 +1,199 @@
+// Helpers for driving the web game in Chromium: the browser, the server,
+// the game's own state (the test build's read-only view), touches through
+// the DevTools protocol, and the canvas's letterbox.
+'use strict';
+const fs = require('node:fs');
+const path = require('node:path');
+const { chromium } = require('playwright-core');
+const { serve } = require('./server.js');
+
+const ROOT = path.resolve(__dirname, '../..');
+const SITE = process.env.TWOFOLD_WEB_SITE || path.join(ROOT, 'build-web/test-site');
+
+function chromiumPath() {
+  const candidates = [process.env.TWOFOLD_CHROMIUM, '/usr/bin/chromium-headless-shell', '/usr/bin/chromium'];
+  const found = candidates.find((c) => c && fs.existsSync(c));
+  if (!found) throw new Error('no Chromium found (install chromium-headless-shell or set TWOFOLD_CHROMIUM)');
+  return found;
+}
+
+async function start() {
+  if (!fs.existsSync(path.join(SITE, 'index.html'))) throw new Error('no site at ' + SITE + ' (run: bash tools/web.sh --test)');
+  const server = await serve(SITE);
+  const browser = await chromium.launch({ executablePath: chromiumPath(), args: ['--autoplay-policy=user-gesture-required'] });
+  return { server, browser, url: server.url, close: async () => { await browser.close(); await server.close(); } };
+}
+
+const PHONE = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, hasTouch: true, isMobile: true };
+const DESKTOP = { viewport: { width: 1280, height: 800 }, deviceScaleFactor: 1 };
+
+// A page whose console errors and uncaught exceptions are kept in `errors`.
+async function open(context, url) {
+  const page = await context.newPage();
+  page.errors = [];
+  page.on('console', (m) => { if (m.type() === 'error') page.errors.push(m.text()); });
+  page.on('pageerror', (e) => page.errors.push(String(e)));
+  page.on('requestfailed', (r) => page.errors.push('request failed: ' + r.url()));
+  await page.goto(url);
+  await until(page, (s) => s !== null, 20000);
+  return page;
+}
+
+const state = (page) => page.evaluate(() => twofoldState());
+
+// Polls the game's state until `done(state)` holds; returns that state.
+async function until(page, done, timeout = 10000) {
+  const end = Date.now() + timeout;
+  let last = null;
+  for (;;) {
+    last = await state(page).catch(() => null);
+    if (done(last)) return last;
+    if (Date.now() > end) throw new Error('timed out; last state: ' + JSON.stringify(last && { frame: last.frame, screen: last.screen, globals: last.globals }));
+    await page.waitForTimeout(30);
+  }
+}
+
+async function frames(page, n) {
+  const now = (await state(page)).frame;
+  return until(page, (s) => s.frame >= now + n);
+}
+
+// CSS pixels of a canvas point, by the letterbox the game uses.
+function toCss(page, x, y) {
+  return page.evaluate(([x, y]) => {
+    const c = document.getElementById('game');
+    const scale = Math.min(c.width / 640, c.height / 1136);
+    const left = Math.floor((c.width - Math.round(640 * scale)) / 2);
+    const top = Math.floor((c.height - Math.round(1136 * scale)) / 2);
+    return [((left + x * scale) * c.clientWidth) / c.width, ((top + y * scale) * c.clientHeight) / c.height];
+  }, [x, y]);
+}
+
+// Touches through the DevTools protocol, as a touch screen sends them.
+class Touch {
+  constructor(page, cdp) {
+    this.page = page;
+    this.cdp = cdp;
+  }
+  static async on(page) {
+    return new Touch(page, await page.context().newCDPSession(page));
+  }
+  async send(type, points) {
+    const touchPoints = [];
+    for (const p of points) {
+      const [x, y] = await toCss(this.page, p.x, p.y);
+      touchPoints.push({ x, y, id: p.id || 0 });
+    }
+    await this.cdp.send('Input.dispatchTouchEvent', { type, touchPoints });
+  }
+  async tap(x, y) {
+    await this.send('touchStart', [{ x, y }]);
+    await this.page.waitForTimeout(50);
+    await this.send('touchEnd', []);
+  }
+  async swipe(x0, y0, x1, y1, steps = 6) {
+    await this.send('touchStart', [{ x: x0, y: y0 }]);
+    for (let i = 1; i <= steps; ++i) {
+      await this.page.waitForTimeout(16);
+      await this.send('touchMove', [{ x: x0 + ((x1 - x0) * i) / steps, y: y0 + ((y1 - y0) * i) / steps }]);
+    }
+    await this.send('touchEnd', []);
+  }
+}
+
+// --- the 4x4 board as the state shows it ------------------------------------
+
+function cells(s) {
+  const out = [];
+  for (const e of s.entities) {
+    const m = /^square(\d+)$/.exec(e.kind);
+    if (m) out[Number(m[1])] = { shown: e.x2 === 1, value: e.nmb, blocked: e.black === 1 };
+  }
+  return out;
+}
+
+const entity = (s, kind) => s.entities.find((e) => e.kind === kind);
+
+// The board after a move in a direction (dx, dy), worked out here from the
+// rules: every tile slides as far as it can, two equal tiles that meet merge
+// once, the one nearer the far side first. Returns the values (0 empty) and
+// the points the merges score.
+function afterMove(board, dx, dy) {
+  const values = board.map((c) => (c.shown ? c.value : 0));
+  const out = new Array(16).fill(0);
+  let points = 0;
+  for (let line = 0; line < 4; ++line) {
+    // Cell indices of the line, the far side first.
+    const idx = [];
+    for (let k = 0; k < 4; ++k) {
+      const pos = dx === 1 || dy === 1 ? 3 - k : k;
+      idx.push(dx !== 0 ? line * 4 + pos : pos * 4 + line);
+    }
+    const tiles = idx.map((i) => values[i]).filter((v) => v > 0);
+    const merged = [];
+    for (let k = 0; k < tiles.length; ++k) {
+      if (k + 1 < tiles.length && tiles[k] === tiles[k + 1]) {
+        merged.push(tiles[k] * 2);
+        points += tiles[k] * 2;
+        ++k;
+      } else {
+        merged.push(tiles[k]);
+      }
+    }
+    merged.forEach((v, k) => (out[idx[k]] = v));
+  }
+  return { values: out, points, moved: out.some((v, i) => v !== values[i]) };
+}
+
+// Swipe vectors in canvas units across the 4x4 board, by direction.
+const SWIPES = {
+  right: { d: [1, 0], line: [150, 700, 480, 700] },
+  left: { d: [-1, 0], line: [480, 700, 150, 700] },
+  down: { d: [0, 1], line: [320, 560, 320, 880] },
+  up: { d: [0, -1], line: [320, 880, 320, 560] },
+};
+
+// A direction that moves something on this board.
+function movingDirection(board) {
+  for (const name of Object.keys(SWIPES)) if (afterMove(board, ...SWIPES[name].d).moved) return name;
+  return null;
+}
+
+// Checks a finished move against the rules: every tile where the move puts
+// it, the score grown by the merges, and exactly one new 2 or 4 in a cell the
+// move left empty. Returns a message, or null when all holds.
+function checkMove(before, after, direction) {
+  const want = afterMove(cells(before), ...SWIPES[direction].d);
+  const got = cells(after);
+  const fresh = [];
+  for (let i = 0; i < 16; ++i) {
+    const v = got[i].shown ? got[i].value : 0;
+    if (want.values[i] !== 0 && v !== want.values[i]) return `cell ${i}: ${v}, the move gives ${want.values[i]}`;
+    if (want.values[i] === 0 && v !== 0) fresh.push(v);
+  }
+  if (fresh.length !== 1 || (fresh[0] !== 2 && fresh[0] !== 4)) return 'new tiles: ' + JSON.stringify(fresh);
+  if (after.globals.nmb !== before.globals.nmb + want.points) return `score ${after.globals.nmb}, expected ${before.globals.nmb + want.points}`;
+  return null;
+}
+
+// Swipes and waits until the board rests again: the slides (8 updates) are
+// over and the new tile is placed. Returns the state before and after.
+async function move(page, input, direction) {
+  const before = await state(page);
+  await input.swipe(...SWIPES[direction].line);
+  await until(page, (s) => s.frame > before.frame + 12 && s.globals.pnt === 12 && !s.entities.some((e) => e.kind === 'image_square'));
+  const after = await frames(page, 3);
+  return { before, after };
+}
+
+// Share of the pixels allowed to differ from the desktop's picture by more than
+// a tenth of the colour range. The two rasterisers smooth edges a little
+// differently (at most 0.05% of the pixels on these screens); untinted board
+// tiles differ in 0.2-0.4%, text two pixels off in 0.07-0.09%.
+const PICTURE_BUDGET = 0.0008;
+
+module.exports = {
+  PICTURE_BUDGET,
+  chromiumPath, ROOT, SITE, PHONE, DESKTOP, start, open, state, until, frames, toCss, Touch, cells, entity, afterMove, SWIPES,
+  movingDirection, checkMove, move,
+};

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# The browser tests: builds the release site and the test site (with the
+# read-only state view), installs playwright-core from the lock file, and
+# runs the tests in headless Chromium. tools/test.sh runs this.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+source tools/deps.sh
+need_packages "${WEB_PACKAGES[@]}" "${WEB_TEST_PACKAGES[@]}"
+bash tools/web.sh
+bash tools/web.sh --test
+# The npm package exactly as locked, installed again only when the lock changed.
+if ! cmp -s tests/web/package-lock.json tests/web/node_modules/.twofold-lock 2>/dev/null; then
+    echo "twofold: installing playwright-core from tests/web/package-lock.json"
+    (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+    cp tests/web/package-lock.json tests/web/node_modules/.twofold-lock
+fi
+echo "twofold: browser tests in headless Chromium"
+cd tests/web
+node --test --test-reporter=spec --test-concurrency=1 ./*.test.js

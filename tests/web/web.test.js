@@ -1,0 +1,345 @@
+// The web game in headless Chromium: start-up, touch, mouse and pen input
+// checked against the game's own state, settings kept across reloads, play
+// with no network, and pictures compared with the desktop game's.
+'use strict';
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { execFileSync, spawnSync } = require('node:child_process');
+const g = require('./game.js');
+
+let env;
+before(async () => {
+  env = await g.start();
+});
+after(async () => {
+  if (env) await env.close();
+});
+
+// Opens the 4x4 board from the menu with two taps, as a player would.
+async function openBoard(page, touch) {
+  await g.until(page, (s) => s.screen === 'rm_game', 15000);
+  await g.frames(page, 45);  // the menu's buttons come to rest
+  await touch.tap(320, 400);  // the classic button opens the size panel
+  await g.frames(page, 45);
+  await touch.tap(320, 700);  // "4*4"
+  await g.until(page, (s) => s.screen === 'rm_game_4', 10000);
+  return g.frames(page, 20);
+}
+
+// Moves until the score is above 0, checking every move against the rules.
+async function scoreSomething(page, input, limit = 40) {
+  let s = await g.state(page);
+  for (let i = 0; i < limit && s.globals.nmb === 0; ++i) {
+    const dir = g.movingDirection(g.cells(s));
+    assert.ok(dir, 'the board is stuck');
+    const m = await g.move(page, input, dir);
+    assert.equal(g.checkMove(m.before, m.after, dir), null, 'move ' + dir);
+    s = m.after;
+  }
+  assert.ok(s.globals.nmb > 0, 'no points scored');
+  return s;
+}
+
+async function settingsStored(page) {
+  await g.frames(page, 2);
+  await page.waitForFunction(() => twofoldPage.settingsIdle());
+}
+
+test('the page loads without errors, fills the screen at device pixels and shows the menu after the start screen', async () => {
+  for (const [name, options] of [['phone', g.PHONE], ['desktop', g.DESKTOP]]) {
+    const context = await env.browser.newContext(options);
+    const page = await g.open(context, env.url);
+    const first = await g.state(page);
+    assert.equal(first.screen, 'rm_start', name);
+    const menu = await g.until(page, (s) => s.screen === 'rm_game', 10000);
+    // The start screen waits 61 updates: the menu must not open early.
+    assert.ok(menu.frame >= 61, name + ': menu at frame ' + menu.frame);
+    const size = await page.evaluate(() => {
+      const c = document.getElementById('game');
+      return { w: c.width, h: c.height, cw: c.clientWidth, ch: c.clientHeight, scrollH: document.documentElement.scrollHeight, note: document.getElementById('note').hidden };
+    });
+    const v = options.viewport, dpr = options.deviceScaleFactor;
+    assert.deepEqual([size.cw, size.ch, size.w, size.h], [v.width, v.height, v.width * dpr, v.height * dpr], name);
+    assert.ok(size.scrollH <= v.height, name + ': the page scrolls');
+    assert.ok(size.note, name + ': a message is shown');
+    assert.deepEqual(page.errors, [], name);
+    await context.close();
+  }
+});
+
+test('the updates keep to 60 a second and stop while the page is hidden', async () => {
+  const context = await env.browser.newContext(g.DESKTOP);
+  const page = await g.open(context, env.url);
+  const a = await g.state(page);
+  await page.waitForTimeout(1000);
+  const b = await g.state(page);
+  // Headless animation frames come at 60 a second: about 60 updates.
+  assert.ok(b.frame - a.frame >= 50 && b.frame - a.frame <= 70, 'updates in one second: ' + (b.frame - a.frame));
+  await page.evaluate(() => Module._twofold_visibility(1));
+  const c = await g.state(page);
+  await page.waitForTimeout(500);
+  const d = await g.state(page);
+  assert.equal(d.frame, c.frame, 'updates while hidden');
+  // Shown again: on from there, with no burst making up for the half second.
+  await page.evaluate(() => Module._twofold_visibility(0));
+  await page.waitForTimeout(100);
+  const e = await g.state(page);
+  assert.ok(e.frame - d.frame <= 12, 'updates in 0.1 s after showing: ' + (e.frame - d.frame));
+  assert.deepEqual(page.errors, []);
+  await context.close();
+});
+
+test('touch taps open a board, touch swipes move its tiles by the rules, a second finger is ignored', async () => {
+  const context = await env.browser.newContext(g.PHONE);
+  const page = await g.open(context, env.url);
+  const touch = await g.Touch.on(page);
+  const board = await openBoard(page, touch);
+  assert.equal(board.globals.pnt, 10);
+  assert.equal(g.cells(board).filter((c) => c.shown).length >= 2, true);
+
+  for (let i = 0; i < 4; ++i) {
+    const s = await g.state(page);
+    const dir = g.movingDirection(g.cells(s));
+    const m = await g.move(page, touch, dir);
+    assert.equal(g.checkMove(m.before, m.after, dir), null, `move ${i} (${dir})`);
+  }
+
+  // A second finger rests behind the first's start while the first swipes:
+  // the game sees the first finger only, so exactly its one move happens
+  // (the second finger, taken for the pointer, would swipe the other way).
+  const s = await g.state(page);
+  const dir = g.movingDirection(g.cells(s));
+  const [x0, y0, x1, y1] = g.SWIPES[dir].line;
+  const other = { x: x0 - (x1 - x0) * 0.4, y: y0 - (y1 - y0) * 0.4, id: 1 };
+  await touch.send('touchStart', [{ x: x0, y: y0 }]);
+  await page.waitForTimeout(30);
+  await touch.send('touchStart', [{ x: x0, y: y0 }, other]);
+  await page.waitForTimeout(30);
+  await touch.send('touchMove', [{ x: (x0 + x1) / 2, y: (y0 + y1) / 2 }, other]);
+  await page.waitForTimeout(30);
+  await touch.send('touchMove', [{ x: x1, y: y1 }, other]);
+  await page.waitForTimeout(30);
+  await touch.send('touchEnd', []);  // both lift, the first finger first
+  await g.until(page, (t) => t.frame > s.frame + 12 && t.globals.pnt === 12 && !t.entities.some((e) => e.kind === 'image_square'));
+  const after = await g.frames(page, 3);
+  assert.equal(g.checkMove(s, after, dir), null, 'two-finger swipe ' + dir);
+  assert.deepEqual(page.errors, []);
+  await context.close();
+});
+
+// A mouse drag and a pen stroke, each through its own kind of event.
+class Mouse {
+  constructor(page) { this.page = page; }
+  async swipe(x0, y0, x1, y1) {
+    const a = await g.toCss(this.page, x0, y0), b = await g.toCss(this.page, x1, y1);
+    await this.page.mouse.move(...a);
+    await this.page.mouse.down();
+    await this.page.mouse.move(...b, { steps: 6 });
+    await this.page.mouse.up();
+  }
+}
+class Pen {
+  constructor(page, cdp) { this.page = page; this.cdp = cdp; }
+  async event(type, x, y, buttons) {
+    const [cx, cy] = await g.toCss(this.page, x, y);
+    await this.cdp.send('Input.dispatchMouseEvent', { type, x: cx, y: cy, button: 'left', buttons, clickCount: 1, pointerType: 'pen' });
+  }
+  async swipe(x0, y0, x1, y1) {
+    await this.event('mousePressed', x0, y0, 1);
+    for (let i = 1; i <= 6; ++i) await this.event('mouseMoved', x0 + ((x1 - x0) * i) / 6, y0 + ((y1 - y0) * i) / 6, 1);
+    await this.event('mouseReleased', x1, y1, 0);
+  }
+}
+
+test('a mouse drag, a pen stroke and the arrow keys each make one move, letterboxed on a wide window', async () => {
+  const context = await env.browser.newContext(g.DESKTOP);
+  const page = await g.open(context, env.url);
+  const mouse = new Mouse(page);
+  // Mouse clicks open the board.
+  await g.until(page, (s) => s.screen === 'rm_game', 15000);
+  await g.frames(page, 45);
+  for (const [x, y] of [[320, 400], [320, 700]]) {
+    const [cx, cy] = await g.toCss(page, x, y);
+    await page.mouse.click(cx, cy);
+    await g.frames(page, 45);
+  }
+  await g.until(page, (s) => s.screen === 'rm_game_4', 10000);
+  await g.frames(page, 20);
+  const pen = new Pen(page, await context.newCDPSession(page));
+  const keys = { async swipe() {} };  // a key instead of a swipe: see below
+  for (const [name, input] of [['mouse', mouse], ['pen', pen]]) {
+    const s = await g.state(page);
+    const dir = g.movingDirection(g.cells(s));
+    const m = await g.move(page, input, dir);
+    assert.equal(g.checkMove(m.before, m.after, dir), null, name + ' ' + dir);
+  }
+  const s = await g.state(page);
+  const dir = g.movingDirection(g.cells(s));
+  const key = { right: 'ArrowRight', left: 'ArrowLeft', up: 'ArrowUp', down: 'ArrowDown' }[dir];
+  keys.swipe = () => page.keyboard.press(key);
+  const m = await g.move(page, keys, dir);
+  assert.equal(g.checkMove(m.before, m.after, dir), null, 'key ' + dir);
+  assert.deepEqual(page.errors, []);
+  await context.close();
+});
+
+test('a reload keeps the best score and the chosen board; with no network a reload still plays', async () => {
+  const context = await env.browser.newContext(g.PHONE);
+  const page = await g.open(context, env.url);
+  const touch = await g.Touch.on(page);
+  await openBoard(page, touch);
+  const scored = await scoreSomething(page, touch);
+  const best = g.entity(scored, 'draw').top;
+  assert.equal(best, scored.globals.nmb);
+  await settingsStored(page);
+
+  await page.reload();
+  await g.until(page, (s) => s !== null, 20000);
+  // The start screen opens the board chosen last, whose panel shows the best.
+  const again = await g.until(page, (s) => s.screen === 'rm_game_4', 10000);
+  assert.equal(g.entity(again, 'draw').top, best);
+  assert.equal(again.globals.nmb, 0);
+
+  // The service worker has the whole site; with the network gone a reload
+  // starts the game and it plays.
+  await page.evaluate(async () => {
+    await navigator.serviceWorker.ready;
+    if (!navigator.serviceWorker.controller)
+      await new Promise((r) => navigator.serviceWorker.addEventListener('controllerchange', r, { once: true }));
+  });
+  await context.setOffline(true);
+  page.errors = [];
+  await page.reload();
+  await g.until(page, (s) => s !== null, 20000);
+  const offline = await g.until(page, (s) => s.screen === 'rm_game_4', 10000);
+  assert.equal(g.entity(offline, 'draw').top, best);
+  await g.frames(page, 10);
+  const dir = g.movingDirection(g.cells(await g.state(page)));
+  const m = await g.move(page, touch, dir);
+  assert.equal(g.checkMove(m.before, m.after, dir), null, 'offline move');
+  assert.deepEqual(page.errors, []);
+  await context.close();
+});
+
+test('settings writes are whole or absent in IndexedDB, also when the page closes mid-write; a damaged file reads as defaults', async () => {
+  const context = await env.browser.newContext(g.PHONE);
+  // What IndexedDB holds for one settings file, read in a fresh page.
+  const stored = async (file) => {
+    const page = await context.newPage();
+    await page.goto(env.url + 'manifest.webmanifest');
+    const text = await page.evaluate((file) => new Promise((resolve, reject) => {
+      const req = indexedDB.open('/settings');
+      req.onerror = () => reject(req.error);
+      req.onsuccess = () => {
+        const db = req.result;
+        if (!db.objectStoreNames.contains('FILE_DATA')) return resolve(null);
+        const get = db.transaction('FILE_DATA').objectStore('FILE_DATA').get('/settings/' + file);
+        get.onsuccess = () => resolve(get.result && get.result.contents ? new TextDecoder().decode(get.result.contents) : null);
+        get.onerror = () => reject(get.error);
+      };
+    }), file);
+    await page.close();
+    return text;
+  };
+
+  // Pages closed at once after a tap that writes type.ini: each time the
+  // stored file is absent or a whole file naming the board.
+  for (let i = 0; i < 3; ++i) {
+    const page = await g.open(context, env.url);
+    const touch = await g.Touch.on(page);
+    await g.until(page, (s) => s.screen === 'rm_game' || s.screen === 'rm_game_4', 15000);
+    if ((await g.state(page)).screen === 'rm_game') {
+      await g.frames(page, 45);
+      await touch.tap(320, 400);
+      await g.frames(page, 45);
+      await touch.tap(320, 700);
+      await g.until(page, (s) => s.entities.some((e) => e.kind.startsWith('game_room') || e.kind === 'game4_room') || s.screen === 'rm_game_4', 5000);
+    }
+    await page.close({ runBeforeUnload: false });
+    const text = await stored('type.ini');
+    if (text !== null) assert.match(text, /^\[type\]\r?\n(?:[a-z0-9]+=[-0-9.e]+\r?\n)*type=2\r?\n(?:[a-z0-9]+=[-0-9.e]+\r?\n)*$/, 'stored: ' + JSON.stringify(text));
+  }
+
+  // A damaged top.ini in the store: the board starts with a best of 0.
+  const page = await g.open(context, env.url);
+  await g.until(page, (s) => s.screen === 'rm_game_4', 15000);
+  await page.evaluate(() => {
+    FS.writeFile('/settings/top.ini', new Uint8Array([0x5b, 0x74, 0x6f, 0x70, 0x0a, 0xff, 0xfe, 0x00, 0x3d]));
+    return new Promise((r) => FS.syncfs(false, r));
+  });
+  await page.reload();
+  const s = await g.until(page, (t) => t && t.screen === 'rm_game_4', 15000);
+  assert.equal(g.entity(s, 'draw').top, 0);
+  assert.deepEqual(page.errors, []);
+  await context.close();
+});
+
+// --- pictures ---------------------------------------------------------------
+
+const canCompare = () =>
+  ['Xvfb', 'import', 'compare'].every((t) => spawnSync('sh', ['-c', 'command -v ' + t]).status === 0) &&
+  fs.existsSync(process.env.TWOFOLD_BIN || path.join(g.ROOT, 'build/twofold'));
+
+// Pixels that differ by more than a tenth of the colour range.
+function differing(a, b) {
+  const r = spawnSync('compare', ['-metric', 'AE', '-fuzz', '10%', a, b, 'null:'], { encoding: 'utf8' });
+  const n = Number.parseFloat(r.stderr);
+  if (!Number.isFinite(n)) throw new Error('compare: ' + r.stderr);
+  return n;
+}
+
+test('the menu and a board look as on the desktop, at a phone size and a desktop size', { skip: !canCompare() && 'needs build/twofold, Xvfb and ImageMagick' }, async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'twofold-shots-'));
+  const seed = 7;
+  const settings = path.join(dir, 'settings');
+  fs.mkdirSync(settings);
+  fs.writeFileSync(path.join(settings, 'type.ini'), '[type]\ntype=2\n');
+  try {
+    for (const [name, options] of [['phone', g.PHONE], ['desktop', g.DESKTOP]]) {
+      const w = options.viewport.width * options.deviceScaleFactor, h = options.viewport.height * options.deviceScaleFactor;
+      const context = await env.browser.newContext(options);
+      const page = await g.open(context, env.url + '?seed=' + seed);
+      const touch = options.hasTouch ? await g.Touch.on(page) : null;
+      await g.until(page, (s) => s.screen === 'rm_game', 15000);
+      await g.frames(page, 90);  // at rest
+      const webMenu = path.join(dir, name + '-menu-web.png');
+      await page.screenshot({ path: webMenu });
+      // Choose the 4x4 board, then start again on it with the same seed as the desktop.
+      for (const [x, y] of [[320, 400], [320, 700]]) {
+        if (touch) await touch.tap(x, y);
+        else await page.mouse.click(...(await g.toCss(page, x, y)));
+        await g.frames(page, 45);
+      }
+      await g.until(page, (s) => s.screen === 'rm_game_4', 10000);
+      await settingsStored(page);
+      await page.reload();
+      await g.until(page, (s) => s && s.screen === 'rm_game_4', 15000);
+      await g.frames(page, 60);
+      const webBoard = path.join(dir, name + '-board-web.png');
+      await page.screenshot({ path: webBoard });
+      assert.deepEqual(page.errors, []);
+      await context.close();
+
+      const deskMenu = path.join(dir, name + '-menu-desktop.png'), deskBoard = path.join(dir, name + '-board-desktop.png');
+      const shot = path.join(__dirname, 'desktop-shot.sh');
+      execFileSync('bash', [shot, `${w}x${h}`, '3', deskMenu, String(seed)]);
+      execFileSync('bash', [shot, `${w}x${h}`, '3', deskBoard, String(seed), settings]);
+      for (const [what, web, desk] of [['menu', webMenu, deskMenu], ['board', webBoard, deskBoard]]) {
+        const n = differing(web, desk);
+        const share = n / (w * h);
+        console.log(`# ${name} ${what}: ${n} of ${w * h} pixels differ (${(share * 100).toFixed(3)}%)`);
+        // Different rasterisers smooth edges differently; a misplaced
+        // sprite, a wrong tint or a missing text differs in far more.
+        assert.ok(share < g.PICTURE_BUDGET, `${name} ${what}: ${(share * 100).toFixed(2)}% of the pixels differ (${web} vs ${desk})`);
+      }
+    }
+    if (!process.env.TWOFOLD_KEEP_SHOTS) fs.rmSync(dir, { recursive: true, force: true });
+    else console.log('# pictures kept in ' + dir);
+  } catch (e) {
+    console.log('# pictures kept in ' + dir);
+    throw e;
+  }
+});
