@@ -31,6 +31,9 @@
 #include "platform/sdl/renderer.hpp"
 #include "platform/web/web_input.hpp"
 #include "shell/screens.hpp"
+#ifdef TWOFOLD_WEB_TEST_VIEW
+#include "platform/headless/trace.hpp"
+#endif
 
 using tf::sdl::Letterbox;
 
@@ -264,8 +267,9 @@ EMSCRIPTEN_KEEPALIVE void twofold_visibility(int hidden) {
 #ifdef TWOFOLD_WEB_TEST_VIEW
 // Test builds only: the frame as the simulator prints it, read-only.
 EMSCRIPTEN_KEEPALIVE const char* twofold_state() {
+    static tf::TraceWriter trace;
     static std::string json;
-    json = game ? tf::frame_json(*game->rt, false) : std::string("null");
+    json = game ? std::string(trace.frame(*game->rt, false)) : std::string("null");
     return json.c_str();
 }
 #endif
