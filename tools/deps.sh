@@ -35,5 +35,6 @@ PACKAGE_PACKAGES=(dpkg-dev file gzip desktop-file-utils appstream lintian)
 # What the web game needs to build (tools/web.sh): Emscripten, the desktop's
 # SVG loader and ImageMagick for the icons, fontconfig to find the font files.
 WEB_PACKAGES=(emscripten libsdl2-dev libsdl2-image-dev fontconfig fonts-dejavu-core imagemagick python3)
-# What the browser tests need besides (tests/web): headless Chromium and npm.
-WEB_TEST_PACKAGES=(chromium-headless-shell npm xvfb)
+# What the browser tests need besides (tests/web): headless Chromium, and npm
+# (Debian's, with its Node.js, unless an npm is already there).
+WEB_TEST_PACKAGES=(chromium-headless-shell xvfb)

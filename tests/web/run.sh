@@ -6,6 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 source tools/deps.sh
 need_packages "${WEB_PACKAGES[@]}" "${WEB_TEST_PACKAGES[@]}"
+command -v npm >/dev/null || need_packages npm
 bash tools/web.sh
 bash tools/web.sh --test
 # The npm package exactly as locked, installed again only when the lock changed.

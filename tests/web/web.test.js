@@ -224,9 +224,9 @@ test('a reload keeps the best score and the chosen board; with no network a relo
   await context.close();
 });
 
-test('settings writes are whole or absent in IndexedDB, also when the page closes mid-write; a damaged file reads as defaults', async () => {
+test('a settings write is kept whole or not at all, also when the page closes during it; a damaged file reads as defaults', async () => {
   const context = await env.browser.newContext(g.PHONE);
-  // What IndexedDB holds for one settings file, read in a fresh page.
+  // What IndexedDB holds for one settings file, read in a page of its own.
   const stored = async (file) => {
     const page = await context.newPage();
     await page.goto(env.url + 'manifest.webmanifest');
@@ -245,29 +245,40 @@ test('settings writes are whole or absent in IndexedDB, also when the page close
     return text;
   };
 
-  // Pages closed at once after a tap that writes type.ini: each time the
-  // stored file is absent or a whole file naming the board.
-  for (let i = 0; i < 3; ++i) {
+  // Every tap on the music button writes music.ini. The page is closed at a
+  // different moment after the last tap each round; what IndexedDB keeps is
+  // always one whole file the game wrote.
+  const written = new Set();
+  let kept = 0;
+  for (let round = 0; round < 6; ++round) {
     const page = await g.open(context, env.url);
     const touch = await g.Touch.on(page);
-    await g.until(page, (s) => s.screen === 'rm_game' || s.screen === 'rm_game_4', 15000);
-    if ((await g.state(page)).screen === 'rm_game') {
-      await g.frames(page, 45);
-      await touch.tap(320, 400);
-      await g.frames(page, 45);
-      await touch.tap(320, 700);
-      await g.until(page, (s) => s.entities.some((e) => e.kind.startsWith('game_room') || e.kind === 'game4_room') || s.screen === 'rm_game_4', 5000);
+    await g.until(page, (s) => s.screen === 'rm_game', 15000);
+    await g.frames(page, 45);
+    for (let k = 0; k <= round % 3; ++k) {
+      await touch.tap(120, 1050);
+      const s = await g.frames(page, 17);  // past the button's cooldown
+      written.add(g.entity(s, 'button_music').sound);
     }
+    await touch.tap(120, 1050);
+    await page.waitForTimeout(round * 4);
+    written.add(g.entity(await g.state(page), 'button_music').sound);
     await page.close({ runBeforeUnload: false });
-    const text = await stored('type.ini');
-    if (text !== null) assert.match(text, /^\[type\]\r?\n(?:[a-z0-9]+=[-0-9.e]+\r?\n)*type=2\r?\n(?:[a-z0-9]+=[-0-9.e]+\r?\n)*$/, 'stored: ' + JSON.stringify(text));
+    const text = await stored('music.ini');
+    if (text === null) continue;
+    kept += 1;
+    const m = /^\[music\]\r?\nbgm=(\d+)\r?\n$/.exec(text);
+    assert.ok(m, 'round ' + round + ': stored ' + JSON.stringify(text));
+    assert.ok(written.has(Number(m[1])), `round ${round}: stored track ${m[1]}, written ${[...written]}`);
   }
+  assert.ok(kept >= 3, 'music.ini was kept in only ' + kept + ' of 6 rounds');
 
-  // A damaged top.ini in the store: the board starts with a best of 0.
+  // A damaged best-score file: the board chosen last opens with a best of 0.
   const page = await g.open(context, env.url);
-  await g.until(page, (s) => s.screen === 'rm_game_4', 15000);
+  await g.until(page, (s) => s.screen === 'rm_game', 15000);
   await page.evaluate(() => {
-    FS.writeFile('/settings/top.ini', new Uint8Array([0x5b, 0x74, 0x6f, 0x70, 0x0a, 0xff, 0xfe, 0x00, 0x3d]));
+    FS.writeFile('/settings/type.ini', '[type]\ntype=2\n');
+    FS.writeFile('/settings/top.ini', new Uint8Array([0xff, 0xfe, 0x5b, 0x74, 0x6f, 0x70, 0x0a, 0x6f, 0x6e, 0x65, 0x3d, 0x31, 0x65, 0x39, 0x39, 0x39, 0x0a, 0x00]));
     return new Promise((r) => FS.syncfs(false, r));
   });
   await page.reload();
