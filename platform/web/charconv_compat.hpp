@@ -32,17 +32,24 @@ inline from_chars_result from_chars(const char* first, const char* last, double&
     return {stop, errc{}};
 }
 
-// The shortest text that reads back as the same value.
-inline to_chars_result to_chars(char* first, char* last, double value) {
-    char buf[40];
+// The shortest text in a format that reads back as the same value: "%g"
+// for the plain form and general, "%f" for fixed, "%e" for scientific.
+inline to_chars_result to_chars(char* first, char* last, double value, chars_format fmt) {
+    const char* spec = fmt == chars_format::fixed ? "%.*f" : fmt == chars_format::scientific ? "%.*e" : "%.*g";
+    const int lowest = fmt == chars_format::general ? 1 : 0;
+    char buf[400];  // a fixed double has at most 309 digits before its point
     int n = 0;
-    for (int precision = 1; precision <= 17; ++precision) {
-        n = snprintf(buf, sizeof buf, "%.*g", precision, value);
-        if (strtod(buf, nullptr) == value) break;
+    for (int precision = lowest; precision <= 17 + (fmt == chars_format::fixed ? 325 : 0); ++precision) {
+        n = snprintf(buf, sizeof buf, spec, precision, value);
+        if (n < 0 || n >= static_cast<int>(sizeof buf) || strtod(buf, nullptr) == value) break;
     }
-    if (n < 0 || n > last - first) return {last, errc::value_too_large};
+    if (n < 0 || n >= static_cast<int>(sizeof buf) || n > last - first) return {last, errc::value_too_large};
     for (int i = 0; i < n; ++i) first[i] = buf[i];
     return {first + n, errc{}};
+}
+
+inline to_chars_result to_chars(char* first, char* last, double value) {
+    return to_chars(first, last, value, chars_format::general);
 }
 
 }  // namespace std
