@@ -66,6 +66,14 @@ void game_draw::on_draw() {
     // stays hidden until the old panel's buttons are gone.
     const game_button* b = rt().first<game_button>();
     if (b && b->x >= kRestX) rt().draw_sprite("spr_game_ui15", 0, 320, 200);
+    // A game that cannot save says so where the player looks, not only on
+    // stderr; the current font is left as the other entities set it.
+    if (!settings_note(rt()).empty()) {
+        const std::string font = rt().font();
+        rt().set_font("fnt_3");
+        rt().draw_text(kNoSavingNoteX, kNoSavingNoteY, kNoSavingNote, kMidGrey, 0.8);
+        rt().set_font(font);
+    }
 }
 
 // ---------------------------------------------------------------- game_button

@@ -31,7 +31,13 @@ public:
     void on_create() override;
 };
 
-// Draws the title while the oldest game_button stands at x >= 320.
+// The note the menu shows above its title while progress cannot be saved
+// (no settings folder, or a file that cannot be read); top-left corner.
+inline constexpr const char* kNoSavingNote = "Progress cannot be saved";
+inline constexpr double kNoSavingNoteX = 160, kNoSavingNoteY = 40;
+
+// Draws the title while the oldest game_button stands at x >= 320, and the
+// note above it while progress cannot be saved.
 class game_draw : public Entity {
 public:
     TF_KIND("game_draw")
