@@ -1,8 +1,11 @@
 // twofold-frame-stats LOG [FROM_NS [TO_NS]]: the frame intervals of a frame
 // log (TWOFOLD_FRAME_LOG) as one line of key=value pairs, for tools/bench.sh.
+// FROM_NS "first" starts after the first presented frame (start-up is a
+// figure of its own).
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <string_view>
 
 #include "bench/frame_stats.hpp"
 
@@ -17,7 +20,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     const auto turns = tf::bench::read_turns(in);
-    const std::int64_t from = argc > 2 ? std::strtoll(argv[2], nullptr, 10) : INT64_MIN;
+    const std::int64_t from = argc <= 2                         ? INT64_MIN
+                              : std::string_view(argv[2]) == "first" ? tf::bench::first_present_ns(turns) + 1
+                                                                     : std::strtoll(argv[2], nullptr, 10);
     const std::int64_t to = argc > 3 ? std::strtoll(argv[3], nullptr, 10) : INT64_MAX;
     const auto d = tf::bench::distribution(tf::bench::frame_intervals(turns, from, to));
     std::printf("first_present_ns=%lld frames=%zu p50=%.2f p90=%.2f p99=%.2f p999=%.2f max=%.2f longest_turn=%.2f",

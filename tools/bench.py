@@ -133,7 +133,7 @@ class Run:
             status = 0
         self.proc.returncode = status
         err = self.proc.stderr.read().decode(errors="replace")
-        out = subprocess.run([stats_bin, self.log_path, str(self.spawn_ns)], capture_output=True, text=True)
+        out = subprocess.run([stats_bin, self.log_path, "first"], capture_output=True, text=True)
         if self.keep_as and KEEP:
             os.makedirs(KEEP, exist_ok=True)
             shutil.copy(self.log_path, os.path.join(KEEP, self.keep_as))

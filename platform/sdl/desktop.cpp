@@ -331,14 +331,21 @@ void Desktop::run(Runtime& rt) {
         d.audio.poll();
         const int updates = clock.advance(SDL_GetPerformanceCounter());
         for (int i = 0; i < updates; ++i) d.audio.run(rt.step(input.take()).sounds);
-        const bool presented = gate.should_present(rt.last_frame().draws);
+        // Nothing is shown before the first update has made a frame.
+        const bool presented = rt.frame_number() > 0 && gate.should_present(rt.last_frame().draws);
         if (presented) d.renderer->present(rt.last_frame().draws);
         // The sound loader starts once the first frame is up: opening the
         // mixer's libraries and the device before it would delay it.
         if (presented && !sound_started) {
             sound_started = true;
             d.audio.start(d.assets.dir / "sounds", d.sound_names());
+            // Likewise every other image, rasterised on a thread of its own,
+            // so that no later screen rasterises inside its first frame.
+            d.renderer->prerender();
         }
+        // Textures of what the prerenderer finished: a little every turn,
+        // more when nothing is being shown.
+        d.renderer->adopt(rest.resting() ? 10.0 : 3.0);
         rest.turn(updates, presented, events);
         if (log.on()) log.add({wake, steady_ns(), updates, presented, rested});
 

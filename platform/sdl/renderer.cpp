@@ -1,6 +1,7 @@
 #include "platform/sdl/renderer.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -64,6 +65,7 @@ void Renderer::close_fonts() {
 }
 
 void Renderer::reset() {
+    prerender_.cancel();  // made at the old scale
     sprites_.clear();
     scaled_.clear();
     texts_.clear();
@@ -73,43 +75,181 @@ void Renderer::reset() {
 void Renderer::set_layout(const Letterbox& box) {
     const bool rescale = box.scale != box_.scale;
     box_ = box;
-    if (rescale) reset();
+    if (rescale) {
+        reset();
+        if (prerendering_) prerender();
+    }
 }
 
-Renderer::SpriteRaster Renderer::rasterise(const std::string& name, const SpriteInfo& info, double scale) const {
-    SpriteRaster r;
+// Reads and rasterises one sprite's SVG at `pixel_scale` output pixels per
+// canvas unit. Touches no renderer, so the prerender thread runs it too.
+static Drawn draw_svg(const std::filesystem::path& file, const SpriteInfo& info, double pixel_scale) {
+    Drawn d;
     // Every frame gets the same whole number of pixels, so a frame's edge is
     // a pixel edge and no frame shows a sliver of its neighbour.
-    r.frame_width = to_pixels(info.width * scale * box_.scale);
-    r.width = r.frame_width * std::max(1, info.frames);
-    r.height = to_pixels(info.height * scale * box_.scale);
-    std::ifstream in(assets_.sprite_file(name), std::ios::binary);
+    d.frame_width = to_pixels(info.width * pixel_scale);
+    d.width = d.frame_width * std::max(1, info.frames);
+    d.height = to_pixels(info.height * pixel_scale);
+    std::ifstream in(file, std::ios::binary);
     std::string svg{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (std::string sized = sized_svg(svg, r.width, r.height); !sized.empty()) svg = std::move(sized);
+    if (std::string sized = sized_svg(svg, d.width, d.height); !sized.empty()) svg = std::move(sized);
     if (SDL_RWops* rw = in ? SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size())) : nullptr) {
-        SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, r.width, r.height);
+        d.surface = IMG_LoadSizedSVG_RW(rw, d.width, d.height);
         SDL_RWclose(rw);
-        if (s) {
+        if (d.surface) {
             // An SVG that could not be resized keeps its aspect ratio, so one
             // side may come out a pixel short.
-            r.frame_width = std::min(r.frame_width, s->w / std::max(1, info.frames));
-            r.width = s->w;
-            r.height = s->h;
-            r.texture.reset(SDL_CreateTextureFromSurface(renderer_, s));
-            SDL_FreeSurface(s);
-            if (r.texture) {
-                SDL_SetTextureBlendMode(r.texture.get(), SDL_BLENDMODE_BLEND);
-                SDL_SetTextureScaleMode(r.texture.get(), SDL_ScaleModeNearest);
-            }
+            d.frame_width = std::min(d.frame_width, d.surface->w / std::max(1, info.frames));
+            d.width = d.surface->w;
+            d.height = d.surface->h;
+        }
+    }
+    return d;
+}
+
+Renderer::SpriteRaster Renderer::to_texture(Drawn d) const {
+    SpriteRaster r;
+    r.frame_width = d.frame_width;
+    r.width = d.width;
+    r.height = d.height;
+    if (d.surface) {
+        r.texture.reset(SDL_CreateTextureFromSurface(renderer_, d.surface));
+        SDL_FreeSurface(d.surface);
+        if (r.texture) {
+            SDL_SetTextureBlendMode(r.texture.get(), SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(r.texture.get(), SDL_ScaleModeNearest);
         }
     }
     return r;
 }
 
+Renderer::SpriteRaster Renderer::rasterise(const std::string& name, const SpriteInfo& info, double scale) const {
+    return to_texture(draw_svg(assets_.sprite_file(name), info, scale * box_.scale));
+}
+
+// ---------------------------------------------------------------- prerendering
+
+Prerenderer::~Prerenderer() {
+    {
+        std::lock_guard lock(mutex_);
+        quit_ = true;
+        queue_.clear();
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    for (auto& [name, d] : done_)
+        if (d.surface) SDL_FreeSurface(d.surface);
+}
+
+void Prerenderer::start(std::vector<Job> jobs) {
+    {
+        std::lock_guard lock(mutex_);
+        ++generation_;
+        queue_.clear();
+        for (auto& [name, d] : done_)
+            if (d.surface) SDL_FreeSurface(d.surface);
+        done_.clear();
+        for (Job& j : jobs) queue_.push_back(std::move(j));
+        busy_ = !queue_.empty() || busy_;
+    }
+    if (!thread_.joinable()) {
+        thread_ = std::thread([this] {
+            run();
+            SDL_TLSCleanup();  // SDL's per-thread error text, kept for threads it did not start
+        });
+    }
+    wake_.notify_all();
+}
+
+void Prerenderer::cancel() { start({}); }
+
+void Prerenderer::run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return quit_ || !queue_.empty(); });
+        if (quit_) return;
+        Job job = std::move(queue_.front());
+        queue_.pop_front();
+        const unsigned generation = generation_;
+        lock.unlock();
+        Drawn d = draw_svg(job.file, job.info, job.pixel_scale);
+        lock.lock();
+        if (generation == generation_) done_.emplace_back(std::move(job.name), d);
+        else if (d.surface) SDL_FreeSurface(d.surface);
+        busy_ = !queue_.empty();
+        idle_.notify_all();
+    }
+}
+
+bool Prerenderer::take(std::string& name, Drawn& out) {
+    std::lock_guard lock(mutex_);
+    if (done_.empty()) return false;
+    name = std::move(done_.front().first);
+    out = done_.front().second;
+    done_.pop_front();
+    return true;
+}
+
+bool Prerenderer::take(std::string_view name, Drawn& out) {
+    std::lock_guard lock(mutex_);
+    for (auto it = done_.begin(); it != done_.end(); ++it) {
+        if (it->first != name) continue;
+        out = it->second;
+        done_.erase(it);
+        return true;
+    }
+    // Not done yet: drawn now by the caller, so it is not drawn twice.
+    for (auto it = queue_.begin(); it != queue_.end(); ++it) {
+        if (it->name != name) continue;
+        queue_.erase(it);
+        break;
+    }
+    return false;
+}
+
+bool Prerenderer::wait_idle(int ms) {
+    std::unique_lock lock(mutex_);
+    return idle_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return !busy_; });
+}
+
+void Renderer::prerender() {
+    prerendering_ = true;
+    std::vector<Prerenderer::Job> jobs;
+    for (const auto& [name, info] : assets_.sprites.all())
+        if (!sprites_.contains(name)) jobs.push_back({name, assets_.sprite_file(name), info, box_.scale});
+    prerender_.start(std::move(jobs));
+}
+
+int Renderer::adopt(double budget_ms) {
+    const Uint64 start = SDL_GetPerformanceCounter();
+    const double per_ms = static_cast<double>(SDL_GetPerformanceFrequency()) / 1000;
+    int made = 0;
+    std::string name;
+    Drawn d;
+    while ((static_cast<double>(SDL_GetPerformanceCounter() - start) < budget_ms * per_ms) && prerender_.take(name, d)) {
+        if (sprites_.contains(name)) {
+            if (d.surface) SDL_FreeSurface(d.surface);
+            continue;
+        }
+        sprites_.emplace(name, to_texture(d));
+        ++made;
+    }
+    // Fonts too, one a turn: opening one reads its file.
+    if (prerendering_ && made == 0 && fonts_.size() < assets_.fonts.size()) {
+        for (const auto& [fname, f] : assets_.fonts) {
+            if (fonts_.contains(fname)) continue;
+            font(fname);
+            break;
+        }
+    }
+    return made;
+}
+
 Renderer::SpriteRaster* Renderer::sprite(std::string_view name, const SpriteInfo& info) {
     if (auto it = sprites_.find(name); it != sprites_.end()) return &it->second;
     std::string key(name);
-    SpriteRaster r = rasterise(key, info, 1.0);
+    Drawn ready;
+    SpriteRaster r = prerender_.take(name, ready) ? to_texture(ready) : rasterise(key, info, 1.0);
     return &sprites_.emplace(std::move(key), std::move(r)).first->second;
 }
 

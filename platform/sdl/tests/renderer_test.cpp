@@ -206,6 +206,45 @@ TEST_F(RendererTest, WithoutBarsOneClearWipesTheWholeOutput) {
     SDL_FreeSurface(full);
 }
 
+// Sprites rasterised on the prerender thread draw the very pixels of ones
+// rasterised inside the frame, and a change of scale never draws a raster
+// made at the old one.
+TEST_F(RendererTest, PrerenderedSpritesMatchAndFollowTheScale) {
+    const DrawSprite d = sprite(320, 568);
+    auto pixels = [&] {
+        const auto* p = static_cast<const Uint32*>(surface->pixels);
+        return std::vector<Uint32>(p, p + surface->h * surface->pitch / 4);
+    };
+    renderer->present({d});
+    const std::vector<Uint32> in_frame = pixels();
+    renderer.reset();
+
+    Renderer pre(sdl, assets);
+    pre.set_layout(box);
+    pre.prerender();
+    ASSERT_TRUE(pre.prerender_idle(10'000));
+    EXPECT_EQ(pre.adopt(1e6), 1);
+    EXPECT_EQ(pre.sprite_rasters(), 1u);
+    pre.present({d});
+    EXPECT_TRUE(pixels() == in_frame);
+
+    // Half the scale: the sprite spans canvas x 295..395 at half the pixels.
+    const Letterbox half = Letterbox::fit(200, 284, 200, 284);
+    pre.set_layout(half);
+    EXPECT_EQ(pre.sprite_rasters(), 0u);
+    ASSERT_TRUE(pre.prerender_idle(10'000));
+    EXPECT_EQ(pre.adopt(1e6), 1);
+    pre.present({d});
+    box = half;
+    for (const Probe& p : {Probe{310, 568, kRed}, Probe{385, 568, kGreen}, Probe{420, 568, kNone}}) {
+        SCOPED_TRACE(testing::Message() << "at " << p.x << "," << p.y);
+        const Rgb got = at(p.x, p.y);
+        EXPECT_NEAR(got.r, p.want.r, 4);
+        EXPECT_NEAR(got.g, p.want.g, 4);
+        EXPECT_NEAR(got.b, p.want.b, 4);
+    }
+}
+
 TEST_F(RendererTest, EvenlyScaledSpritesAreRasterisedAtTheirDrawnSize) {
     // A blue line one canvas unit wide, 10 units from the left of a 20 x 20
     // image: half a pixel at scale 1 here, a whole pixel at scale 2. Drawn
