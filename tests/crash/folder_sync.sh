@@ -9,6 +9,8 @@ if ! command -v strace >/dev/null; then
     echo "folder_sync: SKIPPED: strace is not installed (CI installs it)"
     exit 77
 fi
+# LeakSanitizer cannot run under ptrace; a sanitizer build traces without it.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 dir="$(mktemp -d)"
 trap 'rm -rf "$dir"' EXIT
 if ! strace -f -o "$dir.trace" -e trace=openat,fsync,rename,renameat,renameat2 "$prog" write "$dir/data" 2>/dev/null; then
