@@ -1,6 +1,6 @@
 // twofold: the game on the desktop.
 #include "platform/sdl/desktop.hpp"
-#include "shell/screens.hpp"
+#include "app/screens.hpp"
 
 int main() {
     auto desktop = tf::sdl::Desktop::open();

@@ -12,9 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/screens.hpp"
 #include "platform/headless/headless.hpp"
 #include "platform/headless/trace.hpp"
-#include "shell/screens.hpp"
 
 namespace {
 

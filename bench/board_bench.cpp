@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "platform/headless/headless.hpp"
-#include "shell/screens.hpp"
+#include "app/screens.hpp"
 
 namespace {
 

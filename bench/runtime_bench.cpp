@@ -1,7 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "platform/headless/headless.hpp"
-#include "shell/screens.hpp"
+#include "app/screens.hpp"
 
 // One frame of the game at rest: the cost that an idle screen pays 60 times a second.
 static void BM_IdleFrame(benchmark::State& state) {

@@ -11,7 +11,7 @@
 
 #include "platform/headless/headless.hpp"
 #include "platform/headless/trace.hpp"
-#include "shell/screens.hpp"
+#include "app/screens.hpp"
 
 // Allocations made by this thread so far (alloc_count_bench.cpp).
 std::uint64_t allocations_so_far();

@@ -1,8 +1,6 @@
 #include "board3/control.hpp"
 
 #include "board4/spawner.hpp"
-#include "score/home.hpp"
-#include "score/undo.hpp"
 #include "shell/music.hpp"
 
 namespace tf {
@@ -13,15 +11,15 @@ void game3_control::on_create() {
     start_music_if_silent(r);
     reset_state();
     create_cells();
-    home = r.create<game3_button>(350, 160, "draw2");
-    undo = r.create<game3_button_last>(570, 160, "draw2", this);
+    home = parts_.home(r);
+    undo = parts_.undo(r, *this);
     place_starting_tiles();
 }
 
 bool game3_control::sliding() const { return rt().exists<game3_image_square>(); }
 
 void game3_control::request_snapshot() {
-    if (undo && undo->alive()) undo->last = 1;
+    if (undo && undo->alive()) undo->ask_snapshot();
 }
 
 bool game3_control::spawn_due() const {

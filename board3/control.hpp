@@ -9,19 +9,16 @@
 
 namespace tf {
 
-class game3_button;
-class game3_button_last;
-
 // Set-up as on the 4x4 board without settings, blocked cells or challenge.
 class game3_control final : public board_control<game3_square, 9> {
 public:
     TF_KIND("game3_control")
 
     // Created by the set-up and living as long as the screen.
-    game3_button* home = nullptr;
-    game3_button_last* undo = nullptr;
+    Entity* home = nullptr;
+    snapshot_keeper* undo = nullptr;
 
-    game3_control() : board_control(kBoard3) {}
+    explicit game3_control(const board_parts<game3_control>& parts) : board_control(kBoard3), parts_(parts) {}
 
     void on_create() override;
     void fields(FieldVisitor& v) override;
@@ -32,6 +29,9 @@ protected:
     bool spawn_due() const override;
     void start_slide(int from, int to, int direction, int move) override;
     void request_spawn() override;
+
+private:
+    const board_parts<game3_control>& parts_;
 };
 
 class game3_image_square final : public slide_animation<game3_square, 9> {

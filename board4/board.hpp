@@ -26,6 +26,26 @@
 
 namespace tf {
 
+// The undo button as the swipe sees it: asked for a snapshot on every update
+// of phase 5, it answers by writing the controller's `x4` = 2.
+class snapshot_keeper : public Entity {
+public:
+    virtual void ask_snapshot() = 0;  // its `last` = 1
+};
+
+// The entities a board's set-up creates whose kinds higher folders define:
+// the home and undo buttons (score/) and the challenge controller
+// (challenge/). Those folders build on the board, so the board cannot name
+// their kinds; the screen table in app/, where every folder meets, hands the
+// controller this row.
+template <class Board>
+struct board_parts {
+    Entity* (*home)(Runtime&);
+    snapshot_keeper* (*undo)(Runtime&, Board&);
+    Entity* (*challenge)(Runtime&) = nullptr;  // none on the 3x3 board
+    void (*count_move)(Runtime&) = nullptr;    // the spawner's report of a counted move
+};
+
 template <class Cell, int Cells>
 class board_control : public Entity, public line_book {
 public:

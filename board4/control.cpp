@@ -4,9 +4,6 @@
 
 #include "board4/slide.hpp"
 #include "board4/spawner.hpp"
-#include "challenge/play.hpp"
-#include "score/home.hpp"
-#include "score/undo.hpp"
 #include "shell/music.hpp"
 #include "shell/settings.hpp"
 
@@ -26,9 +23,9 @@ void control::on_create() {
         r.g.word = std::max(0.0, f.read("type", "type2", 0));
     }
     create_cells();
-    home = r.create<button>(350, 160, "draw2");
-    undo = r.create<button_last>(570, 160, "draw2", this);
-    r.create<control_play>(510, 930, "draw1");
+    home = parts_.home(r);
+    undo = parts_.undo(r, *this);
+    if (parts_.challenge) parts_.challenge(r);
     if (black > 0) place_blocked_cells();
     place_starting_tiles();
 }
@@ -60,7 +57,7 @@ void control::place_blocked_cells() {
 bool control::sliding() const { return rt().exists<image_square>(); }
 
 void control::request_snapshot() {
-    if (undo && undo->alive()) undo->last = 1;
+    if (undo && undo->alive()) undo->ask_snapshot();
 }
 
 bool control::spawn_due() const {

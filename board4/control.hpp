@@ -8,9 +8,6 @@
 
 namespace tf {
 
-class button;
-class button_last;
-
 class control final : public board_control<square, 16> {
 public:
     TF_KIND("control")
@@ -19,10 +16,11 @@ public:
     double black1 = 0, black2 = 0, black3 = 0, black4 = 0;  // quadrant 0..3 holds its blocked cell
 
     // Created by the set-up and living as long as the screen.
-    button* home = nullptr;
-    button_last* undo = nullptr;
+    Entity* home = nullptr;
+    snapshot_keeper* undo = nullptr;
 
-    control() : board_control(kBoard4) {}
+    explicit control(const board_parts<control>& parts) : board_control(kBoard4), parts_(parts) {}
+    const board_parts<control>& parts() const { return parts_; }
 
     void on_create() override;
     void fields(FieldVisitor& v) override;
@@ -36,6 +34,8 @@ protected:
 
 private:
     void place_blocked_cells();
+
+    const board_parts<control>& parts_;
 };
 
 }  // namespace tf

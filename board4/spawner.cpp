@@ -2,7 +2,6 @@
 
 #include "board4/control.hpp"
 #include "board4/slide.hpp"
-#include "challenge/play.hpp"
 
 namespace tf {
 
@@ -18,10 +17,7 @@ void control_square::on_update() {
         if (c->x2 == 0) word += 1;
     if (word >= r.g.word) word = r.g.word;
     spawn_tiles(r.rng(), board_->cells, x3, word + 1, kBoard4.spawn_draw_max);
-    if (control_play* play = r.first<control_play>()) {
-        play->x3 += 1;
-        play->tped = 1;
-    }
+    if (board_->parts().count_move) board_->parts().count_move(r);
     word = 0;
     x1 = 0;
 }

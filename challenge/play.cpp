@@ -42,6 +42,13 @@ std::string_view banner_image(double level) {
     return l == 0 ? std::string_view{} : images[static_cast<int>(l) - 1];
 }
 
+void count_move(Runtime& rt) {
+    if (control_play* play = rt.first<control_play>()) {
+        play->x3 += 1;
+        play->tped = 1;
+    }
+}
+
 bool control_play::find_board() {
     if (have_cells_) return true;
     const control* board = rt().first<control>();

@@ -44,6 +44,10 @@ double animation_frame(double timer, double divisor, int frames);
 // The level banner's image (level 1..5), or "" for none.
 std::string_view banner_image(double level);
 
+// The spawner's report of a counted move to the running challenge controller,
+// if there is one.
+void count_move(Runtime& rt);
+
 class control_play final : public Entity {
 public:
     TF_KIND("control_play")

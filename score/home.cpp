@@ -1,7 +1,7 @@
 #include "score/home.hpp"
 
 #include "score/rules.hpp"
-#include "shell/start.hpp"
+#include "shell/fade.hpp"
 
 namespace tf {
 

@@ -48,7 +48,7 @@ const std::array<std::string, 2 * Cells>& cell_field_names() {
 }
 
 template <class Board>
-class undo_button : public Entity {
+class undo_button : public snapshot_keeper {
 public:
     static constexpr int kCells = Board::kCells;
 
@@ -71,6 +71,8 @@ public:
         Score = rt().g.nmb;
         Score_1 = Score;
     }
+
+    void ask_snapshot() override { last = 1; }
 
     // If a snapshot was asked for: record every cell and the score, answer.
     void snapshot_step() {

@@ -6,7 +6,7 @@
 #include "shell/custom.hpp"
 #include "shell/music_button.hpp"
 #include "shell/settings.hpp"
-#include "shell/start.hpp"
+#include "shell/fade.hpp"
 
 namespace tf {
 namespace {

@@ -38,6 +38,10 @@ void button_music::on_update() {
         }
     }
 
+    // The menu never holds a slide or a challenge controller, so these two
+    // asks are false here; they stay because the button's rule names them.
+    // The menu's library is built on the boards and the challenge, so asking
+    // for their kinds keeps the direction.
     const Pointer& p = rt().pointer();
     if (p.pressed && rt().hit(*this, p.press_x, p.press_y) && x1 == 0 && !rt().exists<image_square>() &&
         !rt().exists<control_play>()) {

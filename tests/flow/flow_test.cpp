@@ -11,7 +11,7 @@
 
 #include "board4/cell.hpp"
 #include "score/game_over.hpp"
-#include "shell/screens.hpp"
+#include "app/screens.hpp"
 #include "shell/settings.hpp"
 #include "support/fixture.hpp"
 

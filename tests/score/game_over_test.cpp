@@ -2,6 +2,7 @@
 
 #include "score/rules.hpp"
 #include "support/boards.hpp"
+#include "shell/fade.hpp"
 #include "shell/menu.hpp"
 #include "shell/start.hpp"
 

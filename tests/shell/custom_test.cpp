@@ -3,6 +3,7 @@
 #include "board4/cell.hpp"
 #include "board4/control.hpp"
 #include "support/menu.hpp"
+#include "shell/fade.hpp"
 #include "shell/start.hpp"
 
 namespace tf {

@@ -5,8 +5,9 @@
 #include <cstdio>
 
 #include "board4/control.hpp"
-#include "shell/screens.hpp"
+#include "app/screens.hpp"
 #include "shell/settings.hpp"
+#include "shell/fade.hpp"
 #include "shell/start.hpp"
 #include "support/menu.hpp"
 

@@ -6,6 +6,7 @@
 #include "engine/rng.hpp"
 #include "support/menu.hpp"
 #include "shell/music.hpp"
+#include "shell/fade.hpp"
 #include "shell/start.hpp"
 
 namespace tf {

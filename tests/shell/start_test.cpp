@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-#include "shell/screens.hpp"
+#include "app/screens.hpp"
+#include "shell/fade.hpp"
 #include "shell/start.hpp"
 #include "support/fixture.hpp"
 

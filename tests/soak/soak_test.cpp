@@ -8,11 +8,11 @@
 #include <random>
 #include <set>
 
+#include "app/screens.hpp"
 #include "board3/cell.hpp"
 #include "board4/cell.hpp"
 #include "challenge/play.hpp"
 #include "shell/menu.hpp"
-#include "shell/screens.hpp"
 #include "shell/settings.hpp"
 #include "support/fixture.hpp"
 

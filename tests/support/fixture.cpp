@@ -7,7 +7,7 @@
 
 #include <unistd.h>
 
-#include "shell/screens.hpp"
+#include "app/screens.hpp"
 
 namespace tf::test {
 

@@ -1,4 +1,6 @@
-// The screen table: every screen and the entities it holds from its start.
+// The screen table: every screen and the entities it holds from its start,
+// and what the boards' set-up creates from the folders built on the boards.
+// It lives in app/, where every folder of the game meets.
 #pragma once
 
 #include "engine/runtime.hpp"

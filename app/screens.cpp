@@ -1,13 +1,34 @@
-#include "shell/screens.hpp"
+#include "app/screens.hpp"
 
 #include "board3/control.hpp"
 #include "board4/control.hpp"
 #include "board4/spawner.hpp"
+#include "challenge/play.hpp"
+#include "score/home.hpp"
 #include "score/panel.hpp"
+#include "score/undo.hpp"
 #include "shell/menu.hpp"
 #include "shell/start.hpp"
 
 namespace tf {
+namespace {
+
+// What the boards' set-up creates from the folders built on the boards.
+const board_parts<control> kBoard4Parts{
+    [](Runtime& r) -> Entity* { return r.create<button>(350, 160, "draw2"); },
+    [](Runtime& r, control& c) -> snapshot_keeper* { return r.create<button_last>(570, 160, "draw2", &c); },
+    [](Runtime& r) -> Entity* { return r.create<control_play>(510, 930, "draw1"); },
+    count_move,
+};
+
+const board_parts<game3_control> kBoard3Parts{
+    [](Runtime& r) -> Entity* { return r.create<game3_button>(350, 160, "draw2"); },
+    [](Runtime& r, game3_control& c) -> snapshot_keeper* {
+        return r.create<game3_button_last>(570, 160, "draw2", &c);
+    },
+};
+
+}  // namespace
 
 void register_screens(Runtime& rt) {
     rt.add_screen(kStartScreen, [](Runtime& r) { r.create<start>(0, 0, "screen"); });
@@ -17,13 +38,13 @@ void register_screens(Runtime& rt) {
     });
     // The 3x3 board: game3_control, game3_draw, game3_control_square.
     rt.add_screen("rm_game_3", [](Runtime& r) {
-        r.create<game3_control>(0, 0, "screen");
+        r.create<game3_control>(0, 0, "screen", kBoard3Parts);
         r.create<game3_draw>(0, 0, "screen");
         r.create<game3_control_square>(0, 0, "screen");
     });
     // The 4x4 board: control, draw, control_square.
     rt.add_screen("rm_game_4", [](Runtime& r) {
-        r.create<control>(0, 0, "screen");
+        r.create<control>(0, 0, "screen", kBoard4Parts);
         r.create<draw>(0, 0, "screen");
         r.create<control_square>(0, 0, "screen");
     });
