@@ -6,6 +6,7 @@
 
 #include "board4/control.hpp"
 #include "challenge/play.hpp"
+#include "shell/fade.hpp"
 #include "shell/start.hpp"
 #include "support/menu.hpp"
 
