@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/headless/headless.hpp"
-#include "shell/screens.hpp"
+#include "app/screens.hpp"
 
 namespace {
 
