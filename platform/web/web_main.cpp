@@ -24,13 +24,13 @@
 #include <variant>
 #include <vector>
 
+#include "app/screens.hpp"
 #include "engine/runtime.hpp"
 #include "platform/sdl/fixed_step.hpp"
 #include "platform/sdl/letterbox.hpp"
 #include "platform/sdl/present_gate.hpp"
 #include "platform/sdl/renderer.hpp"
 #include "platform/web/web_input.hpp"
-#include "shell/screens.hpp"
 #ifdef TWOFOLD_WEB_TEST_VIEW
 #include "platform/headless/trace.hpp"
 #endif
