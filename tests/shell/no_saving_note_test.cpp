@@ -6,7 +6,7 @@
 
 #include "engine/runtime.hpp"
 #include "shell/menu.hpp"
-#include "shell/screens.hpp"
+#include "app/screens.hpp"
 #include "shell/settings.hpp"
 #include "support/fixture.hpp"
 
