@@ -4,6 +4,7 @@
 #include "board4/control.hpp"
 #include "board4/spawner.hpp"
 #include "challenge/play.hpp"
+#include "game/layers.hpp"
 #include "score/home.hpp"
 #include "score/panel.hpp"
 #include "score/undo.hpp"
@@ -15,38 +16,38 @@ namespace {
 
 // What the boards' set-up creates from the folders built on the boards.
 const board_parts<control> kBoard4Parts{
-    [](Runtime& r) -> Entity* { return r.create<button>(350, 160, "draw2"); },
-    [](Runtime& r, control& c) -> snapshot_keeper* { return r.create<button_last>(570, 160, "draw2", &c); },
-    [](Runtime& r) -> Entity* { return r.create<control_play>(510, 930, "draw1"); },
+    [](Runtime& r) -> Entity* { return r.create<button>(350, 160, Layer::Draw2); },
+    [](Runtime& r, control& c) -> snapshot_keeper* { return r.create<button_last>(570, 160, Layer::Draw2, &c); },
+    [](Runtime& r) -> Entity* { return r.create<control_play>(510, 930, Layer::Draw1); },
     count_move,
 };
 
 const board_parts<game3_control> kBoard3Parts{
-    [](Runtime& r) -> Entity* { return r.create<game3_button>(350, 160, "draw2"); },
+    [](Runtime& r) -> Entity* { return r.create<game3_button>(350, 160, Layer::Draw2); },
     [](Runtime& r, game3_control& c) -> snapshot_keeper* {
-        return r.create<game3_button_last>(570, 160, "draw2", &c);
+        return r.create<game3_button_last>(570, 160, Layer::Draw2, &c);
     },
 };
 
 }  // namespace
 
 void register_screens(Runtime& rt) {
-    rt.add_screen(kStartScreen, [](Runtime& r) { r.create<start>(0, 0, "screen"); });
+    rt.add_screen(kStartScreen, [](Runtime& r) { r.create<start>(0, 0, Layer::Screen); });
     rt.add_screen("rm_game", [](Runtime& r) {
-        r.create<game_control>(0, 0, "screen");
-        r.create<game_draw>(0, 0, "screen");
+        r.create<game_control>(0, 0, Layer::Screen);
+        r.create<game_draw>(0, 0, Layer::Screen);
     });
     // The 3x3 board: game3_control, game3_draw, game3_control_square.
     rt.add_screen("rm_game_3", [](Runtime& r) {
-        r.create<game3_control>(0, 0, "screen", kBoard3Parts);
-        r.create<game3_draw>(0, 0, "screen");
-        r.create<game3_control_square>(0, 0, "screen");
+        r.create<game3_control>(0, 0, Layer::Screen, kBoard3Parts);
+        r.create<game3_draw>(0, 0, Layer::Screen);
+        r.create<game3_control_square>(0, 0, Layer::Screen);
     });
     // The 4x4 board: control, draw, control_square.
     rt.add_screen("rm_game_4", [](Runtime& r) {
-        r.create<control>(0, 0, "screen", kBoard4Parts);
-        r.create<draw>(0, 0, "screen");
-        r.create<control_square>(0, 0, "screen");
+        r.create<control>(0, 0, Layer::Screen, kBoard4Parts);
+        r.create<draw>(0, 0, Layer::Screen);
+        r.create<control_square>(0, 0, Layer::Screen);
     });
 }
 

@@ -28,7 +28,7 @@ bool game3_control::spawn_due() const {
 }
 
 void game3_control::start_slide(int from, int to, int direction, int move) {
-    auto* s = rt().create<game3_image_square>(cells[from]->x, cells[from]->y, "square_image", kBoard3, &cells);
+    auto* s = rt().create<game3_image_square>(cells[from]->x, cells[from]->y, Layer::SquareImage, kBoard3, &cells);
     s->x1 = direction;
     s->x2 = to;
     s->move = move;

@@ -23,6 +23,7 @@
 #include "board4/cell.hpp"
 #include "board4/geometry.hpp"
 #include "board4/line.hpp"
+#include "game/layers.hpp"
 
 namespace tf {
 
@@ -91,7 +92,7 @@ protected:
 
     void create_cells() {
         for (int i = 0; i < Cells; ++i)
-            cells[i] = rt().template create<Cell>(geo_.cell_x(i), geo_.cell_y(i), "draw2", i);
+            cells[i] = rt().template create<Cell>(geo_.cell_x(i), geo_.cell_y(i), Layer::Draw2, i);
     }
 
     // Two or three tiles, each on a random unoccupied cell; no value is

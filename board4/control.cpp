@@ -66,7 +66,7 @@ bool control::spawn_due() const {
 }
 
 void control::start_slide(int from, int to, int direction, int move) {
-    image_square* s = rt().create<image_square>(cells[from]->x, cells[from]->y, "square_image", kBoard4, &cells);
+    image_square* s = rt().create<image_square>(cells[from]->x, cells[from]->y, Layer::SquareImage, kBoard4, &cells);
     s->x1 = direction;
     s->x2 = to;
     s->move = move;

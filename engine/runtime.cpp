@@ -17,15 +17,6 @@ void Globals::fields(FieldVisitor& v) {
     v.field("word", word);
 }
 
-Layer layer_named(std::string_view name) {
-    if (name == "screen") return Layer::Screen;
-    if (name == "draw2") return Layer::Draw2;
-    if (name == "square_image") return Layer::SquareImage;
-    if (name == "draw1") return Layer::Draw1;
-    if (name == "square") return Layer::Square;
-    throw std::invalid_argument("unknown draw layer: " + std::string(name));
-}
-
 std::string Entity::name() const {
     std::string n(kind());
     if (number() >= 0) n += std::to_string(number());
@@ -70,11 +61,11 @@ void Runtime::switch_screen() {
     if (has_pending_screen_ && !in_update_) switch_screen();
 }
 
-void Runtime::adopt(std::unique_ptr<Entity> e, double x, double y, Layer layer) {
+void Runtime::adopt(std::unique_ptr<Entity> e, double x, double y, DrawLayer layer) {
     e->rt_ = this;
     e->x = x;
     e->y = y;
-    e->layer_ = layer;
+    e->layer_ = layer.order();
     e->serial_ = next_serial_++;
     Entity& ref = *e;
     ++live_[std::type_index(typeid(ref))];
@@ -123,14 +114,14 @@ const FrameOutput& Runtime::step(const Input& input) {
     int lowest = 0, highest = -1;
     for (const auto& e : entities_) {
         if (!e->alive_) continue;
-        const int l = static_cast<int>(e->layer_);
+        const int l = e->layer_;
         if (highest < lowest) lowest = highest = l;
         lowest = std::min(lowest, l);
         highest = std::max(highest, l);
     }
     for (int l = lowest; l <= highest; ++l)
         for (const auto& e : entities_)
-            if (e->alive_ && static_cast<int>(e->layer_) == l) draw_order_.push_back(e.get());
+            if (e->alive_ && e->layer_ == l) draw_order_.push_back(e.get());
     for (Entity* e : draw_order_)
         if (e->alive_) e->on_draw();
 

@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 #include <unordered_set>
@@ -56,11 +57,22 @@ struct Globals {
     void fields(FieldVisitor& v);
 };
 
-// Draw layers, bottom to top. Entities a screen holds from its start draw
-// below everything else; fades cover everything.
-enum class Layer : int { Screen = 0, Draw2 = 1, SquareImage = 2, Draw1 = 3, Square = 4 };
-// "draw1", "draw2", "square", "square_image" or "screen"; anything else throws.
-Layer layer_named(std::string_view name);
+// A draw layer. The game names its layers with an enumeration whose values
+// run bottom to top, so a misspelt layer does not compile; the engine keeps
+// only the order.
+class DrawLayer {
+public:
+    template <class E>
+        requires std::is_enum_v<E>
+    constexpr DrawLayer(E layer) : order_(static_cast<int>(layer)) {}
+    constexpr int order() const { return order_; }
+    static constexpr DrawLayer from_order(int order) { return DrawLayer(order, 0); }
+    friend constexpr bool operator==(DrawLayer, DrawLayer) = default;
+
+private:
+    constexpr DrawLayer(int order, int) : order_(order) {}
+    int order_;
+};
 
 class Entity {
 public:
@@ -84,14 +96,14 @@ public:
 
     Runtime& rt() const { return *rt_; }
     bool alive() const { return alive_; }
-    Layer layer() const { return layer_; }
+    DrawLayer layer() const { return DrawLayer::from_order(layer_); }
     std::uint64_t serial() const { return serial_; }  // creation order
     void draw_self() const;       // own image, own frame, scale and alpha, untinted
 
 private:
     friend class Runtime;
     Runtime* rt_ = nullptr;
-    Layer layer_ = Layer::Screen;
+    int layer_ = 0;  // the order of its draw layer
     std::uint64_t serial_ = 0;
     bool alive_ = true;
 };
@@ -127,10 +139,10 @@ public:
 
     // --- entities --------------------------------------------------------
     template <class T, class... Args>
-    T* create(double x, double y, std::string_view layer, Args&&... args) {
+    T* create(double x, double y, DrawLayer layer, Args&&... args) {
         auto owned = std::make_unique<T>(std::forward<Args>(args)...);
         T* e = owned.get();
-        adopt(std::move(owned), x, y, layer_named(layer));
+        adopt(std::move(owned), x, y, layer);
         e->on_create();
         return e;
     }
@@ -215,7 +227,7 @@ private:
     static constexpr std::size_t kRecentNames = 64;
     RecentName recent_names_[kRecentNames];
 
-    void adopt(std::unique_ptr<Entity> e, double x, double y, Layer layer);
+    void adopt(std::unique_ptr<Entity> e, double x, double y, DrawLayer layer);
     void switch_screen();
     void purge();
 

@@ -4,6 +4,7 @@
 #include "board4/control.hpp"
 #include "board4/cell.hpp"
 #include "challenge/play.hpp"
+#include "game/layers.hpp"
 #include "score/game_over.hpp"
 #include "shell/settings.hpp"
 
@@ -41,7 +42,7 @@ void score_panel::on_update() {
     if (x3 == 0 && board_has_ended()) x3 = 1;
     if (x3 == 1) {
         r.g.pnt = 12;
-        r.create<game4_ui>(320, 500, "draw1");
+        r.create<game4_ui>(320, 500, Layer::Draw1);
         x3 = 2;
     }
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "game/layers.hpp"
 #include "shell/custom.hpp"
 #include "shell/music_button.hpp"
 #include "shell/settings.hpp"
@@ -49,13 +50,13 @@ void menu_click(Runtime& rt) { rt.play("snd_skr1"); }
 void game_control::on_create() {
     rt().rng().seed_from_clock();
     for (int i = 0; i < 3; ++i) {
-        game_button* b = rt().create<game_button>(800, 400 + 260 * i, "draw2");
+        game_button* b = rt().create<game_button>(800, 400 + 260 * i, Layer::Draw2);
         b->x2 = i;
     }
     rt().g.type = 1;
     rt().g.type1 = 0;
     rt().g.type2 = 0;
-    rt().create<button_music>(120, 1050, "draw2");
+    rt().create<button_music>(120, 1050, Layer::Draw2);
 }
 
 // ---------------------------------------------------------------- game_draw
@@ -122,25 +123,25 @@ void game_button::act() {
     auto leave_panel = [&r] {
         for (game_button* b : r.find<game_button>()) b->x1 = 1;
     };
-    auto value_button = [&r](double at_y, double code) { r.create<game_button>(800, at_y, "draw2")->x2 = code; };
+    auto value_button = [&r](double at_y, double code) { r.create<game_button>(800, at_y, Layer::Draw2)->x2 = code; };
 
     switch (static_cast<int>(x2)) {
         case 0:  // the size panel
             leave_panel();
             value_button(400, 11);
             value_button(700, 12);
-            r.create<game_button3>(800, 1000, "draw2");
+            r.create<game_button3>(800, 1000, Layer::Draw2);
             break;
         case 1:  // the custom panel
             leave_panel();
             value_button(400, 21);
             value_button(600, 22);
             value_button(800, 23);
-            r.create<game_button2>(800, 1000, "draw2");
-            r.create<game_button3>(800, 1000, "draw2");
+            r.create<game_button2>(800, 1000, Layer::Draw2);
+            r.create<game_button3>(800, 1000, Layer::Draw2);
             for (int i = 0; i < 3; ++i) {
                 for (int n = 0; n < 2; ++n) {
-                    game_button1* a = r.create<game_button1>(100 + 430 * n, 400 + 200 * i, "draw2");
+                    game_button1* a = r.create<game_button1>(100 + 430 * n, 400 + 200 * i, Layer::Draw2);
                     a->x1 = n;
                     a->x3 = i;
                 }
@@ -148,24 +149,24 @@ void game_button::act() {
             break;
         case 2:  // the challenge panel
             leave_panel();
-            r.create<game_button3>(800, 1000, "draw2");
+            r.create<game_button3>(800, 1000, Layer::Draw2);
             for (int i = 0; i < 3; ++i) {
                 for (int n = 0; n < 2; ++n) {
-                    game_button4* b = r.create<game_button4>(800, 300 + 240 * i, "draw2");
+                    game_button4* b = r.create<game_button4>(800, 300 + 240 * i, Layer::Draw2);
                     b->x2 = i + 3 * n;
                     b->x1 = n;
                 }
             }
             break;
         case 11: {  // "3*3"
-            r.create<game_room3>(320, 600, "square");
+            r.create<game_room3>(320, 600, Layer::Square);
             IniFile f = open_settings(r, "type.ini");
             f.write("type", "type", 1);
             f.write("type", "play", 0);
             break;
         }
         case 12: {  // "4*4"
-            r.create<game_room4>(320, 600, "square");
+            r.create<game_room4>(320, 600, Layer::Square);
             IniFile f = open_settings(r, "type.ini");
             f.write("type", "type", 2);
             f.write("type", "type1", 0);
@@ -216,7 +217,7 @@ void game_button3::on_update() {
     if (x4 == 1) {
         timer += 1;
         if (timer > 15) {
-            rt().create<game4_room>(320, 640, "square");
+            rt().create<game4_room>(320, 640, Layer::Square);
             rt().g.sound = 1;
         }
     }
@@ -265,7 +266,7 @@ void game_button4::on_update() {
             f.write("type", "type2", 0);
             f.write("type", "play", level());
         }
-        r.create<game_room4>(320, 600, "square");
+        r.create<game_room4>(320, 600, Layer::Square);
     }
     // 3. Pressed for good; the track counts as started from the 15th update on.
     if (x4 == 1) {

@@ -10,6 +10,9 @@
 namespace tf {
 namespace {
 
+// Layers as a game names them, bottom to top.
+enum class Layer { Screen, Draw2, SquareImage, Draw1, Square };
+
 // A log shared by the probe entities of one test.
 std::vector<std::string>* g_log = nullptr;
 void note(const std::string& s) { g_log->push_back(s); }
@@ -46,8 +49,8 @@ class RuntimeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         g_log = &log;
-        rt.add_screen("one", [](Runtime& r) { r.create<probe>(0, 0, "screen", "a"); });
-        rt.add_screen("two", [](Runtime& r) { r.create<probe>(0, 0, "screen", "z"); });
+        rt.add_screen("one", [](Runtime& r) { r.create<probe>(0, 0, Layer::Screen, "a"); });
+        rt.add_screen("two", [](Runtime& r) { r.create<probe>(0, 0, Layer::Screen, "z"); });
     }
     void TearDown() override { g_log = nullptr; }
     std::vector<std::string> log;
@@ -59,7 +62,7 @@ TEST_F(RuntimeTest, CreationStepRunsBeforeCreateReturnsAndFirstUpdateIsNextFrame
     probe* made = nullptr;
     rt.first<probe>()->act = [&](probe& self) {
         if (!made) {
-            made = self.rt().create<probe>(5, 6, "draw2", "b");
+            made = self.rt().create<probe>(5, 6, Layer::Draw2, "b");
             note(made->tag == "b" ? "returned" : "?");
         }
     };
@@ -75,8 +78,8 @@ TEST_F(RuntimeTest, CreationStepRunsBeforeCreateReturnsAndFirstUpdateIsNextFrame
 TEST_F(RuntimeTest, RemovalIsSeenAtOnceAndTheEntityRunsNoMoreSteps) {
     rt.open_screen("one");
     probe* a = rt.first<probe>();
-    probe* b = rt.create<probe>(0, 0, "draw2", "b");
-    rt.create<other>(0, 0, "draw2");
+    probe* b = rt.create<probe>(0, 0, Layer::Draw2, "b");
+    rt.create<other>(0, 0, Layer::Draw2);
     EXPECT_TRUE(rt.exists<other>());
     a->act = [&](probe& self) {
         other* o = self.rt().first<other>();
@@ -101,7 +104,7 @@ TEST_F(RuntimeTest, AnEntityRemovingItselfStopsBeingFound) {
 
 TEST_F(RuntimeTest, OpeningAScreenTakesEffectAfterTheCurrentUpdate) {
     rt.open_screen("one");
-    rt.create<probe>(0, 0, "draw2", "b");
+    rt.create<probe>(0, 0, Layer::Draw2, "b");
     rt.g.nmb = 77;
     rt.first<probe>()->act = [](probe& self) {
         self.rt().open_screen("two");
@@ -128,8 +131,8 @@ TEST_F(RuntimeTest, ReopeningTheSameScreenStartsItAfresh) {
 
 TEST_F(RuntimeTest, UpdatesRunInCreationOrderOrReversed) {
     rt.open_screen("one");
-    rt.create<probe>(0, 0, "draw2", "b");
-    rt.create<probe>(0, 0, "screen", "c");
+    rt.create<probe>(0, 0, Layer::Draw2, "b");
+    rt.create<probe>(0, 0, Layer::Screen, "c");
     for (bool reverse : {false, true}) {
         SCOPED_TRACE(reverse ? "reverse" : "forward");
         rt.set_reverse_updates(reverse);
@@ -145,19 +148,25 @@ TEST_F(RuntimeTest, UpdatesRunInCreationOrderOrReversed) {
 
 TEST_F(RuntimeTest, DrawsRunByLayerThenCreationOrder) {
     rt.open_screen("one");  // a on "screen"
-    rt.create<probe>(0, 0, "square", "fade");
-    rt.create<probe>(0, 0, "draw1", "effect");
-    rt.create<probe>(0, 0, "square_image", "slide");
-    rt.create<probe>(0, 0, "draw2", "cell");
-    rt.create<probe>(0, 0, "screen", "panel");
+    rt.create<probe>(0, 0, Layer::Square, "fade");
+    rt.create<probe>(0, 0, Layer::Draw1, "effect");
+    rt.create<probe>(0, 0, Layer::SquareImage, "slide");
+    rt.create<probe>(0, 0, Layer::Draw2, "cell");
+    rt.create<probe>(0, 0, Layer::Screen, "panel");
     log.clear();
     rt.step({});
     std::vector<std::string> draws;
     for (auto& s : log)
         if (s.rfind("draw ", 0) == 0) draws.push_back(s.substr(5));
     EXPECT_EQ(draws, (std::vector<std::string>{"a", "panel", "cell", "slide", "effect", "fade"}));
-    EXPECT_THROW(rt.create<probe>(0, 0, "nowhere", "x"), std::invalid_argument);
 }
+
+// A layer is one of the game's enumerators, so a misspelt one does not
+// compile; text is no layer at all.
+static_assert(!std::is_constructible_v<DrawLayer, const char*>);
+static_assert(!std::is_constructible_v<DrawLayer, std::string_view>);
+static_assert(!std::is_constructible_v<DrawLayer, int>);
+static_assert(std::is_constructible_v<DrawLayer, Layer>);
 
 TEST_F(RuntimeTest, UnknownScreenIsRefused) { EXPECT_THROW(rt.open_screen("rm_nowhere"), std::invalid_argument); }
 
@@ -182,7 +191,7 @@ TEST_F(RuntimeTest, SoundsAndDrawsBelongToTheFrameThatMadeThem) {
 // from, the command keeps naming that sprite after the text changes or goes.
 TEST_F(RuntimeTest, DrawnSpriteNamesOutliveAndIgnoreTheTextTheyCameFrom) {
     rt.open_screen("one");
-    auto* e = rt.create<other>(0, 0, "draw2");
+    auto* e = rt.create<other>(0, 0, Layer::Draw2);
     auto names = [](const FrameOutput& f) {
         std::vector<std::string> out;
         for (const auto& d : f.draws)
@@ -224,7 +233,7 @@ TEST(HitTest, UsesFrameSizeOriginAndScale) {
     Runtime rt(services());
     rt.add_screen("s", [](Runtime&) {});
     rt.open_screen("s");
-    auto* e = rt.create<other>(300, 200, "draw2");
+    auto* e = rt.create<other>(300, 200, Layer::Draw2);
     e->sprite = "box";  // 100 x 50, origin (50, 25): covers x 250..350, y 175..225
     struct Case {
         double px, py, xs, ys;

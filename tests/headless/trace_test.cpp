@@ -10,6 +10,9 @@
 namespace tf {
 namespace {
 
+// Layers as a game names them, bottom to top.
+enum class Layer { Screen, Draw2, SquareImage, Draw1, Square };
+
 std::string number(double v) {
     std::string s;
     append_json_number(s, v);
@@ -101,8 +104,8 @@ Services services() {
 TEST(TraceWriter, WritesEveryPartOfAFrameOnOneLine) {
     Runtime rt(services());
     rt.add_screen("rm_probe", [](Runtime& r) {
-        r.create<probe>(10, 20.5, "square", 3);
-        r.create<plain>(0, 0, "draw1");
+        r.create<probe>(10, 20.5, Layer::Square, 3);
+        r.create<plain>(0, 0, Layer::Draw1);
     });
     rt.open_screen("rm_probe");
     rt.g.nmb = 8;
@@ -154,7 +157,7 @@ public:
 
 TEST(TraceWriter, WritesEveryFieldNameAsItIsInEveryFrame) {
     Runtime rt(services());
-    rt.add_screen("rm_probe", [](Runtime& r) { r.create<renamer>(0, 0, "screen"); });
+    rt.add_screen("rm_probe", [](Runtime& r) { r.create<renamer>(0, 0, Layer::Screen); });
     rt.open_screen("rm_probe");
     auto* e = rt.first<renamer>();
     TraceWriter w;

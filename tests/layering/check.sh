@@ -14,21 +14,23 @@ table=$(realpath "$2")
 # The graph as it is meant to be: each library and what it may include.
 declare -A allowed=(
     [engine]=""
+    [game]=""
     [settings]="engine"
-    [fade]="engine"
-    [music]="engine settings"
-    [board4]="engine settings music"
-    [board3]="engine music board4"
-    [challenge]="engine settings board4"
-    [score]="engine settings fade board4 board3 challenge"
-    [shell]="engine settings fade music board4 challenge"
-    [screens]="engine settings fade music board4 board3 challenge score shell"
+    [fade]="engine game"
+    [music]="engine game settings"
+    [board4]="engine game settings music"
+    [board3]="engine game music board4"
+    [challenge]="engine game settings board4"
+    [score]="engine game settings fade board4 board3 challenge"
+    [shell]="engine game settings fade music board4 challenge"
+    [screens]="engine game settings fade music board4 board3 challenge score shell"
     [headless]="engine settings"
     [sdl]="engine settings"
 )
 # One header of each library.
 declare -A header=(
     [engine]=engine/runtime.hpp
+    [game]=game/layers.hpp
     [settings]=shell/settings.hpp
     [fade]=shell/fade.hpp
     [music]=shell/music.hpp

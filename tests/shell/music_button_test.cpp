@@ -103,13 +103,13 @@ TEST(MusicButton, TapIsRefusedOnlyWhileASlideOrAChallengeControllerExists) {
         bool taken;
     } cases[] = {
         {"nothing else", [](Game&) {}, true},
-        {"a fade to the menu", [](Game& g) { g.rt().create<game4_room>(320, 640, "square"); }, true},
+        {"a fade to the menu", [](Game& g) { g.rt().create<game4_room>(320, 640, Layer::Square); }, true},
         {"a slide animation",
-         [](Game& g) { g.rt().create<image_square>(320, 600, "square_image", kBoard4, nullptr); }, false},
+         [](Game& g) { g.rt().create<image_square>(320, 600, Layer::SquareImage, kBoard4, nullptr); }, false},
         {"a challenge controller",
          [](Game& g) {
              g.dir.write("type.ini", "[type]\nplay=1\n");
-             ASSERT_TRUE(g.rt().create<control_play>(510, 930, "draw1")->alive());
+             ASSERT_TRUE(g.rt().create<control_play>(510, 930, Layer::Draw1)->alive());
          },
          false},
     };
@@ -144,7 +144,7 @@ TEST(MusicButton, ABoardAndBackNeitherRestartsNorChangesTheTrack) {
     listen(47);
     ASSERT_EQ(g.rt().screen(), "rm_game_4");
     listen(5);
-    g.rt().create<game4_room>(320, 600, "square");  // as the board's home button does
+    g.rt().create<game4_room>(320, 600, Layer::Square);  // as the board's home button does
     listen(47);
     ASSERT_EQ(g.rt().screen(), "rm_game");
     listen(5);

@@ -135,7 +135,7 @@ TEST(ChallengePicker, ASecondButtonDuringTheFadeWinsAndAFadeToTheMenuBlocks) {
     {
         Game g;
         open_challenges(g);
-        g.rt().create<game4_room>(320, 640, "square");
+        g.rt().create<game4_room>(320, 640, Layer::Square);
         const FrameOutput f = tap(g, picker(g, 2));
         EXPECT_EQ(count_sound(f, kClick), 0);
         EXPECT_EQ(picker(g, 2)->x4, 0);

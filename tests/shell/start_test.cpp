@@ -69,7 +69,7 @@ TEST(StartScreen, ShowsTheGamesNameWhileItWaits) {
 template <class F>
 int opening_update(test::Game& g, std::vector<double>* alphas = nullptr, std::vector<double>* drawn = nullptr) {
     g.open("rm_game");
-    F* f = g.rt().create<F>(320, 600, "square");
+    F* f = g.rt().create<F>(320, 600, Layer::Square);
     EXPECT_EQ(f->alpha, 0.1);
     for (int update = 1; update <= 100; ++update) {
         const FrameOutput& out = g.sim.step();
@@ -116,9 +116,9 @@ TEST(Fades, TheFadeCreatedFirstWinsAndEndsTheOthers) {
         test::Game g;
         g.rt().set_reverse_updates(reverse);
         g.open("rm_game");
-        g.rt().create<game_room3>(320, 600, "square");
+        g.rt().create<game_room3>(320, 600, Layer::Square);
         g.sim.run(5);
-        g.rt().create<game_room4>(320, 600, "square");
+        g.rt().create<game_room4>(320, 600, Layer::Square);
         g.sim.run(41);
         EXPECT_EQ(g.rt().screen(), "rm_game");
         g.sim.step();  // the first fade's 47th update
@@ -132,7 +132,7 @@ TEST(Fades, TheFadeCreatedFirstWinsAndEndsTheOthers) {
 TEST(Fades, GlobalsSurviveTheScreenChange) {
     test::Game g;
     g.open("rm_game");
-    g.rt().create<game_room4>(320, 600, "square");
+    g.rt().create<game_room4>(320, 600, Layer::Square);
     g.rt().g.sound = 1;
     g.rt().g.type1 = 3;
     g.sim.run(47);

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "game/layers.hpp"
 #include "platform/headless/headless.hpp"
 
 namespace tf::test {
