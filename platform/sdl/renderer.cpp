@@ -324,10 +324,13 @@ void Renderer::draw(const DrawSprite& d) {
 }
 
 void Renderer::sample(SpriteRaster& r, bool linear) {
-    // Switched only when it changes: a change may flush the queued draws.
-    if (r.linear == linear) return;
-    r.linear = linear;
-    SDL_SetTextureScaleMode(r.texture.get(), linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    // A texture's sampling holds for every draw of it still queued in the
+    // frame, so it only ever changes from nearest to linear: once a draw
+    // has scaled it, it stays linear, which gives its pixel-for-pixel copies
+    // the same pixels anyway.
+    if (!linear || r.linear) return;
+    r.linear = true;
+    SDL_SetTextureScaleMode(r.texture.get(), SDL_ScaleModeLinear);
 }
 
 void Renderer::draw(const DrawText& d) {

@@ -135,7 +135,8 @@ private:
     SpriteRaster to_texture(Drawn d) const;
     TTF_Font* font(const std::string& name);
     void draw(const DrawSprite& d);
-    // Nearest sampling for a pixel-for-pixel copy, linear where the draw scales or turns.
+    // Nearest sampling for textures only ever copied pixel for pixel, linear
+    // once a draw scales or turns one.
     void sample(SpriteRaster& r, bool linear);
     void draw(const DrawText& d);
     void close_fonts();
