@@ -562,11 +562,23 @@ std::shared_ptr<SettingsStore> SettingsStore::without_folder(std::string reason,
 }
 
 SettingsStore::~SettingsStore() {
-    if (!writer_.joinable()) return;
+    // Changes kept after a failed write get one last try.
+    std::vector<std::string> kept;
     {
         std::lock_guard lock(m_);
+        for (auto& [name, e] : files_) {
+            if (e.pending.empty() || e.queued || !has_folder_) continue;
+            if (writer_.joinable()) {
+                e.queued = true;
+                queue_.push_back(name);
+            } else {
+                kept.push_back(name);
+            }
+        }
         stop_ = true;
     }
+    for (const std::string& name : kept) write_out(name);
+    if (!writer_.joinable()) return;
     wake_.notify_all();
     writer_.join();
 }

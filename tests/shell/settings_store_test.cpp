@@ -414,22 +414,36 @@ TEST(SettingsWriter, ASynchronousStoreCallsBackAfterEachCompletedWrite) {
 }
 
 // A write that failed is kept and goes to the disk with the next write of
-// the file that succeeds.
+// the file that succeeds, or at the store's end.
 TEST(SettingsWriter, AFailedWriteIsRetriedWithTheNextOne) {
-    TempDir dir;
-    dir.write("game", "a file where the folder should be");
-    Messages m;
-    SettingsStore store(dir.path() / "game", m.options());
-    {
-        IniFile f = store.open("top.ini");
-        f.add("gold", "one", 5);
-        f.raise("top", "one", 80);
-        EXPECT_FALSE(f.close());
+    for (SettingsMode mode : {SettingsMode::Synchronous, SettingsMode::Background}) {
+        SCOPED_TRACE(mode == SettingsMode::Background ? "background" : "synchronous");
+        for (bool another_write : {true, false}) {
+            SCOPED_TRACE(another_write ? "retried with the next write" : "retried at the end");
+            TempDir dir;
+            dir.write("game", "a file where the folder should be");
+            Messages m;
+            {
+                SettingsStore store(dir.path() / "game", m.options(mode));
+                {
+                    IniFile f = store.open("top.ini");
+                    f.add("gold", "one", 5);
+                    f.raise("top", "one", 80);
+                }
+                store.flush();
+                EXPECT_FALSE(store.saving());
+                fs::remove(dir.path() / "game");
+                if (another_write) {
+                    store.open("top.ini").add("gold", "one", 2);
+                    store.flush();
+                    EXPECT_EQ(read_text(dir.path() / "game" / "top.ini"), "[gold]\none=7\n[top]\none=80\n");
+                }
+            }
+            EXPECT_EQ(read_text(dir.path() / "game" / "top.ini"),
+                      another_write ? "[gold]\none=7\n[top]\none=80\n" : "[gold]\none=5\n[top]\none=80\n");
+            EXPECT_EQ(m.said.size(), 1u);
+        }
     }
-    fs::remove(dir.path() / "game");
-    store.open("top.ini").add("gold", "one", 2);
-    EXPECT_EQ(read_text(dir.path() / "game" / "top.ini"), "[gold]\none=7\n[top]\none=80\n");
-    EXPECT_EQ(m.said.size(), 1u);
 }
 
 TEST(SettingsNoFolder, PlaysWithoutSavingAndSaysSoOnce) {
