@@ -101,10 +101,12 @@ inline std::int64_t first_present_ns(const std::vector<Turn>& turns) {
     return -1;
 }
 
-// The longest turn, wake to end, in milliseconds.
-inline double longest_turn_ms(const std::vector<Turn>& turns) {
+// The longest turn, wake to end, of those waking in [from_ns, to_ns), in milliseconds.
+inline double longest_turn_ms(const std::vector<Turn>& turns, std::int64_t from_ns = INT64_MIN,
+                              std::int64_t to_ns = INT64_MAX) {
     std::int64_t m = 0;
-    for (const Turn& t : turns) m = std::max(m, t.end_ns - t.wake_ns);
+    for (const Turn& t : turns)
+        if (t.wake_ns >= from_ns && t.wake_ns < to_ns) m = std::max(m, t.end_ns - t.wake_ns);
     return static_cast<double>(m) / 1e6;
 }
 

@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     const auto d = tf::bench::distribution(tf::bench::frame_intervals(turns, from, to));
     std::printf("first_present_ns=%lld frames=%zu p50=%.2f p90=%.2f p99=%.2f p999=%.2f max=%.2f longest_turn=%.2f",
                 static_cast<long long>(tf::bench::first_present_ns(turns)), d.count, d.p50, d.p90, d.p99, d.p999, d.max,
-                tf::bench::longest_turn_ms(turns));
+                tf::bench::longest_turn_ms(turns, from, to));
     const char* names[] = {"le17", "le20", "le25", "le33", "gt33"};
     for (std::size_t i = 0; i < d.buckets.size(); ++i) std::printf(" %s=%zu", names[i], d.buckets[i]);
     std::printf("\n");

@@ -91,6 +91,7 @@ TEST(FrameLogText, ReadsWhatTheLogWrites) {
     EXPECT_TRUE(turns[1].rested);
     EXPECT_EQ(first_present_ns(turns), 200);
     EXPECT_DOUBLE_EQ(longest_turn_ms(turns), 150 / 1e6);
+    EXPECT_DOUBLE_EQ(longest_turn_ms(turns, 0, 300), 100 / 1e6);  // only turns waking in the window
 }
 
 }  // namespace
