@@ -87,7 +87,9 @@ Headless::Headless(Options options) {
     services.clock_seed = [seed] { return seed; };
     services.settings_dir = options.settings_dir;
     // Written at once, on the game thread: a run stays reproducible.
-    services.settings = std::make_shared<SettingsStore>(options.settings_dir);
+    SettingsOptions store;
+    store.persisted = std::move(options.settings_written);
+    services.settings = std::make_shared<SettingsStore>(options.settings_dir, std::move(store));
     std::filesystem::path assets = options.asset_dir.empty() ? default_asset_dir() : options.asset_dir;
     services.sprites = SpriteBook::load(assets / "sprites.manifest");
     rt_ = std::make_unique<Runtime>(std::move(services));

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,6 +40,9 @@ public:
         std::uint64_t seed = 1;                // what every "seed from the clock" gets
         std::filesystem::path settings_dir;    // folder of the settings files
         std::filesystem::path asset_dir;       // folder holding sprites.manifest; empty: the source tree's
+        // Called after each settings file is replaced on the disk, with its
+        // name (the store writes at once, so within the access that wrote).
+        std::function<void(const std::string& file_name)> settings_written;
     };
 
     explicit Headless(Options options);

@@ -102,7 +102,7 @@ TEST(Flow, MenuToBoardToGameOverToAFreshBoardAndHome) {
 
     // The next launch opens the board last chosen from the menu and starts
     // the track again, once.
-    Headless next({.seed = 12, .settings_dir = g.dir.path(), .asset_dir = {}});
+    Headless next({.seed = 12, .settings_dir = g.dir.path(), .asset_dir = {}, .settings_written = {}});
     start_game(next.runtime());
     int next_plays = 0;
     for (int i = 0; i < 80; ++i)

@@ -1,171 +1,247 @@
-// Long random play through the whole game: random presses and releases
-// anywhere (swipes, taps on buttons, the menu) over thousands of frames, with
-// the game's invariants checked after every frame. Under the sanitizers this
-// is also the broadest memory check of the handshakes between entities.
+// Long random play through the whole game, with the game's invariants
+// checked after every frame and every settings file read back after every
+// write (support/invariants.hpp).
+//
+// The runs start on every screen and with every custom setting (0 to 4
+// blocked cells, 0 to 4 extra tiles) and every challenge level in
+// "type.ini", from the start screen and straight on the board; further runs
+// walk the menu from its start, through its panels and the challenge picker.
+// Input is random: swipes over the board, taps anywhere and on what the
+// screen shows (its buttons), arrow keys, pauses.
+//
+// TWOFOLD_SOAK_FRAMES sets the frames of the whole soak (default 700,000,
+// 10,000 a run, a few seconds); CI runs 10 million in the release build and 1 million
+// under the sanitizers. The runs share the machine's cores
+// (TWOFOLD_SOAK_THREADS, default all of them).
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <random>
-#include <set>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "app/screens.hpp"
-#include "board3/cell.hpp"
 #include "board4/cell.hpp"
-#include "challenge/play.hpp"
+#include "platform/headless/headless.hpp"
 #include "shell/menu.hpp"
-#include "shell/settings.hpp"
 #include "support/fixture.hpp"
+#include "support/invariants.hpp"
 
 namespace tf {
 namespace {
 
-bool power_of_two(double v) {
-    if (v < 2 || v != std::floor(v)) return false;
-    const double l = std::log2(v);
-    return l == std::floor(l);
-}
-
-// A tile value as a player can see it: a power of two, or the cap.
-bool shown_value(double v) { return power_of_two(v) || v == 100000; }
-
-template <class Cell>
-void check_cells(Runtime& rt, std::uint64_t frame) {
-    for (Cell* c : rt.find<Cell>()) {
-        SCOPED_TRACE(::testing::Message() << "frame " << frame << " " << c->name());
-        ASSERT_TRUE(c->x2 == 0 || c->x2 == 1) << c->x2;
-        bool blocked = false;
-        if constexpr (requires { c->black; }) {
-            ASSERT_TRUE(c->black == 0 || c->black == 1 || c->black == 2) << c->black;
-            blocked = c->black == 1;
-            if (blocked) {
-                ASSERT_EQ(c->x2, 1);
-                ASSERT_EQ(c->nmb, -2);
-            }
-        }
-        if (c->x2 == 1 && !blocked) {
-            ASSERT_TRUE(shown_value(c->nmb)) << c->nmb;
-        }
-        ASSERT_GE(c->index, 0);
-        ASSERT_LE(c->index, 15);
-    }
-}
-
-// What a run went through, beyond the moves resolved on the boards.
-struct Reached {
-    std::set<double> levels;  // challenge levels played
-    int picker_frames = 0;    // frames with the challenge panel's buttons
+struct Case {
+    std::string name;
+    std::string type_ini;  // "" for no file
+    std::string screen;    // where the run starts
+    bool walk_menu = false;  // taps only, most of them on what the screen shows
+    // The first board the run must reach, when its start decides it.
+    std::string board;
+    int blocked = 0, extra = 0, level = 0;
 };
 
-// Counts in `moves` the moves resolved on the boards. `type_ini` is the
-// settings file the run starts with ("" for none).
-void soak(std::uint64_t seed, const char* first_screen, int frames, int& moves, Reached* reached = nullptr,
-          const std::string& type_ini = "") {
-    test::Game g(seed);
-    if (!type_ini.empty()) g.dir.write("type.ini", type_ini);
-    if (std::string(first_screen) == kStartScreen) start_game(g.rt());
-    else g.open(first_screen);
-    std::mt19937_64 input(seed * 7919);
-    std::uniform_real_distribution<double> px(0, 640), py(0, 1136);
-    bool down = false;
-    moves = 0;
-    double last_pnt = 0;
-    for (int f = 1; f <= frames; ++f) {
-        // Mostly long swipes over the board, sometimes taps anywhere, now and
-        // then a key; presses and releases also fall into one frame.
-        const auto roll = input() % 100;
-        if (!down && roll < 12) {
-            g.sim.press(px(input), py(input));
-            down = true;
-        }
-        if (down && input() % 100 < 35) {
-            g.sim.release(px(input), py(input));
-            down = false;
-        }
-        if (roll == 99) g.sim.key(static_cast<Key>(input() % 4));
-        g.sim.step();
+std::vector<Case> cases() {
+    std::vector<Case> out;
+    out.push_back({"start, no files", "", kStartScreen, false, "", 0, 0, 0});
+    out.push_back({"menu", "", "rm_game", false, "", 0, 0, 0});
+    out.push_back({"start to 3x3", "[type]\ntype=1\n", kStartScreen, false, "rm_game_3", 0, 0, 0});
+    out.push_back({"3x3", "", "rm_game_3", false, "rm_game_3", 0, 0, 0});
+    for (const char* screen : {kStartScreen, "rm_game_4"}) {
+        const std::string from = screen == std::string(kStartScreen) ? "start to " : "";
+        for (int blocked = 0; blocked <= 4; ++blocked)
+            for (int extra = 0; extra <= 4; ++extra)
+                out.push_back({from + "4x4 blocked " + std::to_string(blocked) + " extra " + std::to_string(extra),
+                               "[type]\ntype=2\ntype1=" + std::to_string(blocked) + "\ntype2=" + std::to_string(extra) +
+                                   "\nplay=0\n",
+                               screen, false, "rm_game_4", blocked, extra, 0});
+        for (int level = 1; level <= 5; ++level)
+            out.push_back({from + "challenge " + std::to_string(level),
+                           "[type]\ntype=2\ntype1=0\ntype2=0\nplay=" + std::to_string(level) + "\n", screen, false,
+                           "rm_game_4", 0, 0, level});
+    }
+    for (int k = 0; k < 6; ++k) out.push_back({"menu walk " + std::to_string(k), "", "rm_game", true, "", 0, 0, 0});
+    return out;
+}
 
-        Runtime& rt = g.rt();
-        const std::string& screen = rt.screen();
-        if (reached) {
-            if (rt.exists<control_play>()) reached->levels.insert(rt.g.play);
-            if (rt.exists<game_button4>()) ++reached->picker_frames;
+struct Result {
+    std::string failure;  // the first broken invariant, with its frame
+    std::uint64_t frames = 0;
+    std::uint64_t writes = 0;  // settings files written and read back
+    std::uint64_t moves = 0;   // moves resolved on the boards
+    std::string first_board;   // "rm_game_4 blocked 2 extra 3 level 0"
+    bool picked_challenge = false;  // a challenge board opened from the menu
+    std::uint64_t picker_frames = 0;  // frames with the challenge panel's buttons
+};
+
+std::string board_seen(Runtime& rt) {
+    int blocked = 0;
+    for (square* c : rt.find<square>()) blocked += c->black == 1;
+    return rt.screen() + " blocked " + std::to_string(blocked) + " extra " + std::to_string(int(rt.g.word)) +
+           " level " + std::to_string(int(rt.g.play));
+}
+
+Result soak(const Case& c, std::uint64_t seed, std::uint64_t frames) {
+    Result r;
+    test::TempDir dir;
+    if (!c.type_ini.empty()) dir.write("type.ini", c.type_ini);
+    test::SettingsCheck check(dir.path());
+    Headless::Options o;
+    o.seed = seed;
+    o.settings_dir = dir.path();
+    o.settings_written = [&](const std::string& file) { check.written(file); };
+    Headless sim(o);
+    Runtime& rt = sim.runtime();
+    register_screens(rt);
+    if (c.screen != kStartScreen) rt.g.sound = 0;  // as the start screen leaves it
+    rt.open_screen(c.screen);
+
+    std::mt19937_64 input(seed * 7919 + 1);
+    auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(input); };
+    auto roll = [&](int n) { return static_cast<int>(input() % static_cast<std::uint64_t>(n)); };
+    std::uint64_t wait = 0;  // frames until the next action
+    bool holding = false;
+    double release_x = 0, release_y = 0;
+    std::uint64_t release_at = 0;
+    std::string last_screen;  // so that a run opened on a board sees it as its first
+    double last_pnt = rt.g.pnt;
+    std::vector<Entity*> shown;
+
+    for (std::uint64_t f = 1; f <= frames; ++f) {
+        if (holding && f >= release_at) {
+            sim.release(release_x, release_y);
+            holding = false;
         }
-        ASSERT_TRUE(screen == "rm_game" || screen == "rm_game_3" || screen == "rm_game_4" || screen == kStartScreen)
-            << screen;
-        if (screen == "rm_game_3" || screen == "rm_game_4") {
-            ASSERT_TRUE(rt.g.pnt == 10 || rt.g.pnt == 12) << "frame " << f << " pnt " << rt.g.pnt;
-            ASSERT_GE(rt.g.nmb, 0);
-            ASSERT_EQ(rt.g.nmb, std::floor(rt.g.nmb));
-            check_cells<square>(rt, rt.frame_number());
-            check_cells<game3_square>(rt, rt.frame_number());
-            // A challenge marks cells with its own value only, and freezes
-            // only tiles, and only on level 1.
-            const double level = rt.exists<control_play>() ? rt.g.play : 0;
-            for (const square* c : rt.find<square>()) {
-                ASSERT_TRUE(c->tp == 0 || (level >= 2 && c->tp == level - 1)) << c->name() << " tp " << c->tp;
-                if (c->black == 2) {
-                    ASSERT_EQ(level, 1) << c->name();
-                    ASSERT_EQ(c->x2, 1) << c->name();
+        if (!holding && wait == 0) {
+            const int a = roll(100);
+            const bool on_board = rt.screen() == "rm_game_4" || rt.screen() == "rm_game_3";
+            if (on_board && !c.walk_menu && a < 60) {
+                // A swipe over the board: long enough to count, mostly.
+                const double x = uniform(60, 580), y = uniform(450, 1000), len = uniform(20, 260);
+                const int d = roll(4);
+                sim.press(x, y);
+                release_x = x + (d == 0 ? len : d == 1 ? -len : 0);
+                release_y = y + (d == 2 ? -len : d == 3 ? len : 0);
+                release_at = f + static_cast<std::uint64_t>(roll(4));
+                holding = true;
+                wait = static_cast<std::uint64_t>(roll(14));
+            } else if (a < 96) {
+                // A tap: on something the screen shows, or anywhere.
+                double x = uniform(0, 640), y = uniform(0, 1136);
+                if (roll(2) == 0) {
+                    shown.clear();
+                    rt.for_each_live([&](Entity& e) {
+                        if (!e.sprite.empty()) shown.push_back(&e);
+                    });
+                    if (!shown.empty()) {
+                        const Entity* e = shown[static_cast<std::size_t>(roll(static_cast<int>(shown.size())))];
+                        x = e->x + uniform(-20, 20);
+                        y = e->y + uniform(-20, 20);
+                    }
                 }
+                sim.press(x, y);
+                release_x = x;
+                release_y = y;
+                release_at = f + static_cast<std::uint64_t>(roll(3));
+                holding = true;
+                wait = static_cast<std::uint64_t>(roll(c.walk_menu ? 30 : 40));
+            } else if (a < 99) {
+                sim.key(static_cast<Key>(roll(4)));
+                wait = static_cast<std::uint64_t>(roll(10));
+            } else {
+                wait = static_cast<std::uint64_t>(roll(200));  // a pause: timers and fades run out
             }
-            if (::testing::Test::HasFatalFailure()) return;
-            if (rt.g.pnt == 12 && last_pnt != 12) ++moves;
-            last_pnt = rt.g.pnt;
+        } else if (wait > 0) {
+            --wait;
         }
+        sim.step();
+        ++r.frames;
+
+        if (std::string broken = test::broken_invariant(rt); !broken.empty()) {
+            r.failure = "frame " + std::to_string(f) + ": " + broken;
+            return r;
+        }
+        if (!check.failure().empty()) {
+            r.failure = "frame " + std::to_string(f) + ": " + check.failure();
+            return r;
+        }
+        const std::string& screen = rt.screen();
+        if (screen != last_screen) {
+            const bool board = screen == "rm_game_4" || screen == "rm_game_3";
+            if (board && r.first_board.empty()) r.first_board = board_seen(rt);
+            if (screen == "rm_game_4" && last_screen == "rm_game" && rt.g.play >= 1) r.picked_challenge = true;
+            last_screen = screen;
+        }
+        if (rt.exists<game_button4>()) ++r.picker_frames;
+        if (rt.g.pnt == 12 && last_pnt != 12) ++r.moves;
+        last_pnt = rt.g.pnt;
     }
-    // Whatever was stored reads back as whole, non-negative numbers.
-    IniFile top = open_settings(g.rt(), "top.ini");
-    for (const char* key : {"one", "3X3"}) {
-        const double best = top.read("top", key, 0);
-        EXPECT_GE(best, 0);
-        EXPECT_EQ(best, std::floor(best));
-    }
-    EXPECT_GE(top.read("gold", "one", 0), 0);
+    r.writes = check.writes();
+    return r;
 }
 
-TEST(Soak, RandomPlayKeepsEveryInvariant) {
-    struct Case {
-        std::uint64_t seed;
-        const char* screen;
-    } cases[] = {{1, "rm_game_4"}, {2, "rm_game_3"}, {3, kStartScreen}, {4, "rm_game"}, {5, "rm_game_4"}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "seed " << c.seed << " from " << c.screen);
-        int moves = 0;
-        soak(c.seed, c.screen, 20000, moves);
-        if (HasFatalFailure()) return;
-        // A run that starts on a board must really have played it.
-        if (std::string(c.screen).rfind("rm_game_", 0) == 0) {
-            EXPECT_GT(moves, 50);
-        }
-    }
+std::uint64_t env_number(const char* name, std::uint64_t fallback) {
+    const char* v = std::getenv(name);
+    if (!v || !*v) return fallback;
+    char* end = nullptr;
+    const unsigned long long n = std::strtoull(v, &end, 10);
+    return end && *end == '\0' && n > 0 ? n : fallback;
 }
 
-// Every challenge level from its own settings, and runs from the menu that
-// reach the challenge panel through random taps.
-TEST(Soak, ChallengeLevelsAndThePickerKeepEveryInvariant) {
-    Reached reached;
-    for (int level = 1; level <= 5; ++level) {
-        SCOPED_TRACE(::testing::Message() << "level " << level);
-        int moves = 0;
-        Reached run;
-        soak(100 + level, "rm_game_4", 10000, moves, &run,
-             "[type]\ntype=2\ntype1=0\ntype2=0\nplay=" + std::to_string(level) + "\n");
-        if (HasFatalFailure()) return;
-        EXPECT_GT(moves, 50);
-        EXPECT_EQ(run.levels.count(level), 1u);
-        reached.levels.insert(run.levels.begin(), run.levels.end());
+TEST(Soak, RandomPlayOverEveryScreenAndSettingKeepsEveryInvariant) {
+    const std::vector<Case> all = cases();
+    const std::uint64_t total = env_number("TWOFOLD_SOAK_FRAMES", 700000);
+    const std::uint64_t per_case = (total + all.size() - 1) / all.size();
+    const unsigned threads = static_cast<unsigned>(
+        env_number("TWOFOLD_SOAK_THREADS", std::max(1u, std::thread::hardware_concurrency())));
+    const std::uint64_t seed = env_number("TWOFOLD_SOAK_SEED", 1);
+
+    std::vector<Result> results(all.size());
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < std::min<std::size_t>(threads, all.size()); ++t)
+        pool.emplace_back([&] {
+            for (std::size_t i; (i = next++) < all.size();) results[i] = soak(all[i], seed * 1000 + i, per_case);
+        });
+    for (auto& t : pool) t.join();
+
+    std::uint64_t frames = 0, writes = 0, moves = 0, picker_frames = 0;
+    bool picked = false;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const Case& c = all[i];
+        const Result& r = results[i];
+        SCOPED_TRACE(c.name + " (seed " + std::to_string(seed * 1000 + i) + ")");
+        EXPECT_EQ(r.failure, "");
+        EXPECT_EQ(r.frames, per_case);
+        // The run really played what its start set up.
+        if (!c.board.empty() && r.failure.empty()) {
+            EXPECT_EQ(r.first_board, c.board + " blocked " + std::to_string(c.blocked) + " extra " +
+                                         std::to_string(c.extra) + " level " + std::to_string(c.level));
+        }
+        if (!c.board.empty() && per_case >= 10000) {
+            EXPECT_GT(r.moves, per_case / 200) << "too few moves for a run that starts on a board";
+        }
+        frames += r.frames;
+        writes += r.writes;
+        moves += r.moves;
+        picked = picked || r.picked_challenge;
+        picker_frames += r.picker_frames;
     }
-    EXPECT_EQ(reached.levels, (std::set<double>{1, 2, 3, 4, 5}));
-    int picker_frames = 0;
-    for (std::uint64_t seed : {7u, 8u, 9u}) {
-        SCOPED_TRACE(::testing::Message() << "from the menu, seed " << seed);
-        int moves = 0;
-        Reached run;
-        soak(seed, "rm_game", 10000, moves, &run);
-        if (HasFatalFailure()) return;
-        picker_frames += run.picker_frames;
+    // The menu walks open the challenge panel and, through it, a challenge
+    // board, once they are long enough to.
+    if (per_case >= 10000) {
+        EXPECT_GT(picker_frames, 0u) << "no run opened the challenge panel";
+        EXPECT_TRUE(picked) << "no run opened a challenge board from the menu";
     }
-    EXPECT_GT(picker_frames, 0) << "random taps never opened the challenge panel";
+    EXPECT_GE(frames, total);
+    std::printf(
+        "soak: %llu runs, %llu frames, %llu moves, %llu settings writes read back, %llu frames on the challenge "
+        "panel, a challenge board opened from it: %s\n",
+        static_cast<unsigned long long>(all.size()), static_cast<unsigned long long>(frames),
+        static_cast<unsigned long long>(moves), static_cast<unsigned long long>(writes),
+        static_cast<unsigned long long>(picker_frames), picked ? "yes" : "no");
 }
 
 }  // namespace

@@ -1,0 +1,199 @@
+#include "support/invariants.hpp"
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string_view>
+
+#include "app/screens.hpp"
+#include "board3/cell.hpp"
+#include "board3/control.hpp"
+#include "board4/cell.hpp"
+#include "board4/slide.hpp"
+#include "challenge/play.hpp"
+#include "shell/settings.hpp"
+
+namespace tf::test {
+namespace {
+
+bool whole(double v) { return std::isfinite(v) && v == std::floor(v); }
+bool whole_in(double v, double lo, double hi) { return whole(v) && v >= lo && v <= hi; }
+
+bool power_of_two(double v) {
+    if (!whole(v) || v < 2) return false;
+    int exp = 0;
+    return std::frexp(v, &exp) == 0.5;
+}
+
+std::string describe(const Entity& e, std::string_view field, double v) {
+    std::ostringstream s;
+    s << e.name() << "." << field << " = " << v;
+    return s.str();
+}
+
+// The first field that is not a finite number.
+class FiniteFields : public FieldVisitor {
+public:
+    explicit FiniteFields(const Entity* owner) : owner_(owner) {}
+    void field(std::string_view name, double& value) override {
+        if (found.empty() && !std::isfinite(value))
+            found = owner_ ? describe(*owner_, name, value) : "global " + std::string(name) + " = " + std::to_string(value);
+    }
+    std::string found;
+
+private:
+    const Entity* owner_;
+};
+
+// level: the running challenge level, 0 when the board has none.
+template <class Cell>
+std::string check_cell(const Cell& c, double level) {
+    if (c.x2 != 0 && c.x2 != 1) return describe(c, "x2", c.x2);
+    if (!whole_in(c.index, 0, 15)) return describe(c, "index", c.index);
+    bool blocked = false;
+    if constexpr (requires { c.black; }) {
+        if (c.black != 0 && c.black != 1 && c.black != 2) return describe(c, "black", c.black);
+        if (!whole_in(c.tp, 0, 4)) return describe(c, "tp", c.tp);
+        blocked = c.black == 1;
+        if (blocked && (c.x2 != 1 || c.nmb != -2)) return describe(c, "nmb of a blocked cell", c.nmb);
+        if (c.black == 2 && c.x2 != 1) return describe(c, "x2 of a frozen cell", c.x2);
+        // A challenge marks cells with its own marking only, and freezes
+        // tiles only on level 1.
+        if (c.tp != 0 && !(level >= 2 && c.tp == level - 1)) return describe(c, "tp on level " + std::to_string(int(level)), c.tp);
+        if (c.black == 2 && level != 1) return describe(c, "black on level " + std::to_string(int(level)), c.black);
+    }
+    if (blocked) return "";
+    // An occupied cell shows a power of two, capped once drawn; an empty
+    // one keeps a stale value, 0 after its tile left.
+    if (c.x2 == 1 && !(power_of_two(c.nmb) && c.nmb <= 100000) && c.nmb != 100000)
+        return describe(c, "nmb of an occupied cell", c.nmb);
+    if (c.x2 == 0 && c.nmb != 0 && !power_of_two(c.nmb) && c.nmb != 100000)
+        return describe(c, "nmb of an empty cell", c.nmb);
+    return "";
+}
+
+}  // namespace
+
+std::string broken_invariant(Runtime& rt) {
+    const std::string& screen = rt.screen();
+    const bool board4 = screen == "rm_game_4", board3 = screen == "rm_game_3";
+    if (!board4 && !board3 && screen != "rm_game" && screen != kStartScreen) return "screen " + screen;
+
+    FiniteFields globals(nullptr);
+    rt.g.fields(globals);
+    if (!globals.found.empty()) return globals.found;
+    const Globals& g = rt.g;
+    const double p = g.pnt;
+    if (!(p == 0 || p == 10 || p == 12 || whole_in(p, 1, 4))) return "global pnt = " + std::to_string(p);
+    if (!whole(g.nmb) || g.nmb < 0) return "global nmb = " + std::to_string(g.nmb);
+    if (!whole_in(g.play, 0, 5)) return "global play = " + std::to_string(g.play);
+    if (g.sound != 0 && g.sound != 1) return "global sound = " + std::to_string(g.sound);
+    if (g.type != 0 && g.type != 1) return "global type = " + std::to_string(g.type);
+    if (!whole_in(g.type1, 0, 4)) return "global type1 = " + std::to_string(g.type1);
+    if (!whole_in(g.type2, 0, 4)) return "global type2 = " + std::to_string(g.type2);
+    if (!whole_in(g.word, 0, 4)) return "global word = " + std::to_string(g.word);
+
+    const double level = rt.exists<control_play>() ? g.play : 0;
+    std::string found;
+    int cells4 = 0, cells3 = 0, slides4 = 0, slides3 = 0;
+    rt.for_each_live([&](Entity& e) {
+        if (!found.empty()) return;
+        for (const auto& [name, v] : {std::pair<const char*, double>{"x", e.x}, {"y", e.y},
+                                      {"image_index", e.image_index}, {"image_xscale", e.image_xscale},
+                                      {"image_yscale", e.image_yscale}, {"image_alpha", e.image_alpha}})
+            if (!std::isfinite(v)) {
+                found = describe(e, name, v);
+                return;
+            }
+        FiniteFields fields(&e);
+        e.fields(fields);
+        if (!fields.found.empty()) {
+            found = fields.found;
+            return;
+        }
+        if (auto* c = dynamic_cast<square*>(&e)) {
+            ++cells4;
+            found = check_cell(*c, level);
+        } else if (auto* c3 = dynamic_cast<game3_square*>(&e)) {
+            ++cells3;
+            found = check_cell(*c3, 0);
+        } else if (dynamic_cast<image_square*>(&e)) {
+            ++slides4;
+        } else if (dynamic_cast<game3_image_square*>(&e)) {
+            ++slides3;
+        }
+    });
+    if (!found.empty()) return found;
+    // A board holds its cells from its creation until it is left.
+    if (cells4 != (board4 ? 16 : 0)) return screen + " holds " + std::to_string(cells4) + " 4x4 cells";
+    if (cells3 != (board3 ? 9 : 0)) return screen + " holds " + std::to_string(cells3) + " 3x3 cells";
+    if (slides4 > 16 || slides3 > 9 || (slides4 > 0 && !board4) || (slides3 > 0 && !board3))
+        return screen + " holds " + std::to_string(slides4) + " + " + std::to_string(slides3) + " slides";
+    return "";
+}
+
+SettingsCheck::SettingsCheck(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+void SettingsCheck::fail(const std::string& what) {
+    if (failure_.empty()) failure_ = what;
+}
+
+void SettingsCheck::written(const std::string& file_name) {
+    ++writes_;
+    struct Key {
+        const char* file;
+        const char* section;
+        const char* key;
+        double lo, hi;
+        bool never_lower;  // best scores and coins
+    };
+    static const Key keys[] = {
+        {"type.ini", "type", "type", 1, 2, false},   {"type.ini", "type", "type1", 0, 4, false},
+        {"type.ini", "type", "type2", 0, 4, false},  {"type.ini", "type", "play", 0, 5, false},
+        {"top.ini", "top", "one", 0, 1e15, true},    {"top.ini", "top", "3X3", 0, 1e15, true},
+        {"top.ini", "play", "one", 0, 1e15, true},   {"top.ini", "play", "two", 0, 1e15, true},
+        {"top.ini", "play", "three", 0, 1e15, true}, {"top.ini", "play", "four", 0, 1e15, true},
+        {"top.ini", "play", "five", 0, 1e15, true},  {"top.ini", "gold", "one", 0, 1e15, true},
+        {"music.ini", "music", "bgm", 0, 6, false},
+    };
+    const std::filesystem::path path = folder_ / file_name;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return fail(file_name + " cannot be read after a write");
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    const std::string text = ss.str();
+    if (text.size() > kMaxFileBytes) return fail(file_name + " is " + std::to_string(text.size()) + " bytes");
+    const IniDocument doc = IniDocument::parse(text);
+
+    // Every line is one the game writes.
+    std::string section;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty()) continue;
+        if (line.front() == '[' && line.back() == ']') {
+            section = line.substr(1, line.size() - 2);
+            continue;
+        }
+        const auto eq = line.find('=');
+        if (eq == std::string::npos) return fail(file_name + ": a line the game does not write: " + line);
+        const std::string key = line.substr(0, eq);
+        const Key* known = nullptr;
+        for (const Key& k : keys)
+            if (file_name == k.file && section == k.section && key == k.key) known = &k;
+        if (!known) return fail(file_name + ": a key the game does not write: [" + section + "] " + line);
+        const auto v = doc.get(section, key);
+        if (!v || !whole_in(*v, known->lo, known->hi))
+            return fail(file_name + ": [" + section + "] " + line + " is not a value of its key");
+        if (known->never_lower) {
+            const std::string id = file_name + " [" + section + "] " + key;
+            auto [it, fresh] = highest_.emplace(id, *v);
+            if (!fresh && *v < it->second)
+                return fail(id + " went down from " + std::to_string(it->second) + " to " + std::to_string(*v));
+            if (*v > it->second) it->second = *v;
+        }
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(folder_))
+        if (entry.path().extension() == ".damaged") return fail(entry.path().filename().string() + " set aside");
+}
+
+}  // namespace tf::test
