@@ -12,8 +12,8 @@
 
 #include <unistd.h>
 
-#include "platform/headless/headless.hpp"
 #include "app/screens.hpp"
+#include "platform/headless/headless.hpp"
 #include "support/invariants.hpp"
 
 namespace {
