@@ -349,18 +349,25 @@ std::optional<IniDocument> replace_file(const std::filesystem::path& path, const
 
 // Removes the temporary files of writes that were killed, under the lock of
 // the file each belongs to, so a write in progress in another copy of the
-// game keeps its file. Looks at a bounded number of names.
-void clean_temporaries(const std::filesystem::path& folder) {
+// game keeps its file. Looks at a bounded number of names. With only, just
+// that file's (the target of a link, in a folder of its own).
+void clean_temporaries(const std::filesystem::path& folder, const std::string& only = {}) {
     DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
     if (!d) return;
     std::vector<std::pair<std::string, std::string>> found;  // (temporary, its file)
     int seen = 0;
     while (const dirent* e = ::readdir(d)) {
         if (++seen > 4096) break;
+        // "<file>.tmp" and the writer's number: "top.ini.tmp4242-0"
         const std::string_view name = e->d_name;
-        const auto at = name.rfind(".ini.tmp");
-        if (at == std::string_view::npos) continue;
-        found.emplace_back(std::string(name), std::string(name.substr(0, at + 4)));
+        const auto ini = name.rfind(".ini.tmp");
+        if (only.empty() && ini == std::string_view::npos) continue;
+        const auto at = only.empty() ? ini + 4 : only.size();
+        if (at > name.size() || name.substr(at).substr(0, 4) != ".tmp" || name.size() == at + 4 ||
+            name.find_first_not_of("0123456789-", at + 4) != std::string_view::npos)
+            continue;
+        if (!only.empty() && name.substr(0, at) != only) continue;
+        found.emplace_back(std::string(name), std::string(name.substr(0, at)));
     }
     ::closedir(d);
     for (const auto& [tmp, file] : found) {
@@ -586,8 +593,16 @@ SettingsStore::~SettingsStore() {
 SettingsStore::Entry& SettingsStore::entry(const std::string& name, bool refresh) {
     Entry& e = files_[name];
     if (e.loaded && !refresh) return e;
+    const bool first = !e.loaded;
     e.loaded = true;
     if (!has_folder_) return e;
+    if (first) {
+        // A linked file's temporary files lie beside its target.
+        std::filesystem::path target;
+        std::string why;
+        if (resolve(folder_ / name, target, why) && target != folder_ / name)
+            clean_temporaries(target.parent_path(), target.filename().string());
+    }
     Loaded l = load(folder_ / name);
     // An unreadable file keeps what this run last knew of it.
     if (l.state != Loaded::State::Unreadable) e.committed = std::move(l.doc);

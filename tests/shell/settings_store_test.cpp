@@ -278,7 +278,13 @@ TEST(SettingsLinks, AWriteGoesThroughTheLinkAndKeepsTheMode) {
         const fs::path real = c.linked ? elsewhere.path() / "mine.ini" : dir.path() / "top.ini";
         { std::ofstream(real) << kFourKeys; }
         ASSERT_EQ(::chmod(real.c_str(), c.mode), 0);
-        if (c.linked) fs::create_symlink(real, dir.path() / "top.ini");
+        if (c.linked) {
+            fs::create_symlink(real, dir.path() / "top.ini");
+            // Left by a write killed earlier, beside the target; the
+            // player's other files there stay.
+            std::ofstream(elsewhere.path() / "mine.ini.tmp77-0") << "[top]\n";
+            std::ofstream(elsewhere.path() / "mine.ini.tmp.notes") << "mine";
+        }
         {
             SettingsStore store(dir.path(), quiet());
             IniFile f = store.open("top.ini");
@@ -292,7 +298,7 @@ TEST(SettingsLinks, AWriteGoesThroughTheLinkAndKeepsTheMode) {
         EXPECT_EQ(IniFile(real).read("gold", "one", 0), 40);
         if (c.linked) {
             EXPECT_TRUE(fs::is_symlink(dir.path() / "top.ini")) << "the link was replaced by a file";
-            EXPECT_EQ(names_in(elsewhere.path()), std::set<std::string>{"mine.ini"});
+            EXPECT_EQ(names_in(elsewhere.path()), (std::set<std::string>{"mine.ini", "mine.ini.tmp.notes"}));
         }
         for (const std::string& name : names_in(dir.path()))
             EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
@@ -307,13 +313,15 @@ TEST(SettingsTemporaries, KilledWritesLeftoversGoAtTheNextStart) {
     dir.write("music.ini.tmp9-0", "[music]\nbgm=1\n");  // being written by a live copy
     dir.write("music.ini", "[music]\nbgm=2\n");
     dir.write("notes.tmp", "the player's own file");
+    dir.write("top.ini.tmp.old", "the player's own copy");
+    dir.write("abc.tmp5", "another program's file");
     dir.write("top.ini.damaged", "set aside earlier");
     // A copy of the game writing music.ini holds its lock.
     const int held = ::open((dir.path() / "music.ini").c_str(), O_RDONLY);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
     { SettingsStore store(dir.path(), quiet()); }
     EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"top.ini", "music.ini", "music.ini.tmp9-0", "notes.tmp",
-                                                           "top.ini.damaged"}));
+                                                           "top.ini.tmp.old", "abc.tmp5", "top.ini.damaged"}));
     EXPECT_EQ(dir.read("top.ini"), kFourKeys);
     ::close(held);
     // The background store cleans on its writer thread, before its first write.
