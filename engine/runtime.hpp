@@ -28,6 +28,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/backend.hpp"
 #include "engine/frame.hpp"
 #include "engine/rng.hpp"
 #include "engine/sprites.hpp"
@@ -112,15 +113,6 @@ private:
 #define TF_KIND(NAME)                                   \
     static constexpr std::string_view kind_name = NAME; \
     std::string_view kind() const override { return kind_name; }
-
-class SettingsStore;  // the game's settings files (shell/settings.hpp)
-
-struct Services {
-    std::function<std::uint64_t()> clock_seed;  // "seed from the clock"
-    std::filesystem::path settings_dir;         // where the settings files live
-    std::shared_ptr<SettingsStore> settings;    // their store for this run; none: each access on its own
-    SpriteBook sprites;                         // sizes and origins for hit tests
-};
 
 class Runtime {
 public:

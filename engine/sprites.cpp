@@ -1,5 +1,7 @@
 #include "engine/sprites.hpp"
 
+#include <algorithm>
+
 #include <fstream>
 #include <sstream>
 
@@ -94,6 +96,17 @@ std::map<std::string, FontInfo, std::less<>> parse_font_manifest(std::string_vie
     return fonts;
 }
 
-std::filesystem::path default_asset_dir() { return TWOFOLD_ASSET_DIR; }
+std::vector<std::string> parse_sound_manifest(std::string_view text, std::vector<std::string>* errors) {
+    std::vector<std::string> names;
+    for_each_line(text, [&](int number, std::string_view line) {
+        auto w = split_words(line);
+        if (w.size() != 1) {
+            if (errors) errors->push_back("line " + std::to_string(number) + ": expected NAME");
+            return;
+        }
+        if (std::find(names.begin(), names.end(), w[0]) == names.end()) names.emplace_back(w[0]);
+    });
+    return names;
+}
 
 }  // namespace tf

@@ -49,7 +49,8 @@ private:
 std::map<std::string, FontInfo, std::less<>> parse_font_manifest(std::string_view text,
                                                                  std::vector<std::string>* errors = nullptr);
 
-// The asset folder of a source checkout, baked in at build time.
-std::filesystem::path default_asset_dir();
+// Sound manifest (assets/sounds.manifest), one sound name a line; the file
+// is sounds/NAME.ogg. Names come back in the manifest's order, each once.
+std::vector<std::string> parse_sound_manifest(std::string_view text, std::vector<std::string>* errors = nullptr);
 
 }  // namespace tf

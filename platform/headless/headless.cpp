@@ -81,6 +81,8 @@ std::optional<std::vector<ScriptEvent>> parse_script(std::string_view text, std:
     return events;
 }
 
+std::filesystem::path default_asset_dir() { return TWOFOLD_ASSET_DIR; }
+
 Headless::Headless(Options options) {
     Services services;
     const std::uint64_t seed = options.seed;

@@ -34,6 +34,10 @@ struct ScriptEvent {
 inline constexpr std::size_t kMaxScriptLine = 1024;
 std::optional<std::vector<ScriptEvent>> parse_script(std::string_view text, std::string* error);
 
+// The asset folder of the source checkout this was built from: what the
+// simulator and the tests read when no other folder is given.
+std::filesystem::path default_asset_dir();
+
 class Headless {
 public:
     struct Options {

@@ -270,17 +270,25 @@ std::vector<std::string> load_assets(const std::filesystem::path& dir, Assets& o
         }
     }
 
+    if (!read_file(dir / "sounds.manifest", text)) {
+        problems.push_back("sounds.manifest");
+    } else {
+        std::vector<std::string> errors;
+        out.sounds = parse_sound_manifest(text, &errors);
+        for (const auto& e : errors) problems.push_back("sounds.manifest " + e);
+    }
+
     // Every file is tried, each on its own, so that one message names them all.
-    const std::size_t n_sprites = sprites.size(), n_sounds = std::size(kSoundNames);
+    const std::size_t n_sprites = sprites.size(), n_sounds = out.sounds.size();
     std::vector<std::string> found(n_sprites + n_sounds);
     run_parallel(found.size(), [&](std::size_t i) {
         if (i < n_sprites) found[i] = check_sprite(out.sprite_file(sprites[i].first), sprites[i].second);
-        else found[i] = check_sound(out.sound_file(kSoundNames[i - n_sprites]));
+        else found[i] = check_sound(out.sound_file(out.sounds[i - n_sprites]));
     });
     for (std::size_t i = 0; i < found.size(); ++i) {
         if (found[i].empty()) continue;
         std::string item = i < n_sprites ? "sprites/" + sprites[i].first + ".svg"
-                                         : "sounds/" + std::string(kSoundNames[i - n_sprites]) + ".ogg";
+                                         : "sounds/" + out.sounds[i - n_sprites] + ".ogg";
         problems.push_back(found[i] == "missing" ? item : item + " (" + found[i] + ")");
     }
 

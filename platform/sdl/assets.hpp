@@ -13,9 +13,6 @@
 
 namespace tf::sdl {
 
-// Sounds the game plays by name: the clicks and the seven background tracks.
-inline constexpr std::string_view kSoundNames[] = {"snd_skr", "snd_skr1", "snd_bg",  "snd_bg1", "snd_bg2",
-                                                   "snd_bg3", "snd_bg4",  "snd_bg5", "snd_bg6"};
 // Fonts the game selects by name.
 inline constexpr std::string_view kFontNames[] = {"fnt", "fnt_1", "fnt_2", "fnt_3", "fnt_4", "fnt_5"};
 
@@ -28,6 +25,7 @@ struct Assets {
     std::filesystem::path dir;
     SpriteBook sprites;
     std::map<std::string, ResolvedFont, std::less<>> fonts;
+    std::vector<std::string> sounds;  // the names in sounds.manifest
 
     std::filesystem::path sprite_file(std::string_view name) const { return dir / "sprites" / (std::string(name) + ".svg"); }
     std::filesystem::path sound_file(std::string_view name) const { return dir / "sounds" / (std::string(name) + ".ogg"); }

@@ -51,9 +51,8 @@ struct Desktop::Impl {
         SDL_Quit();
     }
 
-    std::vector<std::string> sound_names() const {
-        return std::vector<std::string>(std::begin(kSoundNames), std::end(kSoundNames));
-    }
+    // The sounds named by the asset folder's sounds.manifest.
+    std::vector<std::string> sound_names() const { return assets.sounds; }
 
     void relayout() {
         int ww = 0, wh = 0, ow = 0, oh = 0;

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "engine/sprites.hpp"
 #include "shell/music.hpp"
 
 namespace tf {
@@ -41,6 +43,28 @@ TEST(SoundAssets, EverySoundIsAnOggVorbisFile) {
         EXPECT_TRUE(channels == 1 || channels == 2) << channels;
         EXPECT_EQ(le32(&f[packet + 12]), 44100u);
     }
+}
+
+// The backends load the sounds the manifest names: every sound the game
+// plays is listed, and nothing else.
+TEST(SoundAssets, TheManifestListsExactlyTheSoundsTheGamePlays) {
+    const std::vector<unsigned char> raw = read_file(std::string(TWOFOLD_SOURCE_DIR) + "/assets/sounds.manifest");
+    std::vector<std::string> errors;
+    std::vector<std::string> listed = parse_sound_manifest(std::string(raw.begin(), raw.end()), &errors);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    std::vector<std::string> played = {"snd_skr", "snd_skr1"};
+    for (int i = 0; i < kTrackCount; ++i) played.emplace_back(track_name(i));
+    std::sort(listed.begin(), listed.end());
+    std::sort(played.begin(), played.end());
+    EXPECT_EQ(listed, played);
+}
+
+TEST(SoundAssets, ManifestLinesAreNamesCommentsOrErrors) {
+    std::vector<std::string> errors;
+    const auto names = parse_sound_manifest("# sounds\nsnd_a\n\n  snd_b  \r\nsnd_a\nsnd_c extra\n", &errors);
+    EXPECT_EQ(names, (std::vector<std::string>{"snd_a", "snd_b"}));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("line 6"), std::string::npos) << errors[0];
 }
 
 }  // namespace

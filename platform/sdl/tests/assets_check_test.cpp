@@ -114,6 +114,11 @@ TEST(AssetCheck, TheGamesOwnAssetsPass) {
     EXPECT_EQ(load_assets(kAssets, a), std::vector<std::string>{});
     EXPECT_FALSE(a.sprites.all().empty());
     EXPECT_EQ(a.fonts.size(), std::size(kFontNames));
+    std::ifstream sounds(kAssets / "sounds.manifest");
+    std::stringstream sound_text;
+    sound_text << sounds.rdbuf();
+    EXPECT_EQ(a.sounds, parse_sound_manifest(sound_text.str()));
+    EXPECT_FALSE(a.sounds.empty());
 }
 
 TEST(AssetCheck, EveryDamagedFileIsNamedWithWhatIsWrong) {

@@ -77,6 +77,9 @@ void make_assets(const fs::path& dir) {
     std::string fonts;
     for (const char* f : {"fnt", "fnt_1", "fnt_2", "fnt_3", "fnt_4", "fnt_5"}) fonts += std::string(f) + " 40 DejaVu Sans\n";
     write(dir / "fonts.manifest", fonts);
+    std::string sounds;
+    for (const char* s : kSounds) sounds += std::string(s) + "\n";
+    write(dir / "sounds.manifest", sounds);
     const bool sox = have("sox");
     for (const char* s : kSounds) {
         fs::path file = dir / "sounds" / (std::string(s) + ".ogg");

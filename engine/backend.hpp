@@ -1,0 +1,42 @@
+// What a backend supplies, in one place. A backend (platform/headless,
+// platform/sdl, platform/web) drives the engine; the engine and the game
+// never include a backend's header. A new backend does these things and
+// nothing more:
+//
+//  1. Make the Services below and construct one Runtime with them.
+//  2. Let the game register its screens and open the first one (the app's
+//     screen table: tf::start_game or tf::register_screens).
+//  3. Own the loop. For each frame: gather the pointer and the arrow keys
+//     into an Input (engine/frame.hpp) and call Runtime::step(input), 60
+//     times per second of play (platform/sdl/fixed_step.hpp paces real time
+//     without catch-up bursts; the headless backend steps once per simulated
+//     frame; the web backend from the browser's animation frames).
+//  4. Execute the returned FrameOutput: every DrawSprite and DrawText in
+//     order on the 640 x 1136 portrait canvas (letterboxed into the window),
+//     then every SoundCommand (play once, loop, stop) by sound name. A frame
+//     equal to the last presented one may be skipped.
+//  5. Find the assets the manifests name: sprites.manifest (sprites/NAME.svg),
+//     fonts.manifest (a font pattern and size per name) and sounds.manifest
+//     (sounds/NAME.ogg). Names come from the manifests alone, so a new image,
+//     font or sound is a change in assets/ only.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "engine/sprites.hpp"
+
+namespace tf {
+
+class SettingsStore;  // the game's settings files (shell/settings.hpp)
+
+struct Services {
+    std::function<std::uint64_t()> clock_seed;  // "seed from the clock": the time, or a fixed seed for replays
+    std::filesystem::path settings_dir;         // where the settings files live
+    std::shared_ptr<SettingsStore> settings;    // their store for this run; none: each access on its own
+    SpriteBook sprites;                         // sizes and origins for hit tests, from sprites.manifest
+};
+
+}  // namespace tf
