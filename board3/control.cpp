@@ -16,28 +16,6 @@ void game3_control::on_create() {
     place_starting_tiles();
 }
 
-bool game3_control::sliding() const { return rt().exists<game3_image_square>(); }
-
-void game3_control::request_snapshot() {
-    if (undo && undo->alive()) undo->ask_snapshot();
-}
-
-bool game3_control::spawn_due() const {
-    const game3_control_square* s = rt().first<game3_control_square>();
-    return s && s->x1 == 1;
-}
-
-void game3_control::start_slide(int from, int to, int direction, int move) {
-    auto* s = rt().create<game3_image_square>(cells[from]->x, cells[from]->y, Layer::SquareImage, kBoard3, &cells);
-    s->x1 = direction;
-    s->x2 = to;
-    s->move = move;
-}
-
-void game3_control::request_spawn() {
-    if (game3_control_square* s = rt().first<game3_control_square>()) s->x1 = 1;
-}
-
 void game3_control::fields(FieldVisitor& v) {
     v.field("x4", x4);
     v.field("pressed_x", pressed_x);

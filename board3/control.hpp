@@ -9,26 +9,30 @@
 
 namespace tf {
 
+class game3_image_square;
+class game3_control_square;
+
+// The 3x3 board's kinds and numbers.
+struct board3_traits {
+    using cell = game3_square;
+    using slide = game3_image_square;
+    using spawner = game3_control_square;
+    static constexpr int cells = 9;
+    static constexpr const BoardGeometry& geometry = kBoard3;
+};
+
 // Set-up as on the 4x4 board without settings, blocked cells or challenge.
-class game3_control final : public board_control<game3_square, 9> {
+class game3_control final : public board_control<board3_traits> {
 public:
     TF_KIND("game3_control")
 
     // Created by the set-up and living as long as the screen.
     Entity* home = nullptr;
-    snapshot_keeper* undo = nullptr;
 
-    explicit game3_control(const board_parts<game3_control>& parts) : board_control(kBoard3), parts_(parts) {}
+    explicit game3_control(const board_parts<game3_control>& parts) : parts_(parts) {}
 
     void on_create() override;
     void fields(FieldVisitor& v) override;
-
-protected:
-    bool sliding() const override;
-    void request_snapshot() override;
-    bool spawn_due() const override;
-    void start_slide(int from, int to, int direction, int move) override;
-    void request_spawn() override;
 
 private:
     const board_parts<game3_control>& parts_;

@@ -47,9 +47,20 @@ struct board_parts {
     void (*count_move)(Runtime&) = nullptr;    // the spawner's report of a counted move
 };
 
-template <class Cell, int Cells>
+// A board's traits name its kinds and numbers once, for its controller and
+// for the tests alike:
+//   struct traits {
+//       using cell = ...;      // the cell kind
+//       using slide = ...;     // the slide animation kind
+//       using spawner = ...;   // the spawner kind (its `x1`: 1 a spawn is due)
+//       static constexpr int cells = ...;
+//       static constexpr const BoardGeometry& geometry = ...;
+//   };
+template <class Traits>
 class board_control : public Entity, public line_book {
 public:
+    using Cell = typename Traits::cell;
+    static constexpr int Cells = Traits::cells;
     static constexpr int kCells = Cells;
     static constexpr double kSwipeThreshold = 50;  // a longer move along either axis is a swipe
     static constexpr double kKeySwipe = 200;       // length of the swipe an arrow key stands for
@@ -62,6 +73,8 @@ public:
     // The board's cells by index, created in index order by the set-up; they
     // live as long as the screen.
     std::array<Cell*, Cells> cells{};
+    // The board's undo button, created by the set-up; lives as long as the screen.
+    snapshot_keeper* undo = nullptr;
     Cell& cell(int i) { return *cells[i]; }
     const BoardGeometry& geometry() const { return geo_; }
 
@@ -73,14 +86,28 @@ public:
     void on_draw() override { rt().set_font("fnt_5"); }
 
 protected:
-    explicit board_control(const BoardGeometry& geo) : geo_(geo) {}
+    board_control() : geo_(Traits::geometry) {}
 
-    // Kind-specific hooks.
-    virtual bool sliding() const = 0;          // a slide animation of this board exists
-    virtual void request_snapshot() = 0;       // undo button's `last` = 1
-    virtual bool spawn_due() const = 0;        // the spawner's request of the last move is still open
-    virtual void start_slide(int from, int to, int direction, int move) = 0;
-    virtual void request_spawn() = 0;          // spawner's `x1` = 1
+    // A slide animation of this board exists.
+    bool sliding() const { return rt().template exists<typename Traits::slide>(); }
+    void request_snapshot() {
+        if (undo && undo->alive()) undo->ask_snapshot();
+    }
+    // The spawner's request of the last move is still open.
+    bool spawn_due() const {
+        const auto* s = rt().template first<typename Traits::spawner>();
+        return s && s->x1 == 1;
+    }
+    void start_slide(int from, int to, int direction, int move) {
+        auto* s = rt().template create<typename Traits::slide>(cells[from]->x, cells[from]->y, Layer::SquareImage,
+                                                                Traits::geometry, &cells);
+        s->x1 = direction;
+        s->x2 = to;
+        s->move = move;
+    }
+    void request_spawn() {
+        if (auto* s = rt().template first<typename Traits::spawner>()) s->x1 = 1;
+    }
 
     // Set-up: gesture and bookkeeping cleared, `pnt` 10, score 0.
     void reset_state() {

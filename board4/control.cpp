@@ -54,28 +54,6 @@ void control::place_blocked_cells() {
     }
 }
 
-bool control::sliding() const { return rt().exists<image_square>(); }
-
-void control::request_snapshot() {
-    if (undo && undo->alive()) undo->ask_snapshot();
-}
-
-bool control::spawn_due() const {
-    const control_square* s = rt().first<control_square>();
-    return s && s->x1 == 1;
-}
-
-void control::start_slide(int from, int to, int direction, int move) {
-    image_square* s = rt().create<image_square>(cells[from]->x, cells[from]->y, Layer::SquareImage, kBoard4, &cells);
-    s->x1 = direction;
-    s->x2 = to;
-    s->move = move;
-}
-
-void control::request_spawn() {
-    if (control_square* s = rt().first<control_square>()) s->x1 = 1;
-}
-
 void control::fields(FieldVisitor& v) {
     v.field("black", black);
     v.field("x4", x4);

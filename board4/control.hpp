@@ -5,10 +5,23 @@
 
 #include "board4/board.hpp"
 #include "board4/cell.hpp"
+#include "board4/slide.hpp"
+#include "board4/spawner.hpp"
 
 namespace tf {
 
-class control final : public board_control<square, 16> {
+class control;
+
+// The 4x4 board's kinds and numbers.
+struct board4_traits {
+    using cell = square;
+    using slide = image_square;
+    using spawner = control_square;
+    static constexpr int cells = 16;
+    static constexpr const BoardGeometry& geometry = kBoard4;
+};
+
+class control final : public board_control<board4_traits> {
 public:
     TF_KIND("control")
 
@@ -17,20 +30,12 @@ public:
 
     // Created by the set-up and living as long as the screen.
     Entity* home = nullptr;
-    snapshot_keeper* undo = nullptr;
 
-    explicit control(const board_parts<control>& parts) : board_control(kBoard4), parts_(parts) {}
+    explicit control(const board_parts<control>& parts) : parts_(parts) {}
     const board_parts<control>& parts() const { return parts_; }
 
     void on_create() override;
     void fields(FieldVisitor& v) override;
-
-protected:
-    bool sliding() const override;
-    void request_snapshot() override;
-    bool spawn_due() const override;
-    void start_slide(int from, int to, int direction, int move) override;
-    void request_spawn() override;
 
 private:
     void place_blocked_cells();

@@ -23,11 +23,13 @@
 
 namespace tf::test {
 
+// The kinds come from the board's own traits; the numbers are written out
+// here, so that a test checks them rather than repeats them.
 struct Board4 {
     using Control = control;
-    using Cell = square;
-    using Slide = image_square;
-    using Spawner = control_square;
+    using Cell = board4_traits::cell;
+    using Slide = board4_traits::slide;
+    using Spawner = board4_traits::spawner;
     using Undo = button_last;
     using Panel = draw;
     using Home = button;
@@ -51,9 +53,9 @@ struct Board4 {
 
 struct Board3 {
     using Control = game3_control;
-    using Cell = game3_square;
-    using Slide = game3_image_square;
-    using Spawner = game3_control_square;
+    using Cell = board3_traits::cell;
+    using Slide = board3_traits::slide;
+    using Spawner = board3_traits::spawner;
     using Undo = game3_button_last;
     using Panel = game3_draw;
     using Home = game3_button;
