@@ -59,6 +59,7 @@ struct board_parts {
 template <class Traits>
 class board_control : public Entity, public line_book {
 public:
+    using traits = Traits;
     using Cell = typename Traits::cell;
     static constexpr int Cells = Traits::cells;
     static constexpr int kCells = Cells;

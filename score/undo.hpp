@@ -130,10 +130,15 @@ public:
 
 protected:
     // Kind-specific hooks.
-    virtual bool sliding() const = 0;            // a slide animation of this board exists
     virtual bool challenge_running() const = 0;  // a challenge controller exists (4x4 only)
-    virtual void cancel_pending_spawn() = 0;     // the spawner's request of the last move is dropped
     virtual void close_game_over() = 0;          // game4_ui removed, the score panel's x3 = 0
+
+    // A slide animation of this board exists.
+    bool sliding() const { return rt().template exists<typename Board::traits::slide>(); }
+    // The spawner's request of the last move is dropped.
+    void cancel_pending_spawn() {
+        if (auto* s = rt().template first<typename Board::traits::spawner>()) s->x1 = 0;
+    }
 
 private:
     bool board_matches_snapshot() const {
@@ -199,9 +204,7 @@ public:
     using undo_button::undo_button;
 
 protected:
-    bool sliding() const override;
     bool challenge_running() const override;
-    void cancel_pending_spawn() override;
     void close_game_over() override;
 };
 
@@ -211,9 +214,7 @@ public:
     using undo_button::undo_button;
 
 protected:
-    bool sliding() const override;
     bool challenge_running() const override { return false; }
-    void cancel_pending_spawn() override;
     void close_game_over() override;
 };
 
