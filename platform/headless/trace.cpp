@@ -216,6 +216,12 @@ public:
         p_ = p;
     }
     std::string_view text() const { return {buf_.data(), static_cast<std::size_t>(p_ - buf_.data())}; }
+    std::size_t size() const { return static_cast<std::size_t>(p_ - buf_.data()); }
+    void append(std::string_view s) {
+        room(s.size());
+        std::memcpy(p_, s.data(), s.size());
+        p_ += s.size();
+    }
 
 private:
     // The piece for name between `before` and `after`, made when first met;
@@ -250,10 +256,56 @@ private:
     char* end_;
 };
 
+using trace_detail::Memo;
+
+std::uint64_t bits(double v) {
+    std::uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+bool plain_name(std::string_view name) {
+    for (const char ch : name)
+        if (kEscape[static_cast<unsigned char>(ch)]) return false;
+    return true;
+}
+
+// Whether an entity's fields are those of its memo, name for name and bit
+// for bit.
+class SameFields : public FieldVisitor {
+public:
+    explicit SameFields(const Memo& m) : m_(m) {}
+    void field(std::string_view name, double& value) override {
+        if (!same_) return;
+        if (i_ == m_.fields.size()) {
+            same_ = false;
+            return;
+        }
+        const Memo::Field& f = m_.fields[i_++];
+        same_ = f.at == name.data() && f.size == name.size() && f.bits == bits(value) &&
+                f.offset != std::string::npos && same_text(m_.text.data() + f.offset, name.data(), name.size());
+    }
+    bool same() const { return same_ && i_ == m_.fields.size(); }
+
+private:
+    const Memo& m_;
+    std::size_t i_ = 0;
+    bool same_ = true;
+};
+
 class JsonFields : public FieldVisitor {
 public:
-    JsonFields(Out& out, bool comma) : out_(out), comma_(comma) {}
+    // With a memo, notes every field in it; `start` is where the entity's
+    // text begins in the output.
+    JsonFields(Out& out, bool comma, Memo* memo = nullptr, std::size_t start = 0)
+        : out_(out), comma_(comma), memo_(memo), start_(start) {}
     void field(std::string_view name, double& value) override {
+        if (memo_) {
+            // The name's text begins after `, "` (or `"` for a first field).
+            const std::size_t at = out_.size() + (comma_ ? 3 : 1) - start_;
+            memo_->fields.push_back(
+                {name.data(), name.size(), plain_name(name) ? at : std::string::npos, bits(value)});
+        }
         out_.field(name, value, comma_);
         comma_ = true;
     }
@@ -261,6 +313,8 @@ public:
 private:
     Out& out_;
     bool comma_;
+    Memo* memo_;
+    std::size_t start_;
 };
 
 void draw(Out& out, const DrawSprite& s) {
@@ -332,20 +386,46 @@ std::string_view TraceWriter::frame(Runtime& rt, bool with_draws) {
     }
     out.lit("}, \"entities\": [");
     bool first = true;
+    std::size_t k = 0;
     rt.for_each_live([&](Entity& e) {
         if (!first) out.lit(", ");
         first = false;
+        if (k == memos_.size()) memos_.emplace_back();  // only while frames grow
+        Memo& memo = memos_[k++];
+        // Whichever entity it is: the same kind, number, position, field
+        // names and values make the same text. The kind's name lies in the
+        // text after `{"kind": "`.
+        const std::string_view kind = e.kind();
+        if (memo.valid && memo.number == e.number() && memo.x == bits(e.x) && memo.y == bits(e.y) &&
+            memo.kind_size == kind.size() && same_text(memo.text.data() + 10, kind.data(), kind.size())) {
+            SameFields same(memo);
+            e.fields(same);
+            if (same.same()) {
+                out.append(memo.text);
+                return;
+            }
+        }
+        const std::size_t start = out.size();
+        memo.valid = false;
+        memo.fields.clear();
         // The entity's name ("square5"), written without making it.
-        out.kind(e.kind());
+        out.kind(kind);
         if (e.number() >= 0) out.whole(e.number());
         out.ch('"');
         out.lit(", \"x\": ");
-    out.number(e.x);
+        out.number(e.x);
         out.lit(", \"y\": ");
-    out.number(e.y);
-        JsonFields fields(out, true);
+        out.number(e.y);
+        JsonFields fields(out, true, &memo, start);
         e.fields(fields);
         out.ch('}');
+        const std::string_view written = out.text().substr(start);
+        memo.text.assign(written.data(), written.size());
+        memo.number = e.number();
+        memo.kind_size = kind.size();
+        memo.x = bits(e.x);
+        memo.y = bits(e.y);
+        memo.valid = plain_name(kind);
     });
     out.lit("], \"sounds\": [");
     first = true;

@@ -33,6 +33,22 @@ struct Piece {
     std::uint8_t tag = 0;      // which kind of piece
     char text[kText];
 };
+
+// An entity as the trace wrote it last, to write it again unchanged.
+struct Memo {
+    struct Field {
+        const char* at;      // where its name's text lay
+        std::size_t size;    // the name's length
+        std::size_t offset;  // of the name in text; npos when it was escaped
+        std::uint64_t bits;  // of its value
+    };
+    int number = -1;
+    std::size_t kind_size = 0;
+    bool valid = false;
+    std::uint64_t x = 0, y = 0;  // bits of the position
+    std::vector<Field> fields;
+    std::string text;
+};
 }  // namespace trace_detail
 
 class TraceWriter {
@@ -49,6 +65,10 @@ private:
     // tables: found by where their text lies and checked against it, they
     // are copied whole instead of escaped a character at a time.
     std::vector<trace_detail::Piece> pieces_;
+    // Most entities do not change from one frame to the next: the text of
+    // the k-th entity of the frame before is written again when the k-th
+    // entity now has the same kind, number, position, field names and values.
+    std::vector<trace_detail::Memo> memos_;
 };
 
 }  // namespace tf

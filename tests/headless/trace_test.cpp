@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -183,6 +184,87 @@ TEST(TraceWriter, WritesEveryFieldNameAsItIsInEveryFrame) {
         EXPECT_EQ(entity(), expected());
         e->names[k].front() = 'y';
         EXPECT_EQ(entity(), expected());
+    }
+}
+
+// A writer that wrote the frames before writes each frame exactly as a new
+// writer does, whatever changed between them.
+class shifty : public Entity {
+public:
+    TF_KIND("shifty")
+    int n = 0;
+    int number() const override { return n; }
+    double a = 1, b = 2;
+    bool extra = false;
+    void fields(FieldVisitor& v) override {
+        v.field("a", a);
+        v.field("b", b);
+        if (extra) v.field("c", a);
+    }
+};
+
+class shift : public Entity {
+public:
+    TF_KIND("shift")
+    int number() const override { return 0; }
+    double a = 1, b = 2;
+    void fields(FieldVisitor& v) override {
+        v.field("a", a);
+        v.field("b", b);
+    }
+};
+
+TEST(TraceWriter, WritesEveryFrameAsANewWriterWould) {
+    Runtime rt(services());
+    rt.add_screen("rm_probe", [](Runtime& r) {
+        r.create<shifty>(1, 2, Layer::Screen);
+        r.create<plain>(3, 4, Layer::Screen);
+        r.create<shifty>(5, 6, Layer::Screen);
+    });
+    rt.open_screen("rm_probe");
+    TraceWriter kept;
+    struct Change {
+        const char* what;
+        std::function<void(Runtime&)> make;
+    } changes[] = {
+        {"nothing", [](Runtime&) {}},
+        {"x", [](Runtime& r) { r.first<shifty>()->x = 1.5; }},
+        {"y", [](Runtime& r) { r.first<shifty>()->y = -7; }},
+        {"a field", [](Runtime& r) { r.first<shifty>()->b = 3; }},
+        {"a field to -0", [](Runtime& r) { r.first<shifty>()->b = -0.0; }},
+        {"a field to 0", [](Runtime& r) { r.first<shifty>()->b = 0; }},
+        {"a field to NaN", [](Runtime& r) { r.first<shifty>()->a = std::nan(""); }},
+        {"a field more", [](Runtime& r) { r.first<shifty>()->extra = true; }},
+        {"a field less", [](Runtime& r) { r.first<shifty>()->extra = false; }},
+        {"the number", [](Runtime& r) { r.first<shifty>()->n = 12; }},
+        {"the last one's field", [](Runtime& r) { r.find<shifty>()[1]->a = 9; }},
+        {"the first gone", [](Runtime& r) { r.remove(r.first<shifty>()); }},
+        {"one more", [](Runtime& r) { r.create<shifty>(5, 6, Layer::Screen); }},
+        {"a fresh one alone",
+         [](Runtime& r) {
+             for (Entity* e : r.live_entities()) r.remove(e);
+             r.create<shifty>(1, 2, Layer::Screen);
+         }},
+        {"a kind whose name begins the other's",
+         [](Runtime& r) {
+             for (Entity* e : r.live_entities()) r.remove(e);
+             r.create<shift>(1, 2, Layer::Screen);
+         }},
+        {"another kind in its place",
+         [](Runtime& r) {
+             for (Entity* e : r.live_entities()) r.remove(e);
+             r.create<plain>(1, 2, Layer::Screen);
+             r.create<plain>(3, 4, Layer::Screen);
+         }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        c.make(rt);
+        rt.step({});
+        TraceWriter fresh;
+        const std::string want(fresh.frame(rt, true));
+        EXPECT_EQ(kept.frame(rt, true), want);
+        EXPECT_EQ(kept.frame(rt, true), want);  // and again, from what it kept
     }
 }
 
