@@ -268,6 +268,7 @@ void Desktop::run(Runtime& rt) {
     Impl& d = *impl_;
     FixedStep clock(SDL_GetPerformanceFrequency());
     clock.restart(SDL_GetPerformanceCounter());
+    clock.make_due();  // the first frame is made at once
     InputCollector input;
     PresentGate gate;
     RestBatch rest;

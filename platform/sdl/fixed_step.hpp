@@ -19,6 +19,10 @@ public:
     // while stopped is not made up for.
     void restart(std::uint64_t now) { last_ = now; }
 
+    // One update is due at once (the first frame of a run need not wait for
+    // a tick of the clock).
+    void make_due() { acc_ = std::max(acc_, frequency_); }
+
     // How many updates are due at `now`; at most max_updates, the rest of a
     // longer backlog is dropped.
     int advance(std::uint64_t now) {

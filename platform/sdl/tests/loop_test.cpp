@@ -41,6 +41,19 @@ TEST(FixedStep, ResumeAfterPauseDoesNotCatchUp) {
     EXPECT_EQ(clock.advance(60 * kHz + 6667), 1);
 }
 
+TEST(FixedStep, AnUpdateMadeDueRunsAtOnceAndKeepsThePace) {
+    FixedStep clock(kHz);
+    clock.restart(0);
+    clock.make_due();
+    EXPECT_EQ(clock.ticks_to_next(0), 0u);
+    EXPECT_EQ(clock.advance(0), 1);
+    EXPECT_EQ(clock.ticks_to_next(0), 16'667u);
+    clock.make_due();  // twice in a row: still one
+    clock.make_due();
+    EXPECT_EQ(clock.advance(1), 1);
+    EXPECT_EQ(clock.advance(2), 0);
+}
+
 TEST(FixedStep, TicksUntilABatchIsDue) {
     FixedStep clock(kHz);
     clock.restart(0);
