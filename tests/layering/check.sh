@@ -2,7 +2,8 @@
 # Checks the folder graph include by include: for every library of the game
 # and every other one, includes a header of the other with exactly the
 # include folders the build gives the first, and expects it to be found
-# where the graph below allows the edge and "No such file" where it does not.
+# where the graph below allows the edge and "No such file" (g++; clang: "file
+# not found") where it does not.
 # A dependency added against the direction, or one missing, fails here.
 #
 #   check.sh COMPILER INCLUDES_FILE
@@ -66,7 +67,7 @@ for lib in "${!dirs[@]}"; do
         [[ $other == "$lib" || " ${allowed[$lib]} " == *" $other "* ]] && want=yes
         if err=$(printf '#include "%s"\n' "$h" | "$cxx" -std=c++20 -E -x c++ "${flags[@]}" - 2>&1 >/dev/null); then
             got=yes
-        elif grep -q "$h: No such file" <<< "$err"; then
+        elif grep -qE "$h: No such file|'$h' file not found" <<< "$err"; then  # g++, clang
             got=no
         else
             echo "layering: $lib including $h failed otherwise:"; echo "$err" | head -5; bad=1; continue
