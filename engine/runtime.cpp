@@ -6,17 +6,6 @@
 
 namespace tf {
 
-void Globals::fields(FieldVisitor& v) {
-    v.field("nmb", nmb);
-    v.field("pnt", pnt);
-    v.field("play", play);
-    v.field("sound", sound);
-    v.field("type", type);
-    v.field("type1", type1);
-    v.field("type2", type2);
-    v.field("word", word);
-}
-
 std::string Entity::name() const {
     std::string n(kind());
     if (number() >= 0) n += std::to_string(number());

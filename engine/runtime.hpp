@@ -32,6 +32,7 @@
 #include "engine/frame.hpp"
 #include "engine/rng.hpp"
 #include "engine/sprites.hpp"
+#include "game/globals.hpp"
 
 namespace tf {
 
@@ -44,20 +45,8 @@ public:
     virtual void field(std::string_view name, double& value) = 0;
 };
 
-// The game's globals; they survive screen changes.
-struct Globals {
-    double nmb = 0;    // the score
-    double pnt = 0;    // move-phase signal: 10 waiting, 1..4 direction, 12 move resolved / board ended
-    double play = 0;   // challenge level of the running 4x4 board, 0 none
-    double sound = 0;  // 1 once a background track has been started in this run
-    double type = 0;   // menu's custom choice: board size (always 1)
-    double type1 = 0;  // menu's custom choice: blocked cells 0..4
-    double type2 = 0;  // menu's custom choice: extra tiles per spawn 0..4
-    double word = 0;   // most extra tiles the 4x4 spawner adds to a spawn
-
-    void fields(FieldVisitor& v);
-};
-
+// The game's globals come from the game (game/globals.hpp): the runtime
+// holds one struct of them and names none.
 // A draw layer. The game names its layers with an enumeration whose values
 // run bottom to top, so a misspelt layer does not compile; the engine keeps
 // only the order.

@@ -14,9 +14,9 @@ table=$(realpath "$2")
 
 # The graph as it is meant to be: each library and what it may include.
 declare -A allowed=(
-    [engine]=""
+    [engine]="game"
     [game]=""
-    [settings]="engine"
+    [settings]="engine game"
     [fade]="engine game"
     [music]="engine game settings"
     [board4]="engine game settings music"
@@ -25,8 +25,8 @@ declare -A allowed=(
     [score]="engine game settings fade board4 board3 challenge"
     [shell]="engine game settings fade music board4 challenge"
     [screens]="engine game settings fade music board4 board3 challenge score shell"
-    [headless]="engine settings"
-    [sdl]="engine settings"
+    [headless]="engine game settings"
+    [sdl]="engine game settings"
 )
 # One header of each library.
 declare -A header=(
