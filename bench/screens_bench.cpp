@@ -14,8 +14,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The headless game writes its settings files in the frame (the desktop hands
+// them to a writer thread), so they go to memory where the machine has it:
+// a frame's cost, not the disk's.
 fs::path settings_with(const std::string& name, const std::string& type_ini) {
-    const fs::path dir = fs::temp_directory_path() / ("twofold-bench-" + name);
+    std::error_code ec;
+    const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+    const fs::path dir = base / ("twofold-bench-" + name);
     fs::remove_all(dir);
     fs::create_directories(dir);
     if (!type_ini.empty()) std::ofstream(dir / "type.ini") << type_ini;
