@@ -32,24 +32,43 @@ inline from_chars_result from_chars(const char* first, const char* last, double&
     return {stop, errc{}};
 }
 
-// The shortest text in a format that reads back as the same value: "%g"
-// for the plain form and general, "%f" for fixed, "%e" for scientific.
-inline to_chars_result to_chars(char* first, char* last, double value, chars_format fmt) {
-    const char* spec = fmt == chars_format::fixed ? "%.*f" : fmt == chars_format::scientific ? "%.*e" : "%.*g";
-    const int lowest = fmt == chars_format::general ? 1 : 0;
+namespace twofold_charconv {
+
+// The shortest printf text with `spec` ("%.*f", "%.*e" or "%.*g") that reads
+// back as the value; empty when it does not fit.
+inline string shortest(const char* spec, double value, int lowest, int highest) {
     char buf[400];  // a fixed double has at most 309 digits before its point
-    int n = 0;
-    for (int precision = lowest; precision <= 17 + (fmt == chars_format::fixed ? 325 : 0); ++precision) {
-        n = snprintf(buf, sizeof buf, spec, precision, value);
-        if (n < 0 || n >= static_cast<int>(sizeof buf) || strtod(buf, nullptr) == value) break;
+    for (int precision = lowest; precision <= highest; ++precision) {
+        const int n = snprintf(buf, sizeof buf, spec, precision, value);
+        if (n < 0 || n >= static_cast<int>(sizeof buf)) return {};
+        if (strtod(buf, nullptr) == value) return string(buf, static_cast<size_t>(n));
     }
-    if (n < 0 || n >= static_cast<int>(sizeof buf) || n > last - first) return {last, errc::value_too_large};
-    for (int i = 0; i < n; ++i) first[i] = buf[i];
-    return {first + n, errc{}};
+    return {};
 }
 
+inline to_chars_result put(char* first, char* last, const string& text) {
+    if (text.empty() || static_cast<ptrdiff_t>(text.size()) > last - first) return {last, errc::value_too_large};
+    for (size_t i = 0; i < text.size(); ++i) first[i] = text[i];
+    return {first + text.size(), errc{}};
+}
+
+}  // namespace twofold_charconv
+
+// The shortest text in the format that reads back as the same value.
+inline to_chars_result to_chars(char* first, char* last, double value, chars_format fmt) {
+    using namespace twofold_charconv;
+    if (fmt == chars_format::fixed) return put(first, last, shortest("%.*f", value, 0, 400));
+    if (fmt == chars_format::scientific) return put(first, last, shortest("%.*e", value, 0, 17));
+    return put(first, last, shortest("%.*g", value, 1, 17));
+}
+
+// Without a format: the shorter of the shortest fixed and the shortest
+// scientific text, fixed when both are as long.
 inline to_chars_result to_chars(char* first, char* last, double value) {
-    return to_chars(first, last, value, chars_format::general);
+    using namespace twofold_charconv;
+    const string sci = shortest("%.*e", value, 0, 17);
+    const string fix = shortest("%.*f", value, 0, 400);
+    return put(first, last, !fix.empty() && (sci.empty() || fix.size() <= sci.size()) ? fix : sci);
 }
 
 }  // namespace std

@@ -15,6 +15,10 @@ if ! cmp -s tests/web/package-lock.json tests/web/node_modules/.twofold-lock 2>/
     (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
     cp tests/web/package-lock.json tests/web/node_modules/.twofold-lock
 fi
+echo "twofold: the web build's number texts against the desktop's"
+out=$(node build-web/test/twofold-web-charconv-test.js 2>&1) || true
+echo "$out"
+[[ $out == *"charconv: 0 failed"* ]] || { echo "twofold: the web build writes or reads numbers unlike the desktop" >&2; exit 1; }
 echo "twofold: browser tests in headless Chromium"
 cd tests/web
 node --test --test-reporter=spec --test-concurrency=1 ./*.test.js

@@ -130,6 +130,73 @@ test('touch taps open a board, touch swipes move its tiles by the rules, a secon
   await context.close();
 });
 
+test('music starts at the first touch, loops, and each track stops on its own; clicks play once', async () => {
+  const context = await env.browser.newContext(g.PHONE);
+  const page = await g.open(context, env.url);
+  const touch = await g.Touch.on(page);
+  await g.until(page, (s) => s.screen === 'rm_game', 15000);
+  await g.frames(page, 45);
+  // The menu has started its track, but no sound may start before a touch.
+  const before = await page.evaluate(() => ({ ctx: twofoldPage.audio.ctx, looped: [...twofoldPage.audio.looped] }));
+  assert.equal(before.ctx, null);
+  assert.equal(before.looped.length, 1, 'tracks asked for: ' + before.looped);
+  const first = before.looped[0];
+
+  const playing = () => page.evaluate(() => {
+    const a = twofoldPage.audio, out = {};
+    for (const [name, set] of a.sources) if (set.size) out[name] = [...set].map((src) => src.loop);
+    return { state: a.ctx && a.ctx.state, out };
+  });
+  // A tap on empty ground: the context starts and the track plays, looped.
+  await touch.tap(320, 180);
+  await page.waitForFunction((t) => twofoldPage.audio.playing(t) === 1, first, { timeout: 5000 });
+  let now = await playing();
+  assert.equal(now.state, 'running');
+  assert.deepEqual(now.out, { [first]: [true] });
+
+  // The music button: its click plays once, the old track stops, a new one loops.
+  await touch.tap(120, 1050);
+  const next = await g.frames(page, 5).then((s) => 'snd_bg' + (g.entity(s, 'button_music').sound || ''));
+  await page.waitForFunction((t) => twofoldPage.audio.playing(t) === 1, next, { timeout: 5000 });
+  now = await playing();
+  assert.notEqual(next, first);
+  assert.equal(now.out[first], undefined, 'the first track still plays');
+  assert.deepEqual(now.out[next], [true]);
+  for (const [name, loops] of Object.entries(now.out)) if (name.startsWith('snd_skr')) assert.deepEqual(loops, [false], name);
+  assert.deepEqual(page.errors, []);
+  await context.close();
+});
+
+test('an unchanged frame is not drawn again: nothing is drawn at rest, a resize draws once, a moving menu draws its frames', async () => {
+  const context = await env.browser.newContext(g.DESKTOP);
+  const page = await g.open(context, env.url);
+  await g.until(page, (s) => s.screen === 'rm_game', 15000);
+  await g.frames(page, 60);
+  await page.evaluate(() => {
+    window.drawn = 0;
+    const begin = twofoldPage.begin;
+    twofoldPage.begin = (...a) => { window.drawn += 1; return begin(...a); };
+  });
+  await g.frames(page, 30);
+  assert.equal(await page.evaluate(() => window.drawn), 0, 'frames drawn at rest');
+  // A resize draws the same frame once more, at the new size.
+  await page.setViewportSize({ width: 900, height: 700 });
+  await g.frames(page, 10);
+  assert.equal(await page.evaluate(() => window.drawn), 1, 'frames drawn after a resize');
+  assert.deepEqual(await page.evaluate(() => [document.getElementById('game').width, document.getElementById('game').height]), [900, 700]);
+  // The menu's classic button opens its panel: frames change, each is drawn.
+  const [cx, cy] = await g.toCss(page, 320, 400);
+  await page.evaluate(() => (window.drawn = 0));
+  const a = await g.state(page);
+  await page.mouse.click(cx, cy);
+  await g.frames(page, 20);
+  const b = await g.state(page);
+  const drawn = await page.evaluate(() => window.drawn);
+  assert.ok(drawn >= 10 && drawn <= b.frame - a.frame + 1, `drew ${drawn} frames in ${b.frame - a.frame} updates`);
+  assert.deepEqual(page.errors, []);
+  await context.close();
+});
+
 // A mouse drag and a pen stroke, each through its own kind of event.
 class Mouse {
   constructor(page) { this.page = page; }
