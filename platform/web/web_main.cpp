@@ -7,8 +7,6 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -31,6 +29,7 @@
 #include "platform/sdl/present_gate.hpp"
 #include "platform/sdl/renderer.hpp"
 #include "platform/web/web_input.hpp"
+#include "shell/settings.hpp"
 #ifdef TWOFOLD_WEB_TEST_VIEW
 #include "platform/headless/trace.hpp"
 #endif
@@ -57,6 +56,10 @@ EM_JS(void, js_text, (const char* text, int font, int px, int x, int y, int r, i
 EM_JS(void, js_end, (), { twofoldPage.end(); });
 EM_JS(void, js_sound, (int play, const char* name, int loop), { twofoldPage.sound(play, UTF8ToString(name), loop); });
 EM_JS(void, js_sync_settings, (), { twofoldPage.syncSettings(); });
+EM_JS(void, js_note, (const char* text), {
+    console.warn(UTF8ToString(text));
+    twofoldPage.note(UTF8ToString(text));
+});
 #ifdef TWOFOLD_WEB_TEST_VIEW
 EM_JS(double, js_seed, (), { return twofoldPage.seed(); });
 #endif
@@ -84,26 +87,6 @@ std::string read_text(const std::filesystem::path& file) {
     return ss.str();
 }
 
-// Notices every completed write in the settings folder: each write replaces
-// its file by renaming a new one over it, so the file's inode changes.
-class SettingsWatch {
-public:
-    bool changed() {
-        std::map<std::string, std::uint64_t> now;
-        std::error_code ec;
-        for (std::filesystem::directory_iterator it(kSettingsDir, ec), end; !ec && it != end; it.increment(ec)) {
-            struct stat st {};
-            if (::stat(it->path().c_str(), &st) == 0) now[it->path().filename().string()] = st.st_ino;
-        }
-        if (now == seen_) return false;
-        seen_ = std::move(now);
-        return true;
-    }
-
-private:
-    std::map<std::string, std::uint64_t> seen_;
-};
-
 struct Web {
     SpriteBook sprites;
     std::map<std::string, int, std::less<>> sprite_ids;
@@ -113,7 +96,7 @@ struct Web {
     sdl::FixedStep clock{1'000'000, 60, kMaxUpdatesPerFrame};  // microseconds
     sdl::PresentGate gate;
     WebInput input;
-    SettingsWatch settings;
+    bool settings_written = false;  // a file was replaced since the last copy to IndexedDB
     std::set<std::pair<int, int>> scaled;  // (sprite, steps) rasters the page holds
     int scaled_made = 0;
     bool hidden = false;
@@ -219,7 +202,11 @@ EM_BOOL on_animation_frame(double time_ms, void*) {
         for (const SoundCommand& s : w.rt->step(w.input.take()).sounds)
             js_sound(s.kind == SoundCommand::Kind::Play, s.name.c_str(), s.loop);
     }
-    if (updates > 0 && w.settings.changed()) js_sync_settings();
+    // One copy to IndexedDB for all the files this frame's updates replaced.
+    if (w.settings_written) {
+        w.settings_written = false;
+        js_sync_settings();
+    }
     if (w.gate.should_present(w.rt->last_frame().draws)) w.present(w.rt->last_frame().draws);
     return EM_TRUE;
 }
@@ -297,10 +284,18 @@ int main() {
     Services services;
     services.clock_seed = web::clock_seed;
     services.settings_dir = web::kSettingsDir;
+    // Written at once (a page has no writer thread); each completed replace
+    // is copied to IndexedDB after the frame.
+    SettingsOptions settings;
+    settings.mode = SettingsMode::Synchronous;
+    settings.persisted = [](const std::string&) {
+        if (web::game) web::game->settings_written = true;
+    };
+    settings.report = [](const std::string& message) { js_note(message.c_str()); };
+    services.settings = std::make_shared<SettingsStore>(web::kSettingsDir, std::move(settings));
     services.sprites = w->sprites;
     w->rt = std::make_unique<Runtime>(std::move(services));
     web::game = w;
-    w->settings.changed();  // what the folder held at start is already stored
     EM_ASM({ twofoldPage.started(); });  // sends the size, then input
     start_game(*w->rt);
     w->clock.restart(static_cast<std::uint64_t>(emscripten_get_now() * 1000.0));
