@@ -40,7 +40,7 @@ mkdir -p "$site/assets/sprites" "$site/assets/sounds" "$site/fonts" "$site/icons
 page=platform/web/page
 cp "$page/index.html" "$page/manifest.webmanifest" "$page/twofold-page.js" "$site/"
 cp "$build/twofold.js" "$build/twofold.wasm" "$site/"
-cp assets/sprites.manifest assets/fonts.manifest "$site/assets/"
+cp assets/*.manifest "$site/assets/"
 cp assets/sprites/*.svg "$site/assets/sprites/"
 cp assets/sounds/*.ogg "$site/assets/sounds/"
 

@@ -207,7 +207,9 @@ EM_BOOL on_animation_frame(double time_ms, void*) {
         w.settings_written = false;
         js_sync_settings();
     }
-    if (w.gate.should_present(w.rt->last_frame().draws)) w.present(w.rt->last_frame().draws);
+    // Nothing to show before the first update has run.
+    if (w.rt->frame_number() > 0 && w.gate.should_present(w.rt->last_frame().draws))
+        w.present(w.rt->last_frame().draws);
     return EM_TRUE;
 }
 
