@@ -301,6 +301,7 @@ int main() {
     EM_ASM({ twofoldPage.started(); });  // sends the size, then input
     start_game(*w->rt);
     w->clock.restart(static_cast<std::uint64_t>(emscripten_get_now() * 1000.0));
+    w->clock.make_due();  // the first frame is made at the first animation frame, as on the desktop
     emscripten_request_animation_frame_loop(web::on_animation_frame, nullptr);
     return 0;
 }

@@ -86,3 +86,24 @@ test('the service worker keeps every file of the site', async () => {
   assert.deepEqual(cached.filter((f) => f !== '').sort(), want.sort());
   await context.close();
 });
+
+test('without WebAssembly the page says so; without Web Audio it says so and the game plays silently', async () => {
+  for (const [missing, script, plays] of [
+    ['WebAssembly', 'delete window.WebAssembly;', false],
+    ['Web Audio', 'delete window.AudioContext; delete window.webkitAudioContext;', true],
+  ]) {
+    const context = await browser.newContext(g.DESKTOP);
+    await context.addInitScript(script);
+    const page = await context.newPage();
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(String(e)));
+    await page.goto(server.url);
+    const note = page.locator('#note');
+    await note.waitFor({ state: 'visible', timeout: 10000 });
+    assert.match(await note.textContent(), new RegExp(missing.replace(' ', ' ?'), 'i'), missing);
+    if (plays) await page.waitForFunction(() => performance.getEntriesByName('twofold-first-frame').length === 1, null, { timeout: 20000 });
+    else assert.equal(await page.evaluate(() => typeof window.Module), 'undefined', 'the game started without WebAssembly');
+    assert.deepEqual(errors, [], missing);
+    await context.close();
+  }
+});
