@@ -78,13 +78,18 @@ test('the updates keep to 60 a second and stop while the page is hidden', async 
   const b = await g.state(page);
   // Headless animation frames come at 60 a second: about 60 updates.
   assert.ok(b.frame - a.frame >= 50 && b.frame - a.frame <= 70, 'updates in one second: ' + (b.frame - a.frame));
-  await page.evaluate(() => Module._twofold_visibility(1));
+  // The page's own visibility handler, told that the tab is hidden.
+  const visibility = (hidden) => page.evaluate((hidden) => {
+    Object.defineProperty(document, 'hidden', { value: hidden, configurable: true });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  await visibility(true);
   const c = await g.state(page);
   await page.waitForTimeout(500);
   const d = await g.state(page);
   assert.equal(d.frame, c.frame, 'updates while hidden');
   // Shown again: on from there, with no burst making up for the half second.
-  await page.evaluate(() => Module._twofold_visibility(0));
+  await visibility(false);
   await page.waitForTimeout(100);
   const e = await g.state(page);
   assert.ok(e.frame - d.frame <= 12, 'updates in 0.1 s after showing: ' + (e.frame - d.frame));
