@@ -236,17 +236,23 @@ struct VirtualDisplay {
     std::unique_ptr<Child> server;
     std::string name;
     explicit VirtualDisplay(const std::string& size) {
-        // Xvfb picks a free display and writes its number to the pipe.
-        int fds[2];
-        if (::pipe(fds) != 0) return;
-        server = std::make_unique<Child>(
-            std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", size + "x24", "-nolisten", "tcp"});
-        ::close(fds[1]);
-        std::string number;
-        char c;
-        while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        ::close(fds[0]);
-        if (!number.empty()) name = ":" + number;
+        // On a machine where many virtual servers start and stop at once, a
+        // fresh server now and then takes no clients: try another.
+        for (int attempt = 0; attempt < 3 && name.empty(); ++attempt) {
+            if (server) server->stop(SIGTERM, 2000ms);
+            // Xvfb picks a free display and writes its number to the pipe.
+            int fds[2];
+            if (::pipe(fds) != 0) return;
+            server = std::make_unique<Child>(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                                                      size + "x24", "-nolisten", "tcp"});
+            ::close(fds[1]);
+            std::string number;
+            char c;
+            while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+            ::close(fds[0]);
+            if (!number.empty() && shell("DISPLAY=:" + number + " xdotool getmouselocation >/dev/null").status == 0)
+                name = ":" + number;
+        }
     }
     ~VirtualDisplay() {
         if (server) server->stop(SIGTERM, 2000ms);
@@ -334,21 +340,27 @@ TEST(GameBinary, ShowsTheCanvasLetterboxedAndHoldsWhileHidden) {
     const fs::path assets = tmp.path / "assets";
     make_assets(assets);
 
-    VirtualDisplay xvfb("800x800");
-    ASSERT_FALSE(xvfb.name.empty()) << "Xvfb did not start";
-    const std::string display = xvfb.name;
-
-    // 500 x 710: the canvas at 0.625 (400 x 710) with 50-pixel bars on the sides.
-    const std::string env = "DISPLAY=" + display + " ";
-    ::setenv("DISPLAY", display.c_str(), 1);
-    Child game({"sh", "-c",
-                "exec " + game_env(tmp.path, assets, true) + "TWOFOLD_WINDOW=500x710 '" TWOFOLD_GAME_PATH "'"});
-
-    std::string window;
-    for (int i = 0; i < 100 && window.empty() && game.running(); ++i) {
-        Result r = shell(env + "xdotool search --name '^Twofold$'");
-        if (r.status == 0) window = r.output.substr(0, r.output.find('\n'));
-        else std::this_thread::sleep_for(50ms);
+    // A game that found no display on a fresh server is started again on
+    // another one: on a busy machine a new server now and then refuses it.
+    std::unique_ptr<VirtualDisplay> xvfb;
+    std::unique_ptr<Child> game;
+    std::string display, env, window;
+    for (int attempt = 0; attempt < 3 && window.empty(); ++attempt) {
+        game.reset();
+        xvfb = std::make_unique<VirtualDisplay>("800x800");
+        ASSERT_FALSE(xvfb->name.empty()) << "Xvfb did not start";
+        display = xvfb->name;
+        // 500 x 710: the canvas at 0.625 (400 x 710) with 50-pixel bars on the sides.
+        env = "DISPLAY=" + display + " ";
+        ::setenv("DISPLAY", display.c_str(), 1);
+        game = std::make_unique<Child>(std::vector<std::string>{
+            "sh", "-c", "exec " + game_env(tmp.path, assets, true) + "TWOFOLD_WINDOW=500x710 '" TWOFOLD_GAME_PATH "'"});
+        for (int i = 0; i < 100 && window.empty() && game->running(); ++i) {
+            Result r = shell(env + "xdotool search --name '^Twofold$'");
+            if (r.status == 0) window = r.output.substr(0, r.output.find('\n'));
+            else std::this_thread::sleep_for(50ms);
+        }
+        if (window.empty() && game->running()) break;  // running but windowless: a real fault, no retry
     }
     ASSERT_FALSE(window.empty()) << "no window named Twofold appeared";
 
@@ -372,8 +384,8 @@ TEST(GameBinary, ShowsTheCanvasLetterboxedAndHoldsWhileHidden) {
     EXPECT_GE(std::stoi(colours), 2);   // not one blank colour
     EXPECT_TRUE(fs::is_directory(tmp.path / "data" / "Twofold" / "twofold")) << "settings folder not made";
 
-    EXPECT_TRUE(game.running());
-    EXPECT_EQ(game.stop(SIGTERM, 5000ms), 0);  // a quit request ends it cleanly
+    EXPECT_TRUE(game->running());
+    EXPECT_EQ(game->stop(SIGTERM, 5000ms), 0);  // a quit request ends it cleanly
     ::unsetenv("DISPLAY");
 }
 
