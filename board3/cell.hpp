@@ -14,11 +14,7 @@ public:
     using board_cell::board_cell;
 
     void on_draw() override { draw_tile(kBoard3.face_scale); }
-    void fields(FieldVisitor& v) override {
-        v.field("x2", x2);
-        v.field("nmb", nmb);
-        v.field("index", index);
-    }
+    TF_FIELDS(x2, nmb, index)
 };
 
 }  // namespace tf

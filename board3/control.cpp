@@ -16,19 +16,6 @@ void game3_control::on_create() {
     place_starting_tiles();
 }
 
-void game3_control::fields(FieldVisitor& v) {
-    v.field("x4", x4);
-    v.field("pressed_x", pressed_x);
-    v.field("pressed_y", pressed_y);
-    v.field("released_x", released_x);
-    v.field("released_y", released_y);
-    v.field("distance_x", distance_x);
-    v.field("distance_y", distance_y);
-    v.field("move1", move1);
-    v.field("move2", move2);
-    v.field("used1", used1);
-}
-
 void game3_control_square::on_create() { rt().rng().seed_from_clock(); }
 
 void game3_control_square::on_update() {

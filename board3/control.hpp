@@ -32,7 +32,7 @@ public:
     explicit game3_control(const board_parts<game3_control>& parts) : parts_(parts) {}
 
     void on_create() override;
-    void fields(FieldVisitor& v) override;
+    TF_FIELDS(x4, pressed_x, pressed_y, released_x, released_y, distance_x, distance_y, move1, move2, used1)
 
 private:
     const board_parts<game3_control>& parts_;
@@ -54,10 +54,7 @@ public:
 
     void on_create() override;
     void on_update() override;
-    void fields(FieldVisitor& v) override {
-        v.field("x1", x1);
-        v.field("x3", x3);
-    }
+    TF_FIELDS(x1, x3)
 
 private:
     game3_control* board_ = nullptr;  // found on first need; lives as long as the screen

@@ -41,13 +41,7 @@ public:
     double tp = 0;     // challenge marking 0 none, 1..4
 
     void on_draw() override;
-    void fields(FieldVisitor& v) override {
-        v.field("x2", x2);
-        v.field("nmb", nmb);
-        v.field("black", black);
-        v.field("tp", tp);
-        v.field("index", index);
-    }
+    TF_FIELDS(x2, nmb, black, tp, index)
 };
 
 // The label drawn for a value: font, offset of its top-left corner from the

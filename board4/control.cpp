@@ -54,25 +54,4 @@ void control::place_blocked_cells() {
     }
 }
 
-void control::fields(FieldVisitor& v) {
-    v.field("black", black);
-    v.field("x4", x4);
-    v.field("pressed_x", pressed_x);
-    v.field("pressed_y", pressed_y);
-    v.field("released_x", released_x);
-    v.field("released_y", released_y);
-    v.field("distance_x", distance_x);
-    v.field("distance_y", distance_y);
-    v.field("move1", move1);
-    v.field("move2", move2);
-    v.field("move3", move3);
-    v.field("used", used);
-    v.field("used1", used1);
-    v.field("used2", used2);
-    v.field("black1", black1);
-    v.field("black2", black2);
-    v.field("black3", black3);
-    v.field("black4", black4);
-}
-
 }  // namespace tf

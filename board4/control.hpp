@@ -35,7 +35,8 @@ public:
     const board_parts<control>& parts() const { return parts_; }
 
     void on_create() override;
-    void fields(FieldVisitor& v) override;
+    TF_FIELDS(black, x4, pressed_x, pressed_y, released_x, released_y, distance_x, distance_y, move1, move2,
+              move3, used, used1, used2, black1, black2, black3, black4)
 
 private:
     void place_blocked_cells();

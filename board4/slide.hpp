@@ -43,13 +43,7 @@ public:
 
     void on_draw() override { rt().draw_sprite(sprite, 0, x, y, scale, scale); }
 
-    void fields(FieldVisitor& v) override {
-        v.field("x1", x1);
-        v.field("x2", x2);
-        v.field("move", move);
-        v.field("timer", timer);
-        v.field("scale", scale);
-    }
+    TF_FIELDS(x1, x2, move, timer, scale)
 
 private:
     const BoardGeometry& geo_;

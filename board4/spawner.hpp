@@ -45,11 +45,7 @@ public:
 
     void on_create() override;
     void on_update() override;
-    void fields(FieldVisitor& v) override {
-        v.field("x1", x1);
-        v.field("x3", x3);
-        v.field("word", word);
-    }
+    TF_FIELDS(x1, x3, word)
 
 private:
     control* board_ = nullptr;  // found on first need; lives as long as the screen

@@ -179,30 +179,4 @@ void control_play::draw_animation() {
     }
 }
 
-void control_play::fields(FieldVisitor& v) {
-    v.field("x3", x3);
-    v.field("x2", x2);
-    v.field("x1", x1);
-    v.field("tped", tped);
-    v.field("tp1", tp1);
-    v.field("tp2", tp2);
-    v.field("tp3", tp3);
-    v.field("n1", n1);
-    v.field("ice1", ice1);
-    v.field("ice2", ice2);
-    v.field("tp11", tp11);
-    v.field("tp12", tp12);
-    v.field("tp21", tp21);
-    v.field("tp22", tp22);
-    v.field("wind", wind);
-    v.field("windnmb1", windnmb1);
-    v.field("windnmb2", windnmb2);
-    v.field("windnmb3", windnmb3);
-    v.field("wind1", wind1);
-    v.field("wind2", wind2);
-    v.field("wind3", wind3);
-    v.field("TP", TP);
-    v.field("timer", timer);
-}
-
 }  // namespace tf

@@ -70,7 +70,8 @@ public:
     void on_create() override;
     void on_update() override;
     void on_draw() override;
-    void fields(FieldVisitor& v) override;
+    TF_FIELDS(x3, x2, x1, tped, tp1, tp2, tp3, n1, ice1, ice2, tp11, tp12, tp21, tp22, wind, windnmb1,
+              windnmb2, windnmb3, wind1, wind2, wind3, TP, timer)
 
     // The cells of the board, by index; empty until the board is found.
     const Cells16& cells() const { return cells_; }

@@ -103,6 +103,25 @@ private:
     static constexpr std::string_view kind_name = NAME; \
     std::string_view kind() const override { return kind_name; }
 
+// Gives a kind its field list, each member named once, in the order the
+// trace and test messages show them: TF_FIELDS(x1, timer) lists `x1` as "x1"
+// and `timer` as "timer". A kind's fields are written beside its
+// declarations in this one line, and the trace takes them from it.
+#define TF_FIELDS(...) \
+    void fields(::tf::FieldVisitor& tf_visitor) override { TF_FOR_EACH(TF_FIELD_ONE, __VA_ARGS__) }
+#define TF_FIELD_ONE(member) tf_visitor.field(#member, member);
+
+// TF_FOR_EACH(M, a, b, c) expands to M(a) M(b) M(c), for up to 256 arguments.
+#define TF_FOR_EACH(macro, ...) __VA_OPT__(TF_EXPAND(TF_FOR_EACH_STEP(macro, __VA_ARGS__)))
+#define TF_FOR_EACH_STEP(macro, first, ...) \
+    macro(first) __VA_OPT__(TF_FOR_EACH_AGAIN TF_PARENS(macro, __VA_ARGS__))
+#define TF_FOR_EACH_AGAIN() TF_FOR_EACH_STEP
+#define TF_PARENS ()
+#define TF_EXPAND(...) TF_EXPAND3(TF_EXPAND3(TF_EXPAND3(TF_EXPAND3(__VA_ARGS__))))
+#define TF_EXPAND3(...) TF_EXPAND2(TF_EXPAND2(TF_EXPAND2(TF_EXPAND2(__VA_ARGS__))))
+#define TF_EXPAND2(...) TF_EXPAND1(TF_EXPAND1(TF_EXPAND1(TF_EXPAND1(__VA_ARGS__))))
+#define TF_EXPAND1(...) __VA_ARGS__
+
 class Runtime {
 public:
     using ScreenStart = std::function<void(Runtime&)>;

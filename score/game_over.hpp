@@ -22,11 +22,7 @@ public:
     void on_create() override;
     void on_update() override;
     void on_draw() override;
-    void fields(FieldVisitor& v) override {
-        v.field("alpha", alpha);
-        v.field("timer", timer);
-        v.field("gold", gold);
-    }
+    TF_FIELDS(alpha, timer, gold)
 };
 
 }  // namespace tf

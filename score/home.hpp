@@ -17,10 +17,7 @@ public:
     void on_create() override;
     void on_update() override;
     void on_draw() override;
-    void fields(FieldVisitor& v) override {
-        v.field("x1", x1);
-        v.field("gold", gold);
-    }
+    TF_FIELDS(x1, gold)
 };
 
 class button final : public home_button {

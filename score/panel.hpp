@@ -35,12 +35,7 @@ public:
 
     void on_update() override;
     void on_draw() override;
-    void fields(FieldVisitor& v) override {
-        v.field("top", top);
-        v.field("gold", gold);
-        v.field("x2", x2);
-        v.field("x3", x3);
-    }
+    TF_FIELDS(top, gold, x2, x3)
 
 protected:
     explicit score_panel(const SlotLayout& slots) : slots_(slots) {}

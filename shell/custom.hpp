@@ -21,14 +21,7 @@ public:
     void on_create() override;
     void on_update() override;
     void on_draw() override;
-    void fields(FieldVisitor& v) override {
-        v.field("x1", x1);
-        v.field("x2", x2);
-        v.field("x3", x3);
-        v.field("x4", x4);
-        v.field("timer", timer);
-        v.field("alpha", alpha);
-    }
+    TF_FIELDS(x1, x2, x3, x4, timer, alpha)
 };
 
 // "GO!": at the end of its cooldown stores the custom choice and opens the
@@ -42,10 +35,7 @@ public:
     void on_create() override;
     void on_update() override;
     void on_draw() override;
-    void fields(FieldVisitor& v) override {
-        v.field("x4", x4);
-        v.field("timer", timer);
-    }
+    TF_FIELDS(x4, timer)
 };
 
 }  // namespace tf

@@ -15,10 +15,7 @@ public:
 
     void on_update() override;
     void on_draw() override;
-    void fields(FieldVisitor& v) override {
-        v.field("timer", timer);
-        v.field("alpha", alpha);
-    }
+    TF_FIELDS(timer, alpha)
 
 protected:
     virtual const char* target() const = 0;

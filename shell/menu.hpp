@@ -58,12 +58,7 @@ public:
     void on_create() override;
     void on_update() override;
     void on_draw() override;
-    void fields(FieldVisitor& v) override {
-        v.field("x1", x1);
-        v.field("x2", x2);
-        v.field("x4", x4);
-        v.field("timer", timer);
-    }
+    TF_FIELDS(x1, x2, x4, timer)
 
 private:
     void act();
@@ -80,10 +75,7 @@ public:
     void on_create() override;
     void on_update() override;
     void on_draw() override;
-    void fields(FieldVisitor& v) override {
-        v.field("x4", x4);
-        v.field("timer", timer);
-    }
+    TF_FIELDS(x4, timer)
 };
 
 // A button of the challenge panel: codes 0 to 4 start levels 1 to 5, code 5
@@ -103,13 +95,7 @@ public:
     void on_create() override;
     void on_update() override;
     void on_draw() override;
-    void fields(FieldVisitor& v) override {
-        v.field("x1", x1);
-        v.field("x2", x2);
-        v.field("x4", x4);
-        v.field("timer", timer);
-        v.field("play", play);
-    }
+    TF_FIELDS(x1, x2, x4, timer, play)
 
     // The level this button starts.
     double level() const;

@@ -18,13 +18,7 @@ public:
     void on_create() override;
     void on_update() override;
     void on_draw() override;
-    void fields(FieldVisitor& v) override {
-        v.field("sound", sound);
-        v.field("sound1", sound1);
-        v.field("x1", x1);
-        v.field("x3", x3);
-        v.field("timer", timer);
-    }
+    TF_FIELDS(sound, sound1, x1, x3, timer)
 };
 
 }  // namespace tf

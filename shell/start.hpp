@@ -16,10 +16,7 @@ public:
     void on_create() override;
     void on_update() override;
     void on_draw() override;
-    void fields(FieldVisitor& v) override {
-        v.field("x1", x1);
-        v.field("timer", timer);
-    }
+    TF_FIELDS(x1, timer)
 };
 
 }  // namespace tf

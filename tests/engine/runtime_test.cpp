@@ -284,5 +284,38 @@ TEST(RandomNumbers, ClockSeedReplaysTheSameSequence) {
     for (int i = 0; i < 100; ++i) ASSERT_EQ(a.whole(0, 1000), b.whole(0, 1000));
 }
 
+
+// The field list names each member as written and hands out the member
+// itself, in the listed order, inherited members included (the trace of a
+// kind shows base and own fields in the order its list gives).
+class listed_base : public Entity {
+public:
+    double shared = 1;
+};
+class listed final : public listed_base {
+public:
+    TF_KIND("listed")
+    double first = 2, second = 3;
+    TF_FIELDS(second, shared, first)
+};
+
+struct FieldLog final : FieldVisitor {
+    std::vector<std::string> names;
+    void field(std::string_view name, double& value) override {
+        names.emplace_back(name);
+        value += 10 * static_cast<double>(names.size());
+    }
+};
+
+TEST(FieldList, NamesEveryListedMemberInOrderAndReachesTheMemberItself) {
+    listed e;
+    FieldLog log;
+    e.fields(log);
+    EXPECT_EQ(log.names, (std::vector<std::string>{"second", "shared", "first"}));
+    EXPECT_EQ(e.second, 13);
+    EXPECT_EQ(e.shared, 21);
+    EXPECT_EQ(e.first, 32);
+}
+
 }  // namespace
 }  // namespace tf
