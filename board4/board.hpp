@@ -66,7 +66,13 @@ public:
     static constexpr double kSwipeThreshold = 50;  // a longer move along either axis is a swipe
     static constexpr double kKeySwipe = 200;       // length of the swipe an arrow key stands for
 
-    double x4 = 0;  // gesture phase
+    // Swipe phases (`x4`).
+    static constexpr double kIdle = 0;
+    static constexpr double kPressed = 1;
+    static constexpr double kReleased = 5;        // waiting for the snapshot
+    static constexpr double kSnapshotStored = 2;  // written by the undo button
+
+    double x4 = kIdle;  // swipe phase
     double pressed_x = 0, pressed_y = 0;    // pointer at the press
     double released_x = 0, released_y = 0;  // pointer at the release
     double distance_x = 0, distance_y = 0;  // absolute distances between the two
@@ -81,7 +87,8 @@ public:
 
     void on_update() override {
         swipe_step();
-        if (rt().g.pnt >= 1 && rt().g.pnt <= 4 && rt().g.pnt == std::floor(rt().g.pnt)) resolve();
+        const double pnt = rt().g.pnt;
+        if (pnt >= kMoveRight && pnt <= kMoveDown && pnt == std::floor(pnt)) resolve();
     }
     // Draws nothing; it only selects the font that later draws default to.
     void on_draw() override { rt().set_font("fnt_5"); }
@@ -114,7 +121,7 @@ protected:
     void reset_state() {
         x4 = pressed_x = pressed_y = released_x = released_y = distance_x = distance_y = 0;
         clear();
-        rt().g.pnt = 10;
+        rt().g.pnt = kPntWaiting;
         rt().g.nmb = 0;
     }
 
@@ -146,7 +153,7 @@ private:
         const Pointer& ptr = r.pointer();
         bool pressed = ptr.pressed, released = ptr.released;
         double px = ptr.press_x, py = ptr.press_y, rx = ptr.x, ry = ptr.y;
-        if (!pressed && !released && x4 == 0 && !r.input().keys.empty()) {
+        if (!pressed && !released && x4 == kIdle && !r.input().keys.empty()) {
             pressed = released = true;
             px = rx = geo_.centre_x();
             py = ry = geo_.centre_y();
@@ -158,37 +165,37 @@ private:
             }
         }
         // 1. Press.
-        if (pressed && x4 == 0 && !sliding()) {
-            r.g.pnt = 10;
+        if (pressed && x4 == kIdle && !sliding()) {
+            r.g.pnt = kPntWaiting;
             pressed_x = px;
             pressed_y = py;
-            x4 = 1;
+            x4 = kPressed;
         }
         // 2. Release.
-        if (released && x4 == 1) {
+        if (released && x4 == kPressed) {
             released_x = rx;
             released_y = ry;
             distance_x = std::fabs(pressed_x - released_x);
             distance_y = std::fabs(pressed_y - released_y);
-            x4 = 5;
+            x4 = kReleased;
         }
         // 3. Snapshot request, or a tap dropped. In the first frame without a
         // slide the spawner may not have placed the last move's tiles yet (it
         // can update after the undo button); the request waits for them, so
         // that the snapshot is the board the player saw.
-        if (x4 == 5) {
+        if (x4 == kReleased) {
             if (distance_x > kSwipeThreshold || distance_y > kSwipeThreshold) {
                 if (!spawn_due()) request_snapshot();
             } else {
-                x4 = 0;
+                x4 = kIdle;
             }
         }
         // 4. Direction, once the undo button has stored its snapshot.
-        if (x4 == 2) {
-            if (distance_x >= distance_y) r.g.pnt = pressed_x < released_x ? 1 : 2;
-            else r.g.pnt = pressed_y < released_y ? 4 : 3;
+        if (x4 == kSnapshotStored) {
+            if (distance_x >= distance_y) r.g.pnt = pressed_x < released_x ? kMoveRight : kMoveLeft;
+            else r.g.pnt = pressed_y < released_y ? kMoveDown : kMoveUp;
             r.play("snd_skr");
-            x4 = 0;
+            x4 = kIdle;
         }
     }
 
@@ -199,7 +206,7 @@ private:
         r.g.nmb += resolve_move(geo_, cells, direction, *this,
                                 [this](int from, int to, int d, int moved) { start_slide(from, to, d, moved); });
         if (sliding()) request_spawn();
-        r.g.pnt = 12;
+        r.g.pnt = kPntResolved;
     }
 
     const BoardGeometry& geo_;

@@ -46,14 +46,14 @@ void board_cell::draw_tile(double face_scale) {
 }
 
 void square::on_draw() {
-    if (black == 1) {
+    if (black == kBlocked) {
         rt().draw_sprite("spr_bg3", index, x, y, 1, 1, 0, kBlack, x2);
         nmb = -2;
         return;
     }
-    if (black != 0 && black != 2) return;
+    if (black != kOpen && black != kFrozen) return;
     draw_tile(1);
-    if (black == 2) rt().draw_sprite("spr_game_ice", 0, x, y, 1, 1, 0, kWhite, 0.6);
+    if (black == kFrozen) rt().draw_sprite("spr_game_ice", 0, x, y, 1, 1, 0, kWhite, 0.6);
     static constexpr std::string_view marks[] = {"spr_bg25", "spr_bg26", "spr_game_wind1", "spr_game_same1"};
     for (int t = 1; t <= 4; ++t)
         if (tp == t) rt().draw_sprite(marks[t - 1], 0, x, y, 1, 1, 0, kWhite, 0.9);

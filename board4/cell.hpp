@@ -37,7 +37,12 @@ public:
     TF_KIND("square")
     using board_cell::board_cell;
 
-    double black = 0;  // 0 normal, 1 blocked (a wall placed at set-up), 2 frozen
+    // Codes of `black`.
+    static constexpr double kOpen = 0;
+    static constexpr double kBlocked = 1;  // a wall placed at set-up
+    static constexpr double kFrozen = 2;
+
+    double black = kOpen;
     double tp = 0;     // challenge marking 0 none, 1..4
 
     void on_draw() override;

@@ -45,7 +45,7 @@ void control::place_blocked_cells() {
         if (q <= 3 && *flags[q] == 0 && s <= 3) {
             square& c = cell(quadrants[q][s]);
             c.x2 = 1;
-            c.black = 1;
+            c.black = square::kBlocked;
             c.nmb = -2;
             *flags[q] = 1;
             ++placed;

@@ -8,6 +8,11 @@
 
 namespace tf {
 
+inline constexpr int kMoveRight = 1;
+inline constexpr int kMoveLeft = 2;
+inline constexpr int kMoveUp = 3;
+inline constexpr int kMoveDown = 4;
+
 struct BoardGeometry {
     int side;           // cells per row and per column
     double x0, y0;      // centre of cell 0
@@ -28,19 +33,19 @@ struct BoardGeometry {
     // moves, columns left to right for vertical ones).
     constexpr int line_cell(int direction, int k, int p) const {
         switch (direction) {
-            case 1: return side * k + p;
-            case 2: return side * k + (side - 1 - p);
-            case 3: return side * (side - 1 - p) + k;
-            default: return side * p + k;
+            case kMoveRight: return side * k + p;
+            case kMoveLeft: return side * k + (side - 1 - p);
+            case kMoveUp: return side * (side - 1 - p) + k;
+            default: return side * p + k;  // kMoveDown
         }
     }
     // Index step from a cell to its neighbour toward the destination side.
     constexpr int line_step(int direction) const {
         switch (direction) {
-            case 1: return 1;
-            case 2: return -1;
-            case 3: return -side;
-            default: return side;
+            case kMoveRight: return 1;
+            case kMoveLeft: return -1;
+            case kMoveUp: return -side;
+            default: return side;  // kMoveDown
         }
     }
 };

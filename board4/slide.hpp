@@ -35,10 +35,10 @@ public:
             return;
         }
         const double d = geo_.glide() * move;
-        if (x1 == 1) x += d;
-        else if (x1 == 2) x -= d;
-        else if (x1 == 3) y -= d;
-        else if (x1 == 4) y += d;
+        if (x1 == kMoveRight) x += d;
+        else if (x1 == kMoveLeft) x -= d;
+        else if (x1 == kMoveUp) y -= d;
+        else if (x1 == kMoveDown) y += d;
     }
 
     void on_draw() override { rt().draw_sprite(sprite, 0, x, y, scale, scale); }

@@ -78,7 +78,7 @@ void freeze(control_play& p, const Cells16& cells, Rng& rng) {
     p.n1 = static_cast<double>(rng.whole(1, 2));
     // Only frozen tiles thaw; a wall stays a wall.
     for (square* c : cells)
-        if (c->black == 2) c->black = 0;
+        if (c->black == square::kFrozen) c->black = square::kOpen;
     // The ice animation shows the tiles frozen now, not those of an earlier
     // freeze whose animation may still be running.
     p.ice1 = p.ice2 = kNoCell;
@@ -87,8 +87,8 @@ void freeze(control_play& p, const Cells16& cells, Rng& rng) {
         for (int attempt = 0; attempt < 999; ++attempt) {
             const int i = draw_cell(rng);
             square& c = *cells[i];
-            if (c.x2 == 1 && c.black == 0) {
-                c.black = 2;
+            if (c.x2 == 1 && c.black == square::kOpen) {
+                c.black = square::kFrozen;
                 *records[t] = i;
                 break;
             }
@@ -106,7 +106,7 @@ bool portal_exchange(control_play& p, const Cells16& cells) {
     const int a = slot_cell(p.tp1), b = slot_cell(p.tp2);
     bool moved = false;
     // A wall on either portal would take or give a tile that is none.
-    if (a >= 0 && b >= 0 && a != b && cells[a]->black != 1 && cells[b]->black != 1) {
+    if (a >= 0 && b >= 0 && a != b && cells[a]->black != square::kBlocked && cells[b]->black != square::kBlocked) {
         square& A = *cells[a];
         square& B = *cells[b];
         if (A.x2 == 1) {

@@ -29,7 +29,7 @@ inline constexpr double kNoCell = 16;
 int slot_cell(double slot);
 
 // A cell that holds a tile an effect may act on: occupied and not a wall.
-inline bool holds_tile(const square& c) { return c.x2 == 1 && c.black != 1; }
+inline bool holds_tile(const square& c) { return c.x2 == 1 && c.black != square::kBlocked; }
 
 // --- markings --------------------------------------------------------------
 

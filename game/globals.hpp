@@ -7,7 +7,7 @@ namespace tf {
 
 struct Globals {
     double nmb = 0;    // the score
-    double pnt = 0;    // move-phase signal: 10 waiting, 1..4 direction, 12 move resolved / board ended
+    double pnt = 0;    // move-phase signal: kPntWaiting, a direction 1..4, or kPntResolved
     double play = 0;   // challenge level of the running 4x4 board, 0 none
     double sound = 0;  // 1 once a background track has been started in this run
     double type = 0;   // menu's custom choice: board size (always 1)
@@ -29,5 +29,10 @@ struct Globals {
         v.field("word", word);
     }
 };
+
+// Codes of the move-phase signal `pnt` besides the directions 1..4
+// (board4/geometry.hpp) it holds while a move is resolved.
+inline constexpr double kPntWaiting = 10;   // no move under way
+inline constexpr double kPntResolved = 12;  // a move resolved, or the board ended
 
 }  // namespace tf

@@ -41,7 +41,7 @@ void score_panel::on_update() {
     // 4. End of the board.
     if (x3 == 0 && board_has_ended()) x3 = 1;
     if (x3 == 1) {
-        r.g.pnt = 12;
+        r.g.pnt = kPntResolved;
         r.create<game4_ui>(320, 500, Layer::Draw1);
         x3 = 2;
     }

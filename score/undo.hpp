@@ -52,10 +52,19 @@ class undo_button : public snapshot_keeper {
 public:
     static constexpr int kCells = Board::kCells;
 
+    // Undo states (`last`, above).
+    static constexpr double kNoUndo = -1;
+    static constexpr double kSnapshotAsked = 1;
+    static constexpr double kSnapshotTaken = 2.5;
+    static constexpr double kChangedNothing = 0;
+    static constexpr double kBoardDiffers = 2;
+    static constexpr double kUndoAvailable = 1.5;
+    static constexpr double kUndoUsed = 0.5;
+
     std::array<double, kCells> square_1{};  // snapshot: x2 of cell N (field squareN_1)
     std::array<double, kCells> square_2{};  // snapshot: nmb of cell N (field squareN_2)
     double Score = 0;                       // snapshot: the score
-    double last = -1;                       // undo state (above)
+    double last = kNoUndo;                  // undo state (above)
     std::array<double, kCells> square_1_1{};  // previous snapshot: x2 of cell N (field squareN_1_1)
     std::array<double, kCells> square_2_1{};  // previous snapshot: nmb of cell N (field squareN_2_1)
     double Score_1 = 0;                       // previous snapshot: the score
@@ -72,18 +81,18 @@ public:
         Score_1 = Score;
     }
 
-    void ask_snapshot() override { last = 1; }
+    void ask_snapshot() override { last = kSnapshotAsked; }
 
     // If a snapshot was asked for: record every cell and the score, answer.
     void snapshot_step() {
-        if (last != 1 || !board) return;
+        if (last != kSnapshotAsked || !board) return;
         for (int i = 0; i < kCells; ++i) {
             square_1[i] = board->cells[i]->x2;
             square_2[i] = board->cells[i]->nmb;
         }
         Score = rt().g.nmb;
-        board->x4 = 2;
-        last = 2.5;
+        board->x4 = Board::kSnapshotStored;
+        last = kSnapshotTaken;
     }
 
     // Every update: snapshot, comparison, revert or promote, tap, cooldown.
@@ -92,9 +101,10 @@ public:
         // With no undo yet there is no snapshot to compare: the start values
         // are no board (a board that ends before its first swipe must not
         // make them the undo target).
-        if (rt().g.pnt == 12 && last != -1) last = board_matches_snapshot() ? 0 : 2;
-        if (last == 0) revert();
-        else if (last == 2) promote();
+        if (rt().g.pnt == kPntResolved && last != kNoUndo)
+            last = board_matches_snapshot() ? kChangedNothing : kBoardDiffers;
+        if (last == kChangedNothing) revert();
+        else if (last == kBoardDiffers) promote();
         tap_step();
         if (x1 == 1) {
             timer += 1;
@@ -154,13 +164,13 @@ private:
     // undo: a tap then restores nothing rather than emptying the board.
     void revert() {
         if (!has_previous_) {
-            last = -1;
+            last = kNoUndo;
             return;
         }
         square_1 = square_1_1;
         square_2 = square_2_1;
         Score = Score_1;
-        last = 2;
+        last = kBoardDiffers;
     }
 
     void promote() {
@@ -168,7 +178,7 @@ private:
         square_2_1 = square_2;
         Score_1 = Score;
         has_previous_ = true;
-        last = 1.5;
+        last = kUndoAvailable;
     }
 
     void tap_step() {
@@ -178,13 +188,13 @@ private:
         if (sliding() || challenge_running()) return;
         r.play("snd_skr1");
         x1 = 1;
-        if (last >= 1 && board) {
+        if (last >= kSnapshotAsked && board) {  // asked, taken, differs or available
             for (int i = 0; i < kCells; ++i) {
                 board->cells[i]->x2 = square_1[i];
                 board->cells[i]->nmb = square_2[i];
             }
             r.g.nmb = Score;
-            last = 0.5;
+            last = kUndoUsed;
             // A tap after the last slide of a move but before the spawner has
             // placed that move's tiles takes the whole move back: the restored
             // board must not receive them.
