@@ -37,7 +37,8 @@ std::string value_text(double v) {
 
 void board_cell::draw_tile(double face_scale) {
     Runtime& r = rt();
-    r.draw_sprite("spr_bg3", index, x, y, face_scale, face_scale, 0, kWhite, x2);
+    r.draw({.sprite = "spr_bg3", .frame = index, .x = x, .y = y, .xscale = face_scale, .yscale = face_scale,
+            .alpha = x2});
     const ValueLabel label = value_label(nmb);
     if (label.most) nmb = 100000;
     r.set_font(label.font);
@@ -47,16 +48,16 @@ void board_cell::draw_tile(double face_scale) {
 
 void square::on_draw() {
     if (black == kBlocked) {
-        rt().draw_sprite("spr_bg3", index, x, y, 1, 1, 0, kBlack, x2);
+        rt().draw({.sprite = "spr_bg3", .frame = index, .x = x, .y = y, .colour = kBlack, .alpha = x2});
         nmb = -2;
         return;
     }
     if (black != kOpen && black != kFrozen) return;
     draw_tile(1);
-    if (black == kFrozen) rt().draw_sprite("spr_game_ice", 0, x, y, 1, 1, 0, kWhite, 0.6);
+    if (black == kFrozen) rt().draw({.sprite = "spr_game_ice", .x = x, .y = y, .alpha = 0.6});
     static constexpr std::string_view marks[] = {"spr_bg25", "spr_bg26", "spr_game_wind1", "spr_game_same1"};
     for (int t = 1; t <= 4; ++t)
-        if (tp == t) rt().draw_sprite(marks[t - 1], 0, x, y, 1, 1, 0, kWhite, 0.9);
+        if (tp == t) rt().draw({.sprite = marks[t - 1], .x = x, .y = y, .alpha = 0.9});
 }
 
 }  // namespace tf

@@ -41,7 +41,7 @@ public:
         else if (x1 == kMoveDown) y += d;
     }
 
-    void on_draw() override { rt().draw_sprite(sprite, 0, x, y, scale, scale); }
+    void on_draw() override { rt().draw({.sprite = sprite, .x = x, .y = y, .xscale = scale, .yscale = scale}); }
 
     TF_FIELDS(x1, x2, move, timer, scale)
 

@@ -127,7 +127,8 @@ void control_play::on_draw() {
     // frame 1 below it once points are scored.
     if (const std::string_view banner = banner_image(r.g.play); !banner.empty()) {
         const bool scored = r.g.nmb > 0;
-        r.draw_sprite(banner, scored ? 1 : 0, 320, scored ? 350 : 330, 1, 1, 0, kTeal, 0.4);
+        r.draw({.sprite = banner, .frame = scored ? 1.0 : 0.0, .x = 320, .y = scored ? 350.0 : 330.0,
+                .colour = kTeal, .alpha = 0.4});
     }
     // 2. The effect animation.
     if (TP != 0) draw_animation();
@@ -168,7 +169,7 @@ void control_play::draw_animation() {
             if (seen) continue;
             const square& c = *cells_[i];
             if (occupied_only && c.x2 != 1) continue;
-            r.draw_sprite(a->image, frame, c.x, c.y, 1, 1, 0, kWhite, alpha);
+            r.draw({.sprite = a->image, .frame = frame, .x = c.x, .y = c.y, .alpha = alpha});
         }
     }
     // 3. The end.

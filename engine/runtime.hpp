@@ -64,6 +64,21 @@ private:
     int order_;
 };
 
+// One sprite draw, by named fields in this order; the rest keep their
+// defaults (frame 0, unscaled, unturned, untinted, opaque):
+//   r.draw({.sprite = "spr_bg1", .x = 320, .y = 740, .alpha = 0.5});
+// The frame is a real number here, as the entities hold it; the draw
+// command gets it rounded down.
+struct SpriteDraw {
+    std::string_view sprite;
+    double frame = 0;
+    double x = 0, y = 0;
+    double xscale = 1, yscale = 1;
+    double rot = 0;  // degrees
+    Colour colour = kWhite;
+    double alpha = 1;
+};
+
 class Entity {
 public:
     virtual ~Entity() = default;
@@ -200,6 +215,9 @@ public:
 
     void draw_sprite(std::string_view sprite, double frame, double x, double y, double xscale = 1,
                      double yscale = 1, double rot = 0, Colour colour = kWhite, double alpha = 1);
+    void draw(const SpriteDraw& d) {
+        draw_sprite(d.sprite, d.frame, d.x, d.y, d.xscale, d.yscale, d.rot, d.colour, d.alpha);
+    }
     void set_font(std::string_view font) { font_ = font; }
     const std::string& font() const { return font_; }
     void draw_text(double x, double y, std::string_view text, Colour colour = kWhite, double alpha = 1);

@@ -25,6 +25,6 @@ void game4_ui::on_update() {
     }
 }
 
-void game4_ui::on_draw() { rt().draw_sprite(sprite, 0, x, y, 1, 1, 0, kWhite, alpha > 1 ? 1 : alpha); }
+void game4_ui::on_draw() { rt().draw({.sprite = sprite, .x = x, .y = y, .alpha = alpha > 1 ? 1 : alpha}); }
 
 }  // namespace tf

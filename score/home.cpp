@@ -26,11 +26,11 @@ void home_button::on_update() {
 
 void home_button::on_draw() {
     Runtime& r = rt();
-    r.draw_sprite("spr_bg22", 0, 305, 30, 1, 1, 0, kWhite, 0.5);
-    r.draw_sprite("spr_bg23", x1, 300, 30);
-    r.draw_sprite("spr_bg12", 0, x + 10, y + 10, 1, 1, 0, kWhite, 0.5);
-    r.draw_sprite("spr_bg11", x1, x, y);
-    r.draw_sprite("spr_bg19", 0, x, y, 1, 1, 0, kTeal, 0.4);
+    r.draw({.sprite = "spr_bg22", .x = 305, .y = 30, .alpha = 0.5});
+    r.draw({.sprite = "spr_bg23", .frame = x1, .x = 300, .y = 30});
+    r.draw({.sprite = "spr_bg12", .x = x + 10, .y = y + 10, .alpha = 0.5});
+    r.draw({.sprite = "spr_bg11", .frame = x1, .x = x, .y = y});
+    r.draw({.sprite = "spr_bg19", .x = x, .y = y, .colour = kTeal, .alpha = 0.4});
 }
 
 }  // namespace tf

@@ -49,23 +49,23 @@ void score_panel::on_update() {
 
 void score_panel::on_draw() {
     Runtime& r = rt();
-    r.draw_sprite("spr_bg1", 0, 320, 740);
+    r.draw({.sprite = "spr_bg1", .x = 320, .y = 740});
     for (int n = 0; n < slots_.side; ++n)
         for (int i = 0; i < slots_.side; ++i)
-            r.draw_sprite("spr_bg2", 0, slots_.x0 + slots_.pitch * i, slots_.y0 + slots_.pitch * n, slots_.scale,
-                          slots_.scale);
-    r.draw_sprite("spr_bg22", 0, 435, -30, 1, 1, 0, kWhite, 0.5);
-    r.draw_sprite("spr_bg23", 0, 430, -30);
-    r.draw_sprite("spr_bg22", 0, 150, 35, 1, 0.5, 0, kWhite, 0.5);
-    r.draw_sprite("spr_bg23", 0, 145, 20, 1, 0.5);
-    r.draw_sprite("spr_bg17", 0, 150, 130, 1, 0.5, 0, kWhite, 0.5);
-    r.draw_sprite("spr_bg9", 0, 140, 120, 1, 0.5);
-    r.draw_sprite("spr_bg21", 0, 145, 120, 1, 1, 0, kTeal, 0.4);
+            r.draw({.sprite = "spr_bg2", .x = slots_.x0 + slots_.pitch * i, .y = slots_.y0 + slots_.pitch * n,
+                    .xscale = slots_.scale, .yscale = slots_.scale});
+    r.draw({.sprite = "spr_bg22", .x = 435, .y = -30, .alpha = 0.5});
+    r.draw({.sprite = "spr_bg23", .x = 430, .y = -30});
+    r.draw({.sprite = "spr_bg22", .x = 150, .y = 35, .yscale = 0.5, .alpha = 0.5});
+    r.draw({.sprite = "spr_bg23", .x = 145, .y = 20, .yscale = 0.5});
+    r.draw({.sprite = "spr_bg17", .x = 150, .y = 130, .yscale = 0.5, .alpha = 0.5});
+    r.draw({.sprite = "spr_bg9", .x = 140, .y = 120, .yscale = 0.5});
+    r.draw({.sprite = "spr_bg21", .x = 145, .y = 120, .colour = kTeal, .alpha = 0.4});
     r.set_font("fnt_5");
     r.draw_text(133 - 15 * x2, 125, value_text(r.g.nmb), kTeal, 0.4);
-    r.draw_sprite("spr_bg18", 0, 440, 85, 1, 1, 0, kWhite, 0.5);
-    r.draw_sprite("spr_bg10", 0, 430, 75);
-    r.draw_sprite("spr_bg20", 0, 430, 75, 1, 1, 0, kTeal, 0.4);
+    r.draw({.sprite = "spr_bg18", .x = 440, .y = 85, .alpha = 0.5});
+    r.draw({.sprite = "spr_bg10", .x = 430, .y = 75});
+    r.draw({.sprite = "spr_bg20", .x = 430, .y = 75, .colour = kTeal, .alpha = 0.4});
     r.set_font("fnt_2");
     r.draw_text(420, 61, value_text(gold), kTeal, 0.4);
     if (best_line_shown()) {

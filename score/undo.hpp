@@ -117,11 +117,12 @@ public:
 
     void on_draw() override {
         Runtime& r = rt();
-        r.draw_sprite("spr_bg22", 0, 575, 30, 1, 1, 0, kWhite, 0.5);
-        r.draw_sprite("spr_bg23", x1, 570, 30);
-        r.draw_sprite("spr_bg14", 0, x + 10, y + 10, 1, 1, 0, kWhite, 0.5);
-        r.draw_sprite("spr_bg13", x1, x, y);
-        r.draw_sprite(challenge_running() ? "spr_bg24" : "spr_bg15", 0, x, y, 1, 1, 0, kTeal, 0.5);
+        r.draw({.sprite = "spr_bg22", .x = 575, .y = 30, .alpha = 0.5});
+        r.draw({.sprite = "spr_bg23", .frame = x1, .x = 570, .y = 30});
+        r.draw({.sprite = "spr_bg14", .x = x + 10, .y = y + 10, .alpha = 0.5});
+        r.draw({.sprite = "spr_bg13", .frame = x1, .x = x, .y = y});
+        r.draw({.sprite = challenge_running() ? "spr_bg24" : "spr_bg15", .x = x, .y = y, .colour = kTeal,
+                .alpha = 0.5});
     }
 
     void fields(FieldVisitor& v) override {

@@ -48,13 +48,13 @@ void game_button1::on_update() {
 
 void game_button1::on_draw() {
     Runtime& r = rt();
-    r.draw_sprite("spr_game_ui5", 0, x + 10, y + 10, 1, 1, 0, kWhite, alpha);
-    r.draw_sprite("spr_game_ui4", x4, x, y, 1, 1, 0, kWhite, alpha);
-    r.draw_sprite("spr_game_ui6", 0, x, y, x1 == 1 ? 1 : -1, 1, 0, kWhite, alpha);
+    r.draw({.sprite = "spr_game_ui5", .x = x + 10, .y = y + 10, .alpha = alpha});
+    r.draw({.sprite = "spr_game_ui4", .frame = x4, .x = x, .y = y, .alpha = alpha});
+    r.draw({.sprite = "spr_game_ui6", .x = x, .y = y, .xscale = x1 == 1 ? 1.0 : -1.0, .alpha = alpha});
     if (x1 == 0) {
         static constexpr const char* labels[] = {"spr_game_word1", "spr_game_word3", "spr_game_word5"};
         const int row = x3 == 1 ? 1 : x3 == 2 ? 2 : 0;
-        r.draw_sprite(labels[row], 0, x + 225, y - 70, 1, 1, 0, kWhite, alpha);
+        r.draw({.sprite = labels[row], .x = x + 225, .y = y - 70, .alpha = alpha});
     }
 }
 
@@ -90,8 +90,8 @@ void game_button2::on_update() {
 
 void game_button2::on_draw() {
     Runtime& r = rt();
-    r.draw_sprite("spr_game_ui8", 0, x + 10, y + 10, 1, 1, 0, kWhite, image_alpha);
-    r.draw_sprite("spr_game_ui7", x4, x, y, 1, 1, 0, kWhite, image_alpha);
+    r.draw({.sprite = "spr_game_ui8", .x = x + 10, .y = y + 10, .alpha = image_alpha});
+    r.draw({.sprite = "spr_game_ui7", .frame = x4, .x = x, .y = y, .alpha = image_alpha});
     r.set_font("fnt_4");
     r.draw_text(x - 35, y - 25, "GO!");
 }

@@ -10,6 +10,6 @@ void fade::on_update() {
     if (alpha > 1.5) rt().open_screen(target());
 }
 
-void fade::on_draw() { rt().draw_sprite("spr_fade", 0, x, y, 1, 1, 0, kWhite, alpha > 1 ? 1 : alpha); }
+void fade::on_draw() { rt().draw({.sprite = "spr_fade", .x = x, .y = y, .alpha = alpha > 1 ? 1 : alpha}); }
 
 }  // namespace tf

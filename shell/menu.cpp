@@ -66,7 +66,7 @@ void game_draw::on_draw() {
     // out and the next slides in; the title follows the oldest of them, so it
     // stays hidden until the old panel's buttons are gone.
     const game_button* b = rt().first<game_button>();
-    if (b && b->x >= kRestX) rt().draw_sprite("spr_game_ui15", 0, 320, 200);
+    if (b && b->x >= kRestX) rt().draw({.sprite = "spr_game_ui15", .x = 320, .y = 200});
     // A game that cannot save says so where the player looks, not only on
     // stderr; the current font is left as the other entities set it.
     if (!settings_note(rt()).empty()) {
@@ -181,12 +181,12 @@ void game_button::act() {
 
 void game_button::on_draw() {
     Runtime& r = rt();
-    r.draw_sprite("spr_game_ui2", 0, x + 10, y + 10, 1, 1, 0, kWhite, image_alpha);
-    r.draw_sprite("spr_game_ui1", x4, x, y, 1, 1, 0, kWhite, image_alpha);
+    r.draw({.sprite = "spr_game_ui2", .x = x + 10, .y = y + 10, .alpha = image_alpha});
+    r.draw({.sprite = "spr_game_ui1", .frame = x4, .x = x, .y = y, .alpha = image_alpha});
     const int code = static_cast<int>(x2);
     if (code == 0 || code == 1 || code == 2) {
         static constexpr const char* captions[] = {"spr_game_ui10", "spr_game_ui11", "spr_game_ui12"};
-        r.draw_sprite(captions[code], 0, x, y, 1, 1, 0, kWhite, image_alpha);
+        r.draw({.sprite = captions[code], .x = x, .y = y, .alpha = image_alpha});
     } else if (code == 11 || code == 12 || code == 21) {
         r.set_font("fnt");
         r.draw_text(x - 30, y - 20, code == 11 ? "3*3" : "4*4");
@@ -225,9 +225,9 @@ void game_button3::on_update() {
 
 void game_button3::on_draw() {
     Runtime& r = rt();
-    r.draw_sprite("spr_game_ui8", 0, x + 10, y + 10, 1, 1, 0, kWhite, image_alpha);
-    r.draw_sprite("spr_game_ui7", x4, x, y, 1, 1, 0, kWhite, image_alpha);
-    r.draw_sprite("spr_game_ui13", 0, x, y, 1, 1, 0, kWhite, image_alpha);
+    r.draw({.sprite = "spr_game_ui8", .x = x + 10, .y = y + 10, .alpha = image_alpha});
+    r.draw({.sprite = "spr_game_ui7", .frame = x4, .x = x, .y = y, .alpha = image_alpha});
+    r.draw({.sprite = "spr_game_ui13", .x = x, .y = y, .alpha = image_alpha});
 }
 
 // ---------------------------------------------------------------- game_button4
@@ -277,9 +277,9 @@ void game_button4::on_update() {
 
 void game_button4::on_draw() {
     Runtime& r = rt();
-    r.draw_sprite("spr_game_ui8", 0, x + 10, y + 10, 1, 1, 0, kWhite, image_alpha);
-    r.draw_sprite("spr_game_ui7", x4, x, y, 1, 1, 0, kWhite, image_alpha);
-    r.draw_sprite("spr_game_ui16", x2, x, y, 1, 1, 0, kWhite, image_alpha);
+    r.draw({.sprite = "spr_game_ui8", .x = x + 10, .y = y + 10, .alpha = image_alpha});
+    r.draw({.sprite = "spr_game_ui7", .frame = x4, .x = x, .y = y, .alpha = image_alpha});
+    r.draw({.sprite = "spr_game_ui16", .frame = x2, .x = x, .y = y, .alpha = image_alpha});
 }
 
 }  // namespace tf

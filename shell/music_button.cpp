@@ -64,10 +64,10 @@ void button_music::on_update() {
 
 void button_music::on_draw() {
     Runtime& r = rt();
-    r.draw_sprite("spr_game_ui5", 0, x + 10, y + 10);
-    r.draw_sprite("spr_game_ui4", x1, x, y);
-    r.draw_sprite("spr_game_ui17", 0, x, y);
-    if (sound == 10) r.draw_sprite("spr_game_music", 0, x + 300, y);
+    r.draw({.sprite = "spr_game_ui5", .x = x + 10, .y = y + 10});
+    r.draw({.sprite = "spr_game_ui4", .frame = x1, .x = x, .y = y});
+    r.draw({.sprite = "spr_game_ui17", .x = x, .y = y});
+    if (sound == 10) r.draw({.sprite = "spr_game_music", .x = x + 300, .y = y});
 }
 
 }  // namespace tf

@@ -22,6 +22,6 @@ void start::on_update() {
     }
 }
 
-void start::on_draw() { rt().draw_sprite("spr_start", 0, 320, 568); }
+void start::on_draw() { rt().draw({.sprite = "spr_start", .x = 320, .y = 568}); }
 
 }  // namespace tf

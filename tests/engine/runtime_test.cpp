@@ -229,6 +229,27 @@ TEST_F(RuntimeTest, CurrentFontStaysUntilChanged) {
     EXPECT_EQ(rt.font(), "fnt_5");
 }
 
+// A draw by named fields makes the command the positional form makes, each
+// field in its place and every left-out field at its default.
+TEST_F(RuntimeTest, NamedDrawFieldsLandWhereThePositionalOnesDo) {
+    rt.open_screen("one");
+    rt.first<probe>()->act = [](probe& self) {
+        Runtime& r = self.rt();
+        r.draw({.sprite = "box", .x = 3, .y = 4});
+        r.draw_sprite("box", 0, 3, 4);
+        r.draw({.sprite = "box", .frame = 1.7, .x = -3, .y = 9, .xscale = -1, .yscale = 0.5, .rot = 90,
+                .colour = kTeal, .alpha = 0.25});
+        r.draw_sprite("box", 1.7, -3, 9, -1, 0.5, 90, kTeal, 0.25);
+        r.draw({.sprite = "box", .x = 1, .y = 2, .yscale = 2, .alpha = 0.5});
+        r.draw_sprite("box", 0, 1, 2, 1, 2, 0, kWhite, 0.5);
+    };
+    const FrameOutput& f = rt.step({});
+    ASSERT_EQ(f.draws.size(), 6u);
+    for (std::size_t i = 0; i < 6; i += 2) EXPECT_EQ(f.draws[i], f.draws[i + 1]) << "pair " << i / 2;
+    EXPECT_EQ(std::get<DrawSprite>(f.draws[2]).frame, 1);
+    EXPECT_EQ(std::get<DrawSprite>(f.draws[4]).yscale, 2);
+}
+
 TEST(HitTest, UsesFrameSizeOriginAndScale) {
     Runtime rt(services());
     rt.add_screen("s", [](Runtime&) {});
