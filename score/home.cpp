@@ -2,6 +2,7 @@
 
 #include "game/layers.hpp"
 #include "score/rules.hpp"
+#include "shell/button.hpp"
 #include "shell/fade.hpp"
 
 namespace tf {
@@ -14,8 +15,7 @@ void home_button::on_create() {
 
 void home_button::on_update() {
     Runtime& r = rt();
-    const Pointer& p = r.pointer();
-    if (!p.pressed || x1 != 0 || !r.hit(*this, p.press_x, p.press_y)) return;
+    if (x1 != 0 || !pressed_on(*this)) return;
     r.play("snd_skr1");
     // Added to the count stored now: the game-over panel may have written
     // its reward since the board started.
@@ -28,8 +28,7 @@ void home_button::on_draw() {
     Runtime& r = rt();
     r.draw({.sprite = "spr_bg22", .x = 305, .y = 30, .alpha = 0.5});
     r.draw({.sprite = "spr_bg23", .frame = x1, .x = 300, .y = 30});
-    r.draw({.sprite = "spr_bg12", .x = x + 10, .y = y + 10, .alpha = 0.5});
-    r.draw({.sprite = "spr_bg11", .frame = x1, .x = x, .y = y});
+    draw_button(*this, {.shadow = "spr_bg12", .face = "spr_bg11", .frame = x1, .shadow_alpha = 0.5});
     r.draw({.sprite = "spr_bg19", .x = x, .y = y, .colour = kTeal, .alpha = 0.4});
 }
 

@@ -27,6 +27,7 @@
 #include "board3/control.hpp"
 #include "board4/control.hpp"
 #include "engine/runtime.hpp"
+#include "shell/button.hpp"
 
 namespace tf {
 
@@ -119,8 +120,7 @@ public:
         Runtime& r = rt();
         r.draw({.sprite = "spr_bg22", .x = 575, .y = 30, .alpha = 0.5});
         r.draw({.sprite = "spr_bg23", .frame = x1, .x = 570, .y = 30});
-        r.draw({.sprite = "spr_bg14", .x = x + 10, .y = y + 10, .alpha = 0.5});
-        r.draw({.sprite = "spr_bg13", .frame = x1, .x = x, .y = y});
+        draw_button(*this, {.shadow = "spr_bg14", .face = "spr_bg13", .frame = x1, .shadow_alpha = 0.5});
         r.draw({.sprite = challenge_running() ? "spr_bg24" : "spr_bg15", .x = x, .y = y, .colour = kTeal,
                 .alpha = 0.5});
     }
@@ -184,8 +184,7 @@ private:
 
     void tap_step() {
         Runtime& r = rt();
-        const Pointer& p = r.pointer();
-        if (!p.pressed || x1 != 0 || !r.hit(*this, p.press_x, p.press_y)) return;
+        if (x1 != 0 || !pressed_on(*this)) return;
         if (sliding() || challenge_running()) return;
         r.play("snd_skr1");
         x1 = 1;

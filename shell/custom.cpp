@@ -1,5 +1,6 @@
 #include "shell/custom.hpp"
 
+#include "shell/button.hpp"
 #include "shell/menu.hpp"
 #include "shell/settings.hpp"
 
@@ -48,8 +49,8 @@ void game_button1::on_update() {
 
 void game_button1::on_draw() {
     Runtime& r = rt();
-    r.draw({.sprite = "spr_game_ui5", .x = x + 10, .y = y + 10, .alpha = alpha});
-    r.draw({.sprite = "spr_game_ui4", .frame = x4, .x = x, .y = y, .alpha = alpha});
+    draw_button(*this, {.shadow = "spr_game_ui5", .face = "spr_game_ui4", .frame = x4, .shadow_alpha = alpha,
+                        .face_alpha = alpha});
     r.draw({.sprite = "spr_game_ui6", .x = x, .y = y, .xscale = x1 == 1 ? 1.0 : -1.0, .alpha = alpha});
     if (x1 == 0) {
         static constexpr const char* labels[] = {"spr_game_word1", "spr_game_word3", "spr_game_word5"};
@@ -90,8 +91,8 @@ void game_button2::on_update() {
 
 void game_button2::on_draw() {
     Runtime& r = rt();
-    r.draw({.sprite = "spr_game_ui8", .x = x + 10, .y = y + 10, .alpha = image_alpha});
-    r.draw({.sprite = "spr_game_ui7", .frame = x4, .x = x, .y = y, .alpha = image_alpha});
+    draw_button(*this, {.shadow = "spr_game_ui8", .face = "spr_game_ui7", .frame = x4, .shadow_alpha = image_alpha,
+                        .face_alpha = image_alpha});
     r.set_font("fnt_4");
     r.draw_text(x - 35, y - 25, "GO!");
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game/layers.hpp"
+#include "shell/button.hpp"
 #include "shell/custom.hpp"
 #include "shell/music_button.hpp"
 #include "shell/settings.hpp"
@@ -28,10 +29,7 @@ void show_arrows(Runtime& rt) {
 }  // namespace
 
 bool menu_tap(const Entity& button, double x4, double alpha) {
-    const Runtime& rt = button.rt();
-    const Pointer& p = rt.pointer();
-    return p.pressed && rt.hit(button, p.press_x, p.press_y) && x4 == 0 && alpha == 1 &&
-           !rt.exists<game4_room>();
+    return pressed_on(button) && x4 == 0 && alpha == 1 && !button.rt().exists<game4_room>();
 }
 
 bool menu_cooldown(double& pressed, double& timer) {
@@ -181,8 +179,8 @@ void game_button::act() {
 
 void game_button::on_draw() {
     Runtime& r = rt();
-    r.draw({.sprite = "spr_game_ui2", .x = x + 10, .y = y + 10, .alpha = image_alpha});
-    r.draw({.sprite = "spr_game_ui1", .frame = x4, .x = x, .y = y, .alpha = image_alpha});
+    draw_button(*this, {.shadow = "spr_game_ui2", .face = "spr_game_ui1", .frame = x4, .shadow_alpha = image_alpha,
+                        .face_alpha = image_alpha});
     const int code = static_cast<int>(x2);
     if (code == 0 || code == 1 || code == 2) {
         static constexpr const char* captions[] = {"spr_game_ui10", "spr_game_ui11", "spr_game_ui12"};
@@ -225,8 +223,8 @@ void game_button3::on_update() {
 
 void game_button3::on_draw() {
     Runtime& r = rt();
-    r.draw({.sprite = "spr_game_ui8", .x = x + 10, .y = y + 10, .alpha = image_alpha});
-    r.draw({.sprite = "spr_game_ui7", .frame = x4, .x = x, .y = y, .alpha = image_alpha});
+    draw_button(*this, {.shadow = "spr_game_ui8", .face = "spr_game_ui7", .frame = x4, .shadow_alpha = image_alpha,
+                        .face_alpha = image_alpha});
     r.draw({.sprite = "spr_game_ui13", .x = x, .y = y, .alpha = image_alpha});
 }
 
@@ -277,8 +275,8 @@ void game_button4::on_update() {
 
 void game_button4::on_draw() {
     Runtime& r = rt();
-    r.draw({.sprite = "spr_game_ui8", .x = x + 10, .y = y + 10, .alpha = image_alpha});
-    r.draw({.sprite = "spr_game_ui7", .frame = x4, .x = x, .y = y, .alpha = image_alpha});
+    draw_button(*this, {.shadow = "spr_game_ui8", .face = "spr_game_ui7", .frame = x4, .shadow_alpha = image_alpha,
+                        .face_alpha = image_alpha});
     r.draw({.sprite = "spr_game_ui16", .frame = x2, .x = x, .y = y, .alpha = image_alpha});
 }
 

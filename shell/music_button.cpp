@@ -2,6 +2,7 @@
 
 #include "board4/slide.hpp"
 #include "challenge/play.hpp"
+#include "shell/button.hpp"
 #include "shell/menu.hpp"
 #include "shell/music.hpp"
 #include "shell/settings.hpp"
@@ -42,8 +43,7 @@ void button_music::on_update() {
     // asks are false here; they stay because the button's rule names them.
     // The menu's library is built on the boards and the challenge, so asking
     // for their kinds keeps the direction.
-    const Pointer& p = rt().pointer();
-    if (p.pressed && rt().hit(*this, p.press_x, p.press_y) && x1 == 0 && !rt().exists<image_square>() &&
+    if (pressed_on(*this) && x1 == 0 && !rt().exists<image_square>() &&
         !rt().exists<control_play>()) {
         rt().play("snd_skr1");
         do {
@@ -64,8 +64,7 @@ void button_music::on_update() {
 
 void button_music::on_draw() {
     Runtime& r = rt();
-    r.draw({.sprite = "spr_game_ui5", .x = x + 10, .y = y + 10});
-    r.draw({.sprite = "spr_game_ui4", .frame = x1, .x = x, .y = y});
+    draw_button(*this, {.shadow = "spr_game_ui5", .face = "spr_game_ui4", .frame = x1});
     r.draw({.sprite = "spr_game_ui17", .x = x, .y = y});
     if (sound == 10) r.draw({.sprite = "spr_game_music", .x = x + 300, .y = y});
 }
