@@ -6,6 +6,7 @@
 #include "board3/cell.hpp"
 #include "board4/board.hpp"
 #include "board4/slide.hpp"
+#include "board4/spawner.hpp"
 
 namespace tf {
 
@@ -45,19 +46,10 @@ public:
 };
 
 // One tile after every move that moved a tile.
-class game3_control_square final : public Entity {
+class game3_control_square final : public board_spawner<game3_control> {
 public:
     TF_KIND("game3_control_square")
-
-    double x1 = 0;  // spawn request: 1 due, 0 idle
-    double x3 = 2;  // value of the tile being placed
-
-    void on_create() override;
-    void on_update() override;
     TF_FIELDS(x1, x3)
-
-private:
-    game3_control* board_ = nullptr;  // found on first need; lives as long as the screen
 };
 
 }  // namespace tf

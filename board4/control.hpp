@@ -11,6 +11,7 @@
 namespace tf {
 
 class control;
+class control_square;
 
 // The 4x4 board's kinds and numbers.
 struct board4_traits {
@@ -42,6 +43,22 @@ private:
     void place_blocked_cells();
 
     const board_parts<control>& parts_;
+};
+
+// The 4x4 spawner, held by the screen from its start.
+class control_square final : public board_spawner<control> {
+public:
+    TF_KIND("control_square")
+
+    double word = 0;  // during a spawn: tiles to add beyond the first; 0 between spawns
+
+    TF_FIELDS(x1, x3, word)
+
+protected:
+    // One per unoccupied cell, at most the global `word`.
+    double extra_tiles(control& board) override;
+    // Reports the move to the challenge controller, if the board has one.
+    void spawned(control& board) override;
 };
 
 }  // namespace tf

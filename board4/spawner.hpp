@@ -1,7 +1,8 @@
 // The spawners: once the last slide animation of a move has ended, they put
-// new tiles, all of one value, on random unoccupied cells. The placing is
-// shared by both boards; the 4x4 spawner adds up to the global `word` extra
-// tiles and reports the move to the challenge controller.
+// new tiles, all of one value, on random unoccupied cells. Written once for
+// both boards; the 4x4 spawner `control_square` (board4/control.hpp) adds up
+// to the global `word` extra tiles and reports the move to the challenge
+// controller.
 #pragma once
 
 #include <array>
@@ -9,8 +10,6 @@
 #include "engine/runtime.hpp"
 
 namespace tf {
-
-class control;
 
 // The value of a spawn: 4 with probability one in ten, else 2.
 inline double spawn_value(Rng& rng) { return rng.real10() < 1 ? 4 : 2; }
@@ -34,21 +33,34 @@ void spawn_tiles(Rng& rng, const std::array<Cell*, Cells>& cells, double value, 
     }
 }
 
-// The 4x4 spawner, held by the screen from its start.
-class control_square final : public Entity {
+// A spawner, written once over its board's traits: when a spawn is due and
+// no slide animation of the board is left, one value for the whole spawn,
+// then one tile plus the kind's extra ones, then the kind's report.
+template <class Board>
+class board_spawner : public Entity {
 public:
-    TF_KIND("control_square")
+    double x1 = 0;  // spawn request: 1 due, 0 idle
+    double x3 = 2;  // value of the tiles of the current spawn
 
-    double x1 = 0;    // spawn request: 1 due, 0 idle
-    double x3 = 2;    // value of the tiles of the current spawn
-    double word = 0;  // during a spawn: tiles to add beyond the first; 0 between spawns
+    void on_create() override { rt().rng().seed_from_clock(); }
+    void on_update() override {
+        Runtime& r = rt();
+        if (x1 != 1 || r.template exists<typename Board::traits::slide>()) return;
+        if (!board_) board_ = r.template first<Board>();
+        if (!board_) return;
+        x3 = spawn_value(r.rng());
+        const double count = 1 + extra_tiles(*board_);
+        spawn_tiles(r.rng(), board_->cells, x3, count, Board::traits::geometry.spawn_draw_max);
+        spawned(*board_);
+        x1 = 0;
+    }
 
-    void on_create() override;
-    void on_update() override;
-    TF_FIELDS(x1, x3, word)
+protected:
+    virtual double extra_tiles(Board&) { return 0; }  // tiles beyond the first
+    virtual void spawned(Board&) {}                   // after the tiles are placed
 
 private:
-    control* board_ = nullptr;  // found on first need; lives as long as the screen
+    Board* board_ = nullptr;  // found on first need; lives as long as the screen
 };
 
 }  // namespace tf
