@@ -87,12 +87,7 @@ void draw::on_create() {
     // a damaged file never writes into a stored best.
     r.g.play = challenge_level(stored);
     start(r.g.play == stored ? best_slot_4x4(r.g.play) : std::nullopt);
-    board_ = r.first<control>();
-}
-
-bool draw::board_has_ended() {
-    if (!board_) board_ = rt().first<control>();
-    return board_ && board_ended(board_->cells, kBoard4.side);
+    find_board();
 }
 
 // A challenge board shows its best only once the first points are scored.
@@ -100,12 +95,7 @@ bool draw::best_line_shown() const { return rt().g.nmb > 0 || rt().g.play == 0; 
 
 void game3_draw::on_create() {
     start(kBestSlot3x3);
-    board_ = rt().first<game3_control>();
-}
-
-bool game3_draw::board_has_ended() {
-    if (!board_) board_ = rt().first<game3_control>();
-    return board_ && board_ended(board_->cells, kBoard3.side);
+    find_board();
 }
 
 }  // namespace tf

@@ -8,13 +8,12 @@
 
 #include <optional>
 
+#include "board3/control.hpp"
+#include "board4/control.hpp"
 #include "engine/runtime.hpp"
 #include "score/rules.hpp"
 
 namespace tf {
-
-class control;
-class game3_control;
 
 // Where a board's empty cell slots are drawn.
 struct SlotLayout {
@@ -52,32 +51,40 @@ private:
     std::optional<BestSlot> slot_;
 };
 
-class draw final : public score_panel {
-public:
-    TF_KIND("draw")
-    draw() : score_panel(kSlots4x4) {}
-    void on_create() override;
-
+// A panel watching the cells of its board (the screen's controller, found
+// on first need) for the board's end, written once over the board's traits.
+template <class Board>
+class board_score_panel : public score_panel {
 protected:
-    bool board_has_ended() override;
-    bool best_line_shown() const override;
+    using score_panel::score_panel;
+    void find_board() { board_ = rt().template first<Board>(); }
+    bool board_has_ended() override {
+        if (!board_) find_board();
+        return board_ && board_ended(board_->cells, Board::traits::geometry.side);
+    }
 
 private:
-    control* board_ = nullptr;  // the screen's controller, found on first need
+    Board* board_ = nullptr;
 };
 
-class game3_draw final : public score_panel {
+class draw final : public board_score_panel<control> {
 public:
-    TF_KIND("game3_draw")
-    game3_draw() : score_panel(kSlots3x3) {}
+    TF_KIND("draw")
+    draw() : board_score_panel(kSlots4x4) {}
     void on_create() override;
 
 protected:
-    bool board_has_ended() override;
-    bool best_line_shown() const override { return true; }
+    bool best_line_shown() const override;
+};
 
-private:
-    game3_control* board_ = nullptr;
+class game3_draw final : public board_score_panel<game3_control> {
+public:
+    TF_KIND("game3_draw")
+    game3_draw() : board_score_panel(kSlots3x3) {}
+    void on_create() override;
+
+protected:
+    bool best_line_shown() const override { return true; }
 };
 
 }  // namespace tf

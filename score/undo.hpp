@@ -1,5 +1,8 @@
 // The undo buttons `button_last` (4x4) and `game3_button_last` (3x3): one
-// template over the board controller that creates them.
+// template over the board controller that creates them, the board's score
+// panel (whose game-over panel a tap closes) and, on a board that has one,
+// the challenge controller (while it exists, taps are refused: no undo on
+// challenge boards).
 //
 // Reaching the board: `board` is the controller that created the button (set
 // through the constructor, living as long as the screen). The board's cells
@@ -23,10 +26,14 @@
 
 #include <array>
 #include <string>
+#include <type_traits>
 
 #include "board3/control.hpp"
 #include "board4/control.hpp"
+#include "challenge/play.hpp"
 #include "engine/runtime.hpp"
+#include "score/game_over.hpp"
+#include "score/panel.hpp"
 #include "shell/button.hpp"
 
 namespace tf {
@@ -48,7 +55,7 @@ const std::array<std::string, 2 * Cells>& cell_field_names() {
     return names;
 }
 
-template <class Board>
+template <class Board, class Panel, class Challenge = void>
 class undo_button : public snapshot_keeper {
 public:
     static constexpr int kCells = Board::kCells;
@@ -140,9 +147,18 @@ public:
     }
 
 protected:
-    // Kind-specific hooks.
-    virtual bool challenge_running() const = 0;  // a challenge controller exists (4x4 only)
-    virtual void close_game_over() = 0;          // game4_ui removed, the score panel's x3 = 0
+    bool challenge_running() const {
+        if constexpr (std::is_void_v<Challenge>) return false;
+        else return rt().template exists<Challenge>();
+    }
+    // The game-over panel removed and the score panel watching again.
+    void close_game_over() {
+        Runtime& r = rt();
+        game4_ui* ui = r.first<game4_ui>();
+        if (!ui) return;
+        r.remove(ui);
+        if (Panel* p = r.template first<Panel>()) p->x3 = 0;
+    }
 
     // A slide animation of this board exists.
     bool sliding() const { return rt().template exists<typename Board::traits::slide>(); }
@@ -206,26 +222,16 @@ private:
     bool has_previous_ = false;  // a move has promoted a snapshot into the previous one
 };
 
-// Taps are refused while a challenge controller exists: no undo on
-// challenge boards.
-class button_last final : public undo_button<control> {
+class button_last final : public undo_button<control, draw, control_play> {
 public:
     TF_KIND("button_last")
     using undo_button::undo_button;
-
-protected:
-    bool challenge_running() const override;
-    void close_game_over() override;
 };
 
-class game3_button_last final : public undo_button<game3_control> {
+class game3_button_last final : public undo_button<game3_control, game3_draw> {
 public:
     TF_KIND("game3_button_last")
     using undo_button::undo_button;
-
-protected:
-    bool challenge_running() const override { return false; }
-    void close_game_over() override;
 };
 
 }  // namespace tf
