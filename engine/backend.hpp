@@ -17,8 +17,10 @@
 //     equal to the last presented one may be skipped.
 //  5. Find the assets the manifests name: sprites.manifest (sprites/NAME.svg),
 //     fonts.manifest (a font pattern and size per name) and sounds.manifest
-//     (sounds/NAME.ogg). Names come from the manifests alone, so a new image,
-//     font or sound is a change in assets/ only.
+//     (sounds/NAME.ogg). Names come from the manifests, so a new image or
+//     sound is a change in assets/ only; the fonts the game selects are also
+//     named in game/fonts.hpp, which the desktop's start-up check holds
+//     against fonts.manifest.
 #pragma once
 
 #include <cstdint>

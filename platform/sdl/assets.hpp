@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "engine/sprites.hpp"
+#include "game/fonts.hpp"
 
 namespace tf::sdl {
 
-// Fonts the game selects by name.
-inline constexpr std::string_view kFontNames[] = {"fnt", "fnt_1", "fnt_2", "fnt_3", "fnt_4", "fnt_5"};
+// The fonts the game selects by name come from the game: kFontNames
+// (game/fonts.hpp).
 
 struct ResolvedFont {
     std::filesystem::path file;  // the font file fontconfig chose
