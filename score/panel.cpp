@@ -20,7 +20,7 @@ void score_panel::start(std::optional<BestSlot> slot) {
     top = slot_ ? f.read(slot_->section, slot_->key, 0) : 0;
     gold = f.read("gold", "one", 0);
     x2 = 0;
-    x3 = 0;
+    x3 = kWatching;
 }
 
 void score_panel::on_update() {
@@ -39,11 +39,11 @@ void score_panel::on_update() {
     // 3. Digit shift.
     x2 = digit_shift(score);
     // 4. End of the board.
-    if (x3 == 0 && board_has_ended()) x3 = 1;
-    if (x3 == 1) {
+    if (x3 == kWatching && board_has_ended()) x3 = kJustEnded;
+    if (x3 == kJustEnded) {
         r.g.pnt = kPntResolved;
         r.create<game4_ui>(320, 500, Layer::Draw1);
-        x3 = 2;
+        x3 = kGameOverOpened;
     }
 }
 

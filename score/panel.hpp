@@ -30,7 +30,12 @@ public:
     double top = 0;   // best score of the running mode
     double gold = 0;  // coins as shown: the stored count when the board started
     double x2 = 0;    // right-alignment shift of the score text
-    double x3 = 0;    // end-of-board latch: 0 watching, 1 just ended, 2 game-over panel opened
+    // End-of-board latch (`x3`).
+    static constexpr double kWatching = 0;
+    static constexpr double kJustEnded = 1;
+    static constexpr double kGameOverOpened = 2;
+
+    double x3 = kWatching;  // end-of-board latch
 
     void on_update() override;
     void on_draw() override;

@@ -116,7 +116,7 @@ public:
         tap_step();
         if (x1 == 1) {
             timer += 1;
-            if (timer > 15) {
+            if (timer > kCooldown) {
                 x1 = 0;
                 timer = 0;
             }
@@ -157,7 +157,7 @@ protected:
         game4_ui* ui = r.first<game4_ui>();
         if (!ui) return;
         r.remove(ui);
-        if (Panel* p = r.template first<Panel>()) p->x3 = 0;
+        if (Panel* p = r.template first<Panel>()) p->x3 = Panel::kWatching;
     }
 
     // A slide animation of this board exists.

@@ -22,6 +22,10 @@ struct ButtonLook {
 };
 
 inline constexpr double kShadowOffset = 10;  // the shadow lies this far right and down
+// A button with a cooldown counts its updates from the tap and takes taps
+// again once the count passes this: pressed on the tap's update and the 14
+// after it, ready from the 16th.
+inline constexpr double kCooldown = 15;
 
 void draw_button(const Entity& button, const ButtonLook& look);
 

@@ -35,7 +35,7 @@ bool menu_tap(const Entity& button, double x4, double alpha) {
 bool menu_cooldown(double& pressed, double& timer) {
     if (pressed != 1) return false;
     timer += 1;
-    if (timer <= 15) return false;
+    if (timer <= kCooldown) return false;
     pressed = 0;
     timer = 0;
     return true;
