@@ -15,10 +15,10 @@ std::string_view track_name(double number) {
 
 void start_music_if_silent(Runtime& rt) {
     if (rt.g.sound != 0) return;
-    double bgm = 10;
+    double bgm = kNoTrackChosen;
     {
         IniFile f = open_settings(rt, "music.ini");
-        bgm = f.read("music", "bgm", 10);
+        bgm = f.read("music", "bgm", kNoTrackChosen);
     }
     start_music_if_silent(rt, bgm);
 }

@@ -8,13 +8,15 @@ namespace tf {
 class Runtime;
 
 inline constexpr int kTrackCount = 7;
+// The stored track number while none was ever chosen (music.ini's default).
+inline constexpr double kNoTrackChosen = 10;
 
 // The track of a stored track number: 0 snd_bg, 1..6 snd_bg1..snd_bg6;
-// anything else (among them 10, "never chosen") plays snd_bg.
+// anything else (among them kNoTrackChosen) plays snd_bg.
 std::string_view track_name(double number);
 
 // If no background track has been started in this run (global `sound` 0),
-// reads "music.ini" music/bgm (default 10), starts that track looped and
+// reads "music.ini" music/bgm (default kNoTrackChosen), starts that track looped and
 // sets `sound` to 1. Otherwise the running track goes on and nothing is read.
 void start_music_if_silent(Runtime& rt);
 

@@ -24,7 +24,7 @@ void button_music::on_create() {
     rt().rng().seed_from_clock();
     {
         IniFile f = open_settings(rt(), "music.ini");
-        sound = f.read("music", "bgm", 10);
+        sound = f.read("music", "bgm", kNoTrackChosen);
     }
     start_music_if_silent(rt(), sound);
     sound1 = 0;
@@ -66,7 +66,7 @@ void button_music::on_draw() {
     Runtime& r = rt();
     draw_button(*this, {.shadow = "spr_game_ui5", .face = "spr_game_ui4", .frame = x1});
     r.draw({.sprite = "spr_game_ui17", .x = x, .y = y});
-    if (sound == 10) r.draw({.sprite = "spr_game_music", .x = x + 300, .y = y});
+    if (sound == kNoTrackChosen) r.draw({.sprite = "spr_game_music", .x = x + 300, .y = y});
 }
 
 }  // namespace tf

@@ -3,13 +3,14 @@
 #pragma once
 
 #include "engine/runtime.hpp"
+#include "shell/music.hpp"
 
 namespace tf {
 
 class button_music : public Entity {
 public:
     TF_KIND("button_music")
-    double sound = 10;  // current track number; 10 while none was ever chosen
+    double sound = kNoTrackChosen;  // current track number
     double sound1 = 0;  // the previous tap's choice (0 on creation)
     double x1 = 0;      // 1 pressed (cooldown); frame of the face
     double x3 = 0;      // 1 slides out (set by a sliding-out game_button)
