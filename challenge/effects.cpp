@@ -33,7 +33,7 @@ int slot_cell(double slot) {
 }
 
 double marking_of_level(double level) {
-    if (level == 2 || level == 3 || level == 4 || level == 5) return level - 1;
+    if (level == kLevelPortals || level == kLevelFire || level == kLevelWind || level == kLevelSame) return level - 1;
     return 0;
 }
 
@@ -69,7 +69,7 @@ void mark_cells(const control_play& p, const Cells16& cells, double level) {
     const double mark = marking_of_level(level);
     for (square* c : cells) c->tp = 0;
     // Level 2 uses two slots; its third means nothing.
-    const double slots[3] = {p.tp1, p.tp2, level == 2 ? kNoCell : p.tp3};
+    const double slots[3] = {p.tp1, p.tp2, level == kLevelPortals ? kNoCell : p.tp3};
     for (double slot : slots)
         if (const int i = slot_cell(slot); i >= 0) cells[i]->tp = mark;
 }
@@ -97,7 +97,7 @@ void freeze(control_play& p, const Cells16& cells, Rng& rng) {
     p.x1 = 0;
     p.x2 = static_cast<double>(rng.whole(6, 8));
     p.x3 = 0;
-    p.TP = 2;  // the timer goes on: an ice animation still running is not restarted
+    p.TP = kAnimIce;  // the timer goes on: an ice animation still running is not restarted
 }
 
 bool portal_exchange(control_play& p, const Cells16& cells) {
@@ -122,13 +122,13 @@ bool portal_exchange(control_play& p, const Cells16& cells) {
         if (p.tp12 == 1) {
             B.nmb = p.tp11;
             B.x2 = 1;
-            p.TP = 1;
+            p.TP = kAnimPortals;
             moved = true;
         }
         if (p.tp22 == 1) {
             A.nmb = p.tp21;
             A.x2 = 1;
-            p.TP = 1;
+            p.TP = kAnimPortals;
             moved = true;
         }
     }
@@ -143,7 +143,7 @@ void fire(control_play& p, const Cells16& cells) {
         square& c = *cells[i];
         if (holds_tile(c) && c.nmb > 2) c.nmb = c.nmb / 2;
     }
-    p.TP = 3;
+    p.TP = kAnimFire;
     p.timer = 0;
     p.tped = 0;
 }
@@ -170,7 +170,7 @@ void blow(control_play& p, const Cells16& cells, Rng& rng) {
         s.target = to;
         p.wind = 0;
     }
-    p.TP = 4;
+    p.TP = kAnimWind;
     p.timer = 0;
     p.tped = 0;
 }
@@ -204,16 +204,16 @@ void same_merge(control_play& p, const Cells16& cells, Rng& rng) {
             p.wind = 0;
         }
     }
-    p.TP = 5;
+    p.TP = kAnimSame;
     p.timer = 0;
     p.tped = 0;
 }
 
 void after_move(control_play& p, const Cells16& cells, Rng& rng, double level) {
-    if (level == 2) portal_exchange(p, cells);
-    else if (level == 3) fire(p, cells);
-    else if (level == 4) blow(p, cells, rng);
-    else if (level == 5) same_merge(p, cells, rng);
+    if (level == kLevelPortals) portal_exchange(p, cells);
+    else if (level == kLevelFire) fire(p, cells);
+    else if (level == kLevelWind) blow(p, cells, rng);
+    else if (level == kLevelSame) same_merge(p, cells, rng);
 }
 
 }  // namespace tf

@@ -25,6 +25,21 @@ using Cells16 = std::array<square*, 16>;
 
 inline constexpr double kNoCell = 16;
 
+// The levels, as "play" stores them.
+inline constexpr double kLevelIce = 1;
+inline constexpr double kLevelPortals = 2;
+inline constexpr double kLevelFire = 3;
+inline constexpr double kLevelWind = 4;
+inline constexpr double kLevelSame = 5;
+
+// The effect animation codes of `TP` (0: none runs).
+inline constexpr double kAnimNone = 0;
+inline constexpr double kAnimPortals = 1;
+inline constexpr double kAnimIce = 2;
+inline constexpr double kAnimFire = 3;
+inline constexpr double kAnimWind = 4;
+inline constexpr double kAnimSame = 5;
+
 // The slot's cell index, or -1 when the slot names no cell.
 int slot_cell(double slot);
 

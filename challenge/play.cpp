@@ -79,12 +79,12 @@ void control_play::on_create() {
         return;
     }
     const double level = r.g.play;
-    x2 = static_cast<double>(level == 1 ? r.rng().whole(6, 8) : r.rng().whole(5, 8));
-    if (level == 2) draw_portals(*this, r.rng());
-    else if (level >= 3) draw_triple_on_creation(*this, r.rng());
+    x2 = static_cast<double>(level == kLevelIce ? r.rng().whole(6, 8) : r.rng().whole(5, 8));
+    if (level == kLevelPortals) draw_portals(*this, r.rng());
+    else if (level >= kLevelFire) draw_triple_on_creation(*this, r.rng());
     // The board controller creates this after its cells; the marks wait for
     // them otherwise.
-    marks_due_ = level >= 2;
+    marks_due_ = level >= kLevelPortals;
     if (find_board() && marks_due_) {
         mark_cells(*this, cells_, level);
         marks_due_ = false;
@@ -94,11 +94,11 @@ void control_play::on_create() {
 void control_play::renew() {
     Runtime& r = rt();
     const double level = r.g.play;
-    if (level == 1) {
+    if (level == kLevelIce) {
         freeze(*this, cells_, r.rng());
         return;
     }
-    if (level == 2) draw_portals(*this, r.rng());
+    if (level == kLevelPortals) draw_portals(*this, r.rng());
     else draw_triple_on_renewal(*this, r.rng());
     mark_cells(*this, cells_, level);
     x1 = 0;
@@ -131,14 +131,14 @@ void control_play::on_draw() {
                 .colour = kTeal, .alpha = 0.4});
     }
     // 2. The effect animation.
-    if (TP != 0) draw_animation();
+    if (TP != kAnimNone) draw_animation();
 }
 
 void control_play::draw_animation() {
     Runtime& r = rt();
     const EffectAnimation* a = effect_animation(TP);
     if (!a) {  // no such animation: nothing runs
-        TP = 0;
+        TP = kAnimNone;
         timer = 0;
         return;
     }
@@ -149,13 +149,13 @@ void control_play::draw_animation() {
     // Targets read from the fields on every frame; a cell named twice is drawn once.
     std::array<double, 3> targets{kNoCell, kNoCell, kNoCell};
     bool occupied_only = true;
-    if (TP == 1) {
+    if (TP == kAnimPortals) {
         targets = {tp1, tp2, kNoCell};
         occupied_only = false;
-    } else if (TP == 2) {
+    } else if (TP == kAnimIce) {
         targets = {ice1, ice2, kNoCell};
         occupied_only = false;
-    } else if (TP == 3) {
+    } else if (TP == kAnimFire) {
         targets = {tp1, tp2, tp3};
     } else {
         targets = {wind1, wind2, wind3};
@@ -175,8 +175,8 @@ void control_play::draw_animation() {
     // 3. The end.
     if (timer > a->end) {
         timer = 0;
-        if (TP == 2) ice1 = ice2 = kNoCell;
-        TP = 0;
+        if (TP == kAnimIce) ice1 = ice2 = kNoCell;
+        TP = kAnimNone;
     }
 }
 
