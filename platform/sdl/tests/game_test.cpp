@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <regex>
 #include <string>
 #include <tuple>
 #include <thread>
@@ -106,6 +107,45 @@ TEST(GameBinary, NoDisplayExitsWithOneClearMessage) {
     Result r = shell(game_env(tmp.path, tmp.path / "assets", false) + "'" TWOFOLD_GAME_PATH "'");
     EXPECT_EQ(r.status, 1) << r.output;
     EXPECT_EQ(r.output.rfind("twofold: no display available (", 0), 0u) << r.output;
+}
+
+// --help and --version answer before anything else starts: no display, no
+// asset folder, no settings folder (HOME stays empty).
+TEST(GameBinary, HelpAndVersionAnswerWithoutADisplayAndAMistakeExitsWithTwo) {
+    TempDir tmp;
+    const fs::path home = tmp.path / "home";
+    fs::create_directories(home);
+    const std::string run = "cd '" + tmp.path.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_DATA_HOME HOME='" +
+                            home.string() + "' TWOFOLD_ASSETS=/nonexistent ASAN_OPTIONS=detect_leaks=0 '" TWOFOLD_GAME_PATH "' ";
+    Result version = shell(run + "--version");
+    EXPECT_EQ(version.status, 0) << version.output;
+    const std::string first = version.output.substr(0, version.output.find('\n'));
+    if (std::string(TWOFOLD_FIXED_VERSION).empty()) {
+        // The release, or a snapshot after it: +git.<UTC time>.<hash of the commit built>.
+        const std::string release = "twofold " TWOFOLD_RELEASE;
+        EXPECT_EQ(first.rfind(release, 0), 0u) << first;
+        if (first != release) {
+            const std::string hash = shell("git -C '" TWOFOLD_SOURCE_DIR "' rev-parse --short HEAD").output;
+            EXPECT_TRUE(std::regex_match(first, std::regex(release + "\\+git\\.[0-9]{14}\\.[0-9a-f]{7,}"))) << first;
+            EXPECT_EQ(first.substr(first.rfind('.') + 1) + "\n", hash) << first;
+        }
+    } else {
+        EXPECT_EQ(first, "twofold " TWOFOLD_FIXED_VERSION) << "the version given to CMake wins";
+    }
+
+    Result help = shell(run + "--help");
+    EXPECT_EQ(help.status, 0) << help.output;
+    EXPECT_EQ(help.output.rfind("Usage: twofold [OPTION]\n", 0), 0u) << help.output;
+    EXPECT_EQ(help.output.find("twofold: "), std::string::npos) << "a message besides the help: " << help.output;
+
+    for (const char* wrong : {"--bogus", "--help --fullscreen", "saved.ini"}) {
+        Result r = shell(run + wrong);
+        EXPECT_EQ(r.status, 2) << wrong << ": " << r.output;
+        EXPECT_EQ(r.output.rfind("twofold: ", 0), 0u) << r.output;
+        EXPECT_NE(r.output.find("\nTry 'twofold --help' for more information.\n"), std::string::npos) << r.output;
+        EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 2) << r.output;
+    }
+    EXPECT_TRUE(fs::is_empty(home)) << "made a settings folder";
 }
 
 TEST(GameBinary, MissingAndDamagedAssetsAreNamedInOneMessage) {
