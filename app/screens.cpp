@@ -2,14 +2,14 @@
 
 #include "board3/control.hpp"
 #include "board4/control.hpp"
-#include "board4/spawner.hpp"
+#include "board/spawner.hpp"
 #include "challenge/play.hpp"
 #include "game/layers.hpp"
 #include "score/home.hpp"
 #include "score/panel.hpp"
 #include "score/undo.hpp"
-#include "shell/menu.hpp"
-#include "shell/start.hpp"
+#include "menu/menu.hpp"
+#include "menu/start.hpp"
 
 namespace tf {
 namespace {

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "shell/settings.hpp"
+#include "store/settings.hpp"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // 1.3 times as large, its label as on the 4x4 board.
 #pragma once
 
-#include "board4/cell.hpp"
-#include "board4/geometry.hpp"
+#include "board/cell.hpp"
+#include "board/geometry.hpp"
 
 namespace tf {
 

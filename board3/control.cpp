@@ -1,6 +1,6 @@
 #include "board3/control.hpp"
 
-#include "shell/music.hpp"
+#include "music/music.hpp"
 
 namespace tf {
 

@@ -1,12 +1,12 @@
 // The 3x3 board: its controller `game3_control`, slide animation
 // `game3_image_square` and spawner `game3_control_square`, over the code the
-// 4x4 board shares (board4/board.hpp, board4/slide.hpp, board4/spawner.hpp).
+// 4x4 board shares (board/board.hpp, board4/slide.hpp, board/spawner.hpp).
 #pragma once
 
 #include "board3/cell.hpp"
-#include "board4/board.hpp"
-#include "board4/slide.hpp"
-#include "board4/spawner.hpp"
+#include "board/board.hpp"
+#include "board/slide.hpp"
+#include "board/spawner.hpp"
 
 namespace tf {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "board4/slide.hpp"
-#include "board4/spawner.hpp"
-#include "shell/music.hpp"
-#include "shell/settings.hpp"
+#include "board/spawner.hpp"
+#include "music/music.hpp"
+#include "store/settings.hpp"
 
 namespace tf {
 

@@ -1,12 +1,12 @@
 // The 4x4 board controller `control`: sets the board up (music, shared state,
 // custom options, the entities of the board, blocked cells, starting tiles),
-// then turns swipes into moves (board4/board.hpp).
+// then turns swipes into moves (board/board.hpp).
 #pragma once
 
-#include "board4/board.hpp"
+#include "board/board.hpp"
 #include "board4/cell.hpp"
 #include "board4/slide.hpp"
-#include "board4/spawner.hpp"
+#include "board/spawner.hpp"
 
 namespace tf {
 

@@ -1,4 +1,4 @@
-#include "board4/spawner.hpp"
+#include "board/spawner.hpp"
 
 #include "board4/control.hpp"
 

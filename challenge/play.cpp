@@ -4,7 +4,7 @@
 
 #include "board4/control.hpp"
 #include "board4/slide.hpp"
-#include "shell/settings.hpp"
+#include "store/settings.hpp"
 
 namespace tf {
 namespace {

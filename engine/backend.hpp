@@ -32,7 +32,7 @@
 
 namespace tf {
 
-class SettingsStore;  // the game's settings files (shell/settings.hpp)
+class SettingsStore;  // the game's settings files (store/settings.hpp)
 
 struct Services {
     std::function<std::uint64_t()> clock_seed;  // "seed from the clock": the time, or a fixed seed for replays

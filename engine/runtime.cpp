@@ -21,6 +21,11 @@ Runtime::Runtime(Services services) : services_(std::move(services)), rng_(servi
 
 Runtime::~Runtime() = default;
 
+bool Runtime::exists_kind(std::string_view kind) const {
+    return std::any_of(entities_.begin(), entities_.end(),
+                       [&](const std::unique_ptr<Entity>& e) { return e->alive_ && e->kind() == kind; });
+}
+
 void Runtime::add_screen(std::string name, ScreenStart start) { screens_[std::move(name)] = std::move(start); }
 
 bool Runtime::has_screen(std::string_view name) const { return screens_.find(name) != screens_.end(); }

@@ -168,6 +168,9 @@ public:
         auto it = live_.find(std::type_index(typeid(T)));
         return it != live_.end() && it->second > 0;
     }
+    // The same ask by kind name, for code that must not depend on the
+    // library that defines the kind.
+    bool exists_kind(std::string_view kind) const;
     template <class T>
     std::vector<T*> find() const {
         std::vector<T*> out;

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/settings.hpp"
+#include "store/settings.hpp"
 
 namespace {
 

@@ -31,7 +31,7 @@ struct Globals {
 };
 
 // Codes of the move-phase signal `pnt` besides the directions 1..4
-// (board4/geometry.hpp) it holds while a move is resolved.
+// (board/geometry.hpp) it holds while a move is resolved.
 inline constexpr double kPntWaiting = 10;   // no move under way
 inline constexpr double kPntResolved = 12;  // a move resolved, or the board ended
 

@@ -2,8 +2,8 @@
 
 #include "game/layers.hpp"
 #include "score/rules.hpp"
-#include "shell/button.hpp"
-#include "shell/fade.hpp"
+#include "ui/button.hpp"
+#include "ui/fade.hpp"
 
 namespace tf {
 

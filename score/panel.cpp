@@ -6,7 +6,7 @@
 #include "challenge/play.hpp"
 #include "game/layers.hpp"
 #include "score/game_over.hpp"
-#include "shell/settings.hpp"
+#include "store/settings.hpp"
 
 namespace tf {
 

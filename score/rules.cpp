@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "shell/settings.hpp"
+#include "store/settings.hpp"
 
 namespace tf {
 

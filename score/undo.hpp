@@ -34,7 +34,7 @@
 #include "engine/runtime.hpp"
 #include "score/game_over.hpp"
 #include "score/panel.hpp"
-#include "shell/button.hpp"
+#include "ui/button.hpp"
 
 namespace tf {
 

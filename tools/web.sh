@@ -32,7 +32,7 @@ build=build-web/$kind
 echo "twofold: building the web game in $build/"
 emcmake cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTWOFOLD_DESKTOP=OFF -DTWOFOLD_TESTS=OFF \
     -DTWOFOLD_BENCH=OFF -DTWOFOLD_WEB_TEST_VIEW="$view" -DTWOFOLD_WERROR="${TWOFOLD_WERROR:-OFF}" >/dev/null
-if [ "$view" = ON ]; then ninja -C "$build" twofold-web twofold-web-charconv-test; else ninja -C "$build" twofold-web; fi
+if [ "$view" = ON ]; then ninja -C "$build" twofold-web-game twofold-web-charconv-test; else ninja -C "$build" twofold-web-game; fi
 
 echo "twofold: laying out $site/"
 rm -rf "$site"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/number.hpp"
-#include "shell/settings.hpp"
+#include "store/settings.hpp"
 
 namespace tf {
 namespace {

@@ -23,7 +23,7 @@
 #include "platform/sdl/present_gate.hpp"
 #include "platform/sdl/renderer.hpp"
 #include "platform/sdl/rest_batch.hpp"
-#include "shell/settings.hpp"
+#include "store/settings.hpp"
 
 namespace tf::sdl {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/sprites.hpp"
-#include "shell/music.hpp"
+#include "music/music.hpp"
 
 namespace tf {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "board4/line.hpp"
+#include "board/line.hpp"
 #include "support/lines.hpp"
 
 namespace tf {

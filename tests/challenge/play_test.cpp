@@ -9,7 +9,7 @@
 #include <string>
 
 #include "board4/slide.hpp"
-#include "board4/spawner.hpp"
+#include "board/spawner.hpp"
 #include "challenge_support.hpp"
 #include "score/game_over.hpp"
 #include "score/undo.hpp"

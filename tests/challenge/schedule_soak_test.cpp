@@ -10,7 +10,7 @@
 #include "board4/control.hpp"
 #include "board4/slide.hpp"
 #include "challenge/play.hpp"
-#include "shell/menu.hpp"
+#include "menu/menu.hpp"
 #include "support/fixture.hpp"
 
 namespace tf::test {

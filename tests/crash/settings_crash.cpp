@@ -36,7 +36,7 @@
 #include <thread>
 #include <vector>
 
-#include "shell/settings.hpp"
+#include "store/settings.hpp"
 
 namespace fs = std::filesystem;
 using tf::IniDocument;

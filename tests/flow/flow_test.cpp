@@ -12,7 +12,7 @@
 #include "board4/cell.hpp"
 #include "score/game_over.hpp"
 #include "app/screens.hpp"
-#include "shell/settings.hpp"
+#include "store/settings.hpp"
 #include "support/fixture.hpp"
 
 namespace tf::test {

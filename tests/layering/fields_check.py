@@ -9,7 +9,7 @@ import re
 import sys
 
 root = pathlib.Path(sys.argv[1])
-folders = ["game", "board4", "board3", "score", "challenge", "shell", "app"]
+folders = ["game", "store", "ui", "music", "board", "board4", "board3", "score", "challenge", "menu", "app"]
 head_re = re.compile(r"\b(?:class|struct)\s+(\w+)(?:\s+final)?\s*(?::\s*([^{;]*))?\{")
 
 

@@ -2,9 +2,9 @@
 
 #include "score/rules.hpp"
 #include "support/boards.hpp"
-#include "shell/fade.hpp"
-#include "shell/menu.hpp"
-#include "shell/start.hpp"
+#include "ui/fade.hpp"
+#include "menu/menu.hpp"
+#include "menu/start.hpp"
 
 namespace tf::test {
 namespace {

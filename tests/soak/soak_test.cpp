@@ -26,7 +26,7 @@
 #include "app/screens.hpp"
 #include "board4/cell.hpp"
 #include "platform/headless/headless.hpp"
-#include "shell/menu.hpp"
+#include "menu/menu.hpp"
 #include "support/fixture.hpp"
 #include "support/invariants.hpp"
 

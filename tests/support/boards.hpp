@@ -13,7 +13,7 @@
 #include "board3/control.hpp"
 #include "board4/control.hpp"
 #include "board4/slide.hpp"
-#include "board4/spawner.hpp"
+#include "board/spawner.hpp"
 #include "challenge/play.hpp"
 #include "score/game_over.hpp"
 #include "score/home.hpp"

@@ -11,7 +11,7 @@
 #include "board4/cell.hpp"
 #include "board4/slide.hpp"
 #include "challenge/play.hpp"
-#include "shell/settings.hpp"
+#include "store/settings.hpp"
 
 namespace tf::test {
 namespace {

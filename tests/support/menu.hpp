@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "engine/runtime.hpp"
-#include "shell/custom.hpp"
-#include "shell/menu.hpp"
-#include "shell/music_button.hpp"
+#include "menu/custom.hpp"
+#include "menu/menu.hpp"
+#include "menu/music_button.hpp"
 #include "support/fixture.hpp"
 
 namespace tf::test {

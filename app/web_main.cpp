@@ -1,0 +1,307 @@
+// twofold in a web page: the runtime driven by the browser's animation
+// frames, its draw list replayed on a Canvas 2D, its sounds on Web Audio,
+// its settings folder kept in IndexedDB. The page (page/twofold-page.js)
+// loads the images and fonts, mounts the settings folder and owns the
+// canvas; this file decides what is drawn where, with the same arithmetic
+// as the desktop renderer, so both put every sprite on the same pixels.
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <variant>
+#include <vector>
+
+#include "app/screens.hpp"
+#include "engine/runtime.hpp"
+#include "platform/sdl/fixed_step.hpp"
+#include "platform/sdl/letterbox.hpp"
+#include "platform/sdl/present_gate.hpp"
+#include "platform/sdl/renderer.hpp"
+#include "platform/web/web_input.hpp"
+#include "store/settings.hpp"
+#ifdef TWOFOLD_WEB_TEST_VIEW
+#include "platform/headless/trace.hpp"
+#endif
+
+using tf::sdl::Letterbox;
+
+// --- the page's side -----------------------------------------------------
+// Each call goes to the page script's `twofoldPage` object.
+
+EM_JS(void, js_register_sprite, (int id, const char* name), { twofoldPage.registerSprite(id, UTF8ToString(name)); });
+EM_JS(void, js_register_font, (int id, const char* name), { twofoldPage.registerFont(id, UTF8ToString(name)); });
+EM_JS(void, js_begin, (int left, int top, int width, int height, int bars, int ground),
+      { twofoldPage.begin(left, top, width, height, bars, ground); });
+EM_JS(void, js_sprite,
+      (int id, int steps, int raster_w, int raster_h, int src_x, int src_w, double dx, double dy, double dw,
+       double dh, double angle, double cx, double cy, int flip_x, int flip_y, int r, int g, int b, double alpha),
+      {
+          twofoldPage.sprite(id, steps, raster_w, raster_h, src_x, src_w, dx, dy, dw, dh, angle, cx, cy, flip_x,
+                             flip_y, r, g, b, alpha);
+      });
+EM_JS(void, js_drop_scaled, (), { twofoldPage.dropScaled(); });
+EM_JS(void, js_text, (const char* text, int font, int px, int x, int y, int r, int g, int b, double alpha),
+      { twofoldPage.text(UTF8ToString(text), font, px, x, y, r, g, b, alpha); });
+EM_JS(void, js_end, (), { twofoldPage.end(); });
+EM_JS(void, js_sound, (int play, const char* name, int loop), { twofoldPage.sound(play, UTF8ToString(name), loop); });
+EM_JS(void, js_sync_settings, (), { twofoldPage.syncSettings(); });
+EM_JS(void, js_note, (const char* text), {
+    console.warn(UTF8ToString(text));
+    twofoldPage.note(UTF8ToString(text));
+});
+#ifdef TWOFOLD_WEB_TEST_VIEW
+EM_JS(double, js_seed, (), { return twofoldPage.seed(); });
+#endif
+
+namespace tf::web {
+namespace {
+
+constexpr const char* kSettingsDir = "/settings";
+constexpr const char* kAssetDir = "/assets";
+// At most this many updates run for one animation frame: a display that
+// shows 30 frames a second still gets 60 updates, and after a stall the rest
+// of the backlog is dropped instead of played as a burst.
+constexpr int kMaxUpdatesPerFrame = 2;
+// Scaled sprite rasters, as on the desktop: kept at most, made at most per frame.
+constexpr std::size_t kScaledKept = 64;
+constexpr int kScaledPerFrame = 4;
+constexpr int kScaleSteps = 100;
+
+int to_pixels(double v) { return std::max(1, static_cast<int>(std::lround(v))); }
+
+std::string read_text(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+struct Web {
+    SpriteBook sprites;
+    std::map<std::string, int, std::less<>> sprite_ids;
+    std::map<std::string, std::pair<int, double>, std::less<>> fonts;  // name: id, size in canvas units
+    std::unique_ptr<Runtime> rt;
+    Letterbox box;
+    sdl::FixedStep clock{1'000'000, 60, kMaxUpdatesPerFrame};  // microseconds
+    sdl::PresentGate gate;
+    WebInput input;
+    bool settings_written = false;  // a file was replaced since the last copy to IndexedDB
+    std::set<std::pair<int, int>> scaled;  // (sprite, steps) rasters the page holds
+    int scaled_made = 0;
+    bool hidden = false;
+
+    void draw(const DrawSprite& d);
+    void draw(const DrawText& d);
+    void present(const std::vector<DrawCommand>& draws);
+};
+
+Web* game = nullptr;  // the one game of the page
+
+void Web::draw(const DrawSprite& d) {
+    const SpriteInfo* info = sprites.find(d.sprite);
+    auto id = sprite_ids.find(d.sprite);
+    if (!info || id == sprite_ids.end() || !(d.alpha > 0) || d.xscale == 0 || d.yscale == 0) return;
+    // An evenly scaled draw uses a raster made at its scale, as on the desktop.
+    double scale_x = std::abs(d.xscale), scale_y = std::abs(d.yscale);
+    int steps = kScaleSteps;
+    if (scale_x == scale_y && scale_x != 1 && std::isfinite(scale_x)) {
+        const long s = std::lround(scale_x * kScaleSteps);
+        if (s > 0 && s <= 8 * kScaleSteps) {
+            const std::pair<int, int> key{id->second, static_cast<int>(s)};
+            bool have = scaled.contains(key);
+            if (!have && scaled_made < kScaledPerFrame) {
+                if (scaled.size() >= kScaledKept) {
+                    js_drop_scaled();
+                    scaled.clear();
+                }
+                scaled.insert(key);
+                ++scaled_made;
+                have = true;
+            }
+            if (have) {
+                steps = static_cast<int>(s);
+                scale_x = scale_y = 1;
+            }
+        }
+    }
+    const double raster_scale = static_cast<double>(steps) / kScaleSteps;
+    const int frames = std::max(1, info->frames);
+    const int frame_w = to_pixels(info->width * raster_scale * box.scale);
+    const int raster_h = to_pixels(info->height * raster_scale * box.scale);
+    const int f = ((d.frame % frames) + frames) % frames;
+
+    const double fx = static_cast<double>(frame_w) / info->width, fy = static_cast<double>(raster_h) / info->height;
+    const double sx = scale_x * fx, sy = scale_y * fy;
+    const double ox = (d.xscale < 0 ? info->width - info->origin_x : info->origin_x) * sx;
+    const double oy = (d.yscale < 0 ? info->height - info->origin_y : info->origin_y) * sy;
+    // Single precision, as the desktop's SDL_FRect.
+    double dx = static_cast<float>(box.pixel_x(d.x) - ox), dy = static_cast<float>(box.pixel_y(d.y) - oy);
+    double dw = static_cast<float>(info->width * sx), dh = static_cast<float>(info->height * sy);
+    if (scale_x == 1 && scale_y == 1 && d.rot == 0) {
+        // Drawn at its raster's size: pixel for pixel from a whole pixel.
+        dx = std::round(dx);
+        dy = std::round(dy);
+        dw = frame_w;
+        dh = raster_h;
+    }
+    js_sprite(id->second, steps, frame_w * frames, raster_h, f * frame_w, frame_w, dx, dy, dw, dh, -d.rot,
+              static_cast<float>(ox), static_cast<float>(oy), d.xscale < 0, d.yscale < 0, d.colour.r, d.colour.g,
+              d.colour.b, std::clamp(d.alpha, 0.0, 1.0));
+}
+
+void Web::draw(const DrawText& d) {
+    if (d.text.empty() || !(d.alpha > 0)) return;
+    auto it = fonts.find(d.font);
+    if (it == fonts.end()) return;
+    js_text(d.text.c_str(), it->second.first, to_pixels(it->second.second * box.scale),
+            static_cast<int>(std::lround(box.pixel_x(d.x))), static_cast<int>(std::lround(box.pixel_y(d.y))),
+            d.colour.r, d.colour.g, d.colour.b, std::clamp(d.alpha, 0.0, 1.0));
+}
+
+void Web::present(const std::vector<DrawCommand>& draws) {
+    // The desktop's colours for the ground and the bars, as 0xRRGGBB.
+    auto rgb = [](Colour c) { return (c.r << 16) | (c.g << 8) | c.b; };
+    js_begin(static_cast<int>(box.left), static_cast<int>(box.top), box.width_px, box.height_px,
+             rgb(sdl::Renderer::kBars), rgb(sdl::Renderer::kCanvas));
+    scaled_made = 0;
+    for (const DrawCommand& c : draws) std::visit([this](const auto& d) { draw(d); }, c);
+    js_end();
+}
+
+std::uint64_t clock_seed() {
+#ifdef TWOFOLD_WEB_TEST_VIEW
+    // Test builds: the page's ?seed=N, so that a run replays the desktop's.
+    if (const double fixed = js_seed(); fixed >= 0 && fixed < 9007199254740992.0) return static_cast<std::uint64_t>(fixed);
+#endif
+    std::uint64_t z = static_cast<std::uint64_t>(emscripten_get_now() * 1000.0) ^
+                      (static_cast<std::uint64_t>(emscripten_date_now()) << 17);
+    // splitmix64 finaliser: nearby clock readings give unrelated seeds.
+    z += 0x9e3779b97f4a7c15ULL;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return z ^ (z >> 31);
+}
+
+EM_BOOL on_animation_frame(double time_ms, void*) {
+    Web& w = *game;
+    if (w.hidden) return EM_TRUE;
+    const auto now = static_cast<std::uint64_t>(std::max(0.0, time_ms) * 1000.0);
+    const int updates = w.clock.advance(now);
+    for (int i = 0; i < updates; ++i) {
+        for (const SoundCommand& s : w.rt->step(w.input.take()).sounds)
+            js_sound(s.kind == SoundCommand::Kind::Play, s.name.c_str(), s.loop);
+    }
+    // One copy to IndexedDB for all the files this frame's updates replaced.
+    if (w.settings_written) {
+        w.settings_written = false;
+        js_sync_settings();
+    }
+    // Nothing to show before the first update has run.
+    if (w.rt->frame_number() > 0 && w.gate.should_present(w.rt->last_frame().draws))
+        w.present(w.rt->last_frame().draws);
+    return EM_TRUE;
+}
+
+}  // namespace
+}  // namespace tf::web
+
+using tf::web::game;
+
+extern "C" {
+
+// The canvas's size in CSS pixels and in device pixels.
+EMSCRIPTEN_KEEPALIVE void twofold_resize(int css_w, int css_h, int px_w, int px_h) {
+    if (!game) return;
+    game->box = Letterbox::fit(css_w, css_h, px_w, px_h);
+    game->gate.invalidate();
+}
+
+// kind 0 press, 1 move, 2 release; x and y in CSS pixels from the canvas's corner.
+EMSCRIPTEN_KEEPALIVE void twofold_pointer(int kind, double x, double y) {
+    if (!game) return;
+    const double cx = game->box.canvas_x(x), cy = game->box.canvas_y(y);
+    if (kind == 0) game->input.press(cx, cy);
+    else if (kind == 1) game->input.move(cx, cy);
+    else game->input.release(cx, cy);
+}
+
+// 0 left, 1 right, 2 up, 3 down.
+EMSCRIPTEN_KEEPALIVE void twofold_key(int k) {
+    if (game && k >= 0 && k <= 3) game->input.key(static_cast<tf::Key>(k));
+}
+
+// The page was hidden or shown again: no updates while hidden, and none made
+// up for afterwards.
+EMSCRIPTEN_KEEPALIVE void twofold_visibility(int hidden) {
+    if (!game) return;
+    game->hidden = hidden != 0;
+    if (!game->hidden) {
+        game->clock.restart(static_cast<std::uint64_t>(emscripten_get_now() * 1000.0));
+        game->input.drop_pending();
+        game->gate.invalidate();
+    }
+}
+
+#ifdef TWOFOLD_WEB_TEST_VIEW
+// Test builds only: the frame as the simulator prints it, read-only.
+EMSCRIPTEN_KEEPALIVE const char* twofold_state() {
+    static tf::TraceWriter trace;
+    static std::string json;
+    json = game ? std::string(trace.frame(*game->rt, false)) : std::string("null");
+    return json.c_str();
+}
+#endif
+
+}  // extern "C"
+
+int main() {
+    using namespace tf;
+    auto* w = new web::Web();  // lives as long as the page
+    std::vector<std::string> errors;
+    w->sprites = SpriteBook::parse(web::read_text(std::filesystem::path(web::kAssetDir) / "sprites.manifest"), &errors);
+    for (const auto& e : errors) std::fprintf(stderr, "twofold: sprites.manifest %s\n", e.c_str());
+    int id = 0;
+    for (const auto& [name, info] : w->sprites.all()) {
+        w->sprite_ids[name] = id;
+        js_register_sprite(id++, name.c_str());
+    }
+    id = 0;
+    for (const auto& [name, font] :
+         parse_font_manifest(web::read_text(std::filesystem::path(web::kAssetDir) / "fonts.manifest"), &errors)) {
+        w->fonts[name] = {id, font.size};
+        js_register_font(id++, name.c_str());
+    }
+
+    Services services;
+    services.clock_seed = web::clock_seed;
+    services.settings_dir = web::kSettingsDir;
+    // Written at once (a page has no writer thread); each completed replace
+    // is copied to IndexedDB after the frame.
+    SettingsOptions settings;
+    settings.mode = SettingsMode::Synchronous;
+    settings.persisted = [](const std::string&) {
+        if (web::game) web::game->settings_written = true;
+    };
+    settings.report = [](const std::string& message) { js_note(message.c_str()); };
+    services.settings = std::make_shared<SettingsStore>(web::kSettingsDir, std::move(settings));
+    services.sprites = w->sprites;
+    w->rt = std::make_unique<Runtime>(std::move(services));
+    web::game = w;
+    EM_ASM({ twofoldPage.started(); });  // sends the size, then input
+    start_game(*w->rt);
+    w->clock.restart(static_cast<std::uint64_t>(emscripten_get_now() * 1000.0));
+    w->clock.make_due();  // the first frame is made at the first animation frame, as on the desktop
+    emscripten_request_animation_frame_loop(web::on_animation_frame, nullptr);
+    return 0;
+}

@@ -1,0 +1,215 @@
+// The board controller, written once for both boards: the cells by index, the
+// swipe state machine with its snapshot handshake, the move resolution and the
+// set-up steps the boards share. The kinds `control` and `game3_control` are
+// thin classes over it that add their own set-up and name their own entities.
+//
+// Swipe phases (`x4`): 0 idle, 1 pressed, 5 released and waiting for the
+// snapshot, 2 snapshot stored (written by the undo button). Every update runs,
+// in this order: press, release, snapshot request, direction, resolution; one
+// update can pass through several of them. The request is repeated on every
+// update of phase 5 (once the last move's new tiles are placed), so the
+// handshake works whichever entity updates first.
+//
+// An arrow key is a swipe too: it goes through the same checks as if the
+// pointer went down at the board's centre and came up 200 units away in the
+// key's direction within one frame. It acts only when the pointer has no event
+// in that frame and no gesture is under way; it never reaches the buttons,
+// which read the pointer alone.
+#pragma once
+
+#include <array>
+#include <cmath>
+
+#include "board/cell.hpp"
+#include "board/geometry.hpp"
+#include "board/line.hpp"
+#include "game/layers.hpp"
+
+namespace tf {
+
+// The undo button as the swipe sees it: asked for a snapshot on every update
+// of phase 5, it answers by writing the controller's `x4` = 2.
+class snapshot_keeper : public Entity {
+public:
+    virtual void ask_snapshot() = 0;  // its `last` = 1
+};
+
+// The entities a board's set-up creates whose kinds higher folders define:
+// the home and undo buttons (score/) and the challenge controller
+// (challenge/). Those folders build on the board, so the board cannot name
+// their kinds; the screen table in app/, where every folder meets, hands the
+// controller this row.
+template <class Board>
+struct board_parts {
+    Entity* (*home)(Runtime&);
+    snapshot_keeper* (*undo)(Runtime&, Board&);
+    Entity* (*challenge)(Runtime&) = nullptr;  // none on the 3x3 board
+    void (*count_move)(Runtime&) = nullptr;    // the spawner's report of a counted move
+};
+
+// A board's traits name its kinds and numbers once, for its controller and
+// for the tests alike:
+//   struct traits {
+//       using cell = ...;      // the cell kind
+//       using slide = ...;     // the slide animation kind
+//       using spawner = ...;   // the spawner kind (its `x1`: 1 a spawn is due)
+//       static constexpr int cells = ...;
+//       static constexpr const BoardGeometry& geometry = ...;
+//   };
+template <class Traits>
+class board_control : public Entity, public line_book {
+public:
+    using traits = Traits;
+    using Cell = typename Traits::cell;
+    static constexpr int Cells = Traits::cells;
+    static constexpr int kCells = Cells;
+    static constexpr double kSwipeThreshold = 50;  // a longer move along either axis is a swipe
+    static constexpr double kKeySwipe = 200;       // length of the swipe an arrow key stands for
+
+    // Swipe phases (`x4`).
+    static constexpr double kIdle = 0;
+    static constexpr double kPressed = 1;
+    static constexpr double kReleased = 5;        // waiting for the snapshot
+    static constexpr double kSnapshotStored = 2;  // written by the undo button
+
+    double x4 = kIdle;  // swipe phase
+    double pressed_x = 0, pressed_y = 0;    // pointer at the press
+    double released_x = 0, released_y = 0;  // pointer at the release
+    double distance_x = 0, distance_y = 0;  // absolute distances between the two
+
+    // The board's cells by index, created in index order by the set-up; they
+    // live as long as the screen.
+    std::array<Cell*, Cells> cells{};
+    // The board's undo button, created by the set-up; lives as long as the screen.
+    snapshot_keeper* undo = nullptr;
+    Cell& cell(int i) { return *cells[i]; }
+    const BoardGeometry& geometry() const { return geo_; }
+
+    void on_update() override {
+        swipe_step();
+        const double pnt = rt().g.pnt;
+        if (pnt >= kMoveRight && pnt <= kMoveDown && pnt == std::floor(pnt)) resolve();
+    }
+    // Draws nothing; it only selects the font that later draws default to.
+    void on_draw() override { rt().set_font("fnt_5"); }
+
+protected:
+    board_control() : geo_(Traits::geometry) {}
+
+    // A slide animation of this board exists.
+    bool sliding() const { return rt().template exists<typename Traits::slide>(); }
+    void request_snapshot() {
+        if (undo && undo->alive()) undo->ask_snapshot();
+    }
+    // The spawner's request of the last move is still open.
+    bool spawn_due() const {
+        const auto* s = rt().template first<typename Traits::spawner>();
+        return s && s->x1 == 1;
+    }
+    void start_slide(int from, int to, int direction, int move) {
+        auto* s = rt().template create<typename Traits::slide>(cells[from]->x, cells[from]->y, Layer::SquareImage,
+                                                                Traits::geometry, &cells);
+        s->x1 = direction;
+        s->x2 = to;
+        s->move = move;
+    }
+    void request_spawn() {
+        if (auto* s = rt().template first<typename Traits::spawner>()) s->x1 = 1;
+    }
+
+    // Set-up: gesture and bookkeeping cleared, `pnt` 10, score 0.
+    void reset_state() {
+        x4 = pressed_x = pressed_y = released_x = released_y = distance_x = distance_y = 0;
+        clear();
+        rt().g.pnt = kPntWaiting;
+        rt().g.nmb = 0;
+    }
+
+    void create_cells() {
+        for (int i = 0; i < Cells; ++i)
+            cells[i] = rt().template create<Cell>(geo_.cell_x(i), geo_.cell_y(i), Layer::Draw2, i);
+    }
+
+    // Two or three tiles, each on a random unoccupied cell; no value is
+    // written, so each shows the 2 a cell starts with. Draws run one past the
+    // last cell, and a draw that names no free cell is a failed try.
+    void place_starting_tiles() {
+        Rng& r = rt().rng();
+        const long long count = r.whole(2, 3);
+        for (long long t = 0; t < count; ++t) {
+            for (int attempt = 0; attempt < 999; ++attempt) {
+                const long long c = r.whole(0, 16);
+                if (c < Cells && cells[static_cast<std::size_t>(c)]->x2 == 0) {
+                    cells[static_cast<std::size_t>(c)]->x2 = 1;
+                    break;
+                }
+            }
+        }
+    }
+
+private:
+    void swipe_step() {
+        Runtime& r = rt();
+        const Pointer& ptr = r.pointer();
+        bool pressed = ptr.pressed, released = ptr.released;
+        double px = ptr.press_x, py = ptr.press_y, rx = ptr.x, ry = ptr.y;
+        if (!pressed && !released && x4 == kIdle && !r.input().keys.empty()) {
+            pressed = released = true;
+            px = rx = geo_.centre_x();
+            py = ry = geo_.centre_y();
+            switch (r.input().keys.front()) {
+                case Key::Right: rx += kKeySwipe; break;
+                case Key::Left: rx -= kKeySwipe; break;
+                case Key::Up: ry -= kKeySwipe; break;
+                case Key::Down: ry += kKeySwipe; break;
+            }
+        }
+        // 1. Press.
+        if (pressed && x4 == kIdle && !sliding()) {
+            r.g.pnt = kPntWaiting;
+            pressed_x = px;
+            pressed_y = py;
+            x4 = kPressed;
+        }
+        // 2. Release.
+        if (released && x4 == kPressed) {
+            released_x = rx;
+            released_y = ry;
+            distance_x = std::fabs(pressed_x - released_x);
+            distance_y = std::fabs(pressed_y - released_y);
+            x4 = kReleased;
+        }
+        // 3. Snapshot request, or a tap dropped. In the first frame without a
+        // slide the spawner may not have placed the last move's tiles yet (it
+        // can update after the undo button); the request waits for them, so
+        // that the snapshot is the board the player saw.
+        if (x4 == kReleased) {
+            if (distance_x > kSwipeThreshold || distance_y > kSwipeThreshold) {
+                if (!spawn_due()) request_snapshot();
+            } else {
+                x4 = kIdle;
+            }
+        }
+        // 4. Direction, once the undo button has stored its snapshot.
+        if (x4 == kSnapshotStored) {
+            if (distance_x >= distance_y) r.g.pnt = pressed_x < released_x ? kMoveRight : kMoveLeft;
+            else r.g.pnt = pressed_y < released_y ? kMoveDown : kMoveUp;
+            r.play("snd_skr");
+            x4 = kIdle;
+        }
+    }
+
+    // 5. Resolution: ends with `pnt` 12 whether or not anything moved.
+    void resolve() {
+        Runtime& r = rt();
+        const int direction = static_cast<int>(r.g.pnt);
+        r.g.nmb += resolve_move(geo_, cells, direction, *this,
+                                [this](int from, int to, int d, int moved) { start_slide(from, to, d, moved); });
+        if (sliding()) request_spawn();
+        r.g.pnt = kPntResolved;
+    }
+
+    const BoardGeometry& geo_;
+};
+
+}  // namespace tf

@@ -1,0 +1,123 @@
+// Move resolution, written once for both boards. A move splits the board into
+// independent lines (rows or columns); in each line every tile, taken from the
+// one nearest the destination side outward, slides toward that side while the
+// next cell holds no tile, and merges into an equal tile there unless that
+// tile is a wall or already a merge result of this move.
+//
+// A 3-cell line behaves exactly like a 4-cell line whose farthest cell is
+// empty, so one routine serves both; the 3x3 cells have no `black`, so they
+// are never walls.
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+#include "board/geometry.hpp"
+
+namespace tf {
+
+// Per-line bookkeeping of a board controller; 0 between lines and between moves.
+struct line_book {
+    double move1 = 0;  // cells travelled by the tile that started next to the destination end (C)
+    double move2 = 0;  // ... by the tile that started two places away (B)
+    double move3 = 0;  // ... by the tile that started three places away (A, 4x4 only)
+    double used = 0;   // the carried tile has merged, so it goes no farther
+    double used1 = 0;  // merges made at C or D in this line; while not 0, D takes no further merge
+    double used2 = 0;  // the cell C holds a merge result, so it takes no further merge
+
+    void clear() { move1 = move2 = move3 = used = used1 = used2 = 0; }
+};
+
+// Blocked and frozen 4x4 cells are walls: their tile never starts and they
+// take no merge. Cells without `black` are never walls.
+template <class Cell>
+bool is_wall(const Cell& c) {
+    if constexpr (requires { c.black; }) return c.black != 0;
+    else return false;
+}
+
+// Resolves one line, given from the farthest place (0) to the destination end
+// (N - 1). Leaves the travelled distances in book.move1..move3 and returns the
+// score the merges add.
+template <class Cell, std::size_t N>
+double resolve_line(const std::array<Cell*, N>& line, line_book& book) {
+    static_assert(N == 3 || N == 4, "lines have three or four cells");
+    constexpr int D = static_cast<int>(N) - 1;
+    double* travel[3] = {&book.move1, &book.move2, &book.move3};
+    // A place holds a tile when its cell is occupied or a tile slid into it
+    // earlier in this line (its x2 stays 0 until the slide ends).
+    bool holds[N];
+    for (std::size_t p = 0; p < N; ++p) holds[p] = line[p]->x2 == 1;
+    auto takes_no_merge = [&](int p) {
+        if (p == D) return book.used1 != 0;
+        if (p == D - 1) return book.used2 != 0;
+        return false;  // only the last tile of a line can reach a farther place
+    };
+
+    double added = 0;
+    for (int start = D - 1; start >= 0; --start) {
+        if (!holds[start] || is_wall(*line[start])) continue;
+        book.used = 0;
+        int p = start;
+        while (p < D && book.used == 0) {
+            Cell& here = *line[p];
+            Cell& next = *line[p + 1];
+            if (!holds[p + 1]) {
+                next.nmb = here.nmb;
+                here.nmb = 0;
+                here.x2 = 0;
+                holds[p + 1] = true;
+                holds[p] = false;
+                ++p;
+            } else if (next.nmb == here.nmb && !is_wall(next) && !takes_no_merge(p + 1)) {
+                const double sum = next.nmb + here.nmb;
+                next.nmb = sum;
+                here.nmb = 0;
+                here.x2 = 0;
+                holds[p] = false;
+                added += sum;
+                if (p + 1 == D - 1) book.used2 = 1;
+                if (p + 1 >= D - 1) book.used1 += 1;
+                book.used = 1;
+                ++p;
+            } else {
+                break;
+            }
+        }
+        *travel[D - 1 - start] = p - start;
+    }
+    book.used = 0;
+    return added;
+}
+
+// Resolves a whole move in direction 1..4 on a board's cells (by index). For
+// every travelling tile, line by line and within a line from the tile nearest
+// the destination end outward, calls slide(from, to, direction, cells). Returns
+// the score the merges add.
+template <class Cell, std::size_t Cells, class OnSlide>
+double resolve_move(const BoardGeometry& geo, std::array<Cell*, Cells>& cells, int direction, line_book& book,
+                    OnSlide&& slide) {
+    constexpr int side = Cells == 16 ? 4 : 3;
+    static_assert(Cells == side * side);
+    const int step = geo.line_step(direction);
+    double added = 0;
+    for (int k = 0; k < side; ++k) {
+        std::array<Cell*, side> line{};
+        std::array<int, side> at{};
+        for (int p = 0; p < side; ++p) {
+            at[p] = geo.line_cell(direction, k, p);
+            line[p] = cells[at[p]];
+        }
+        added += resolve_line(line, book);
+        const double* travel[3] = {&book.move1, &book.move2, &book.move3};
+        for (int t = 0; t < side - 1; ++t) {
+            const int moved = static_cast<int>(*travel[t]);
+            const int from = at[side - 2 - t];
+            if (moved > 0) slide(from, from + moved * step, direction, moved);
+        }
+        book.clear();
+    }
+    return added;
+}
+
+}  // namespace tf

@@ -1,0 +1,53 @@
+// The slide animation: glides one moved tile from its start cell toward its
+// end cell for 8 updates, then shows the tile in the end cell. The same for
+// both boards apart from the cells it reveals and the speed (one cell pitch
+// per travelled cell in 8 updates).
+#pragma once
+
+#include <array>
+
+#include "board/cell.hpp"
+#include "board/geometry.hpp"
+
+namespace tf {
+
+template <class Cell, int Cells>
+class slide_animation : public Entity {
+public:
+    double x1 = 0;     // direction code: 1 right, 2 left, 3 up, 4 down
+    double x2 = 0;     // index of the end cell
+    double move = 0;   // cells travelled
+    double timer = 0;  // updates since creation
+    double scale = 0.6;
+
+    // `cells` is the board's cell array, which lives as long as the screen.
+    slide_animation(const BoardGeometry& geo, const std::array<Cell*, Cells>* cells) : geo_(geo), cells_(cells) {}
+
+    void on_create() override { sprite = "spr_image_square"; }
+
+    void on_update() override {
+        timer += 1;
+        scale += timer < 3 ? -0.05 : 0.05;
+        if (timer > 7) {
+            const int end = static_cast<int>(x2);
+            if (cells_ && end >= 0 && end < Cells && end == x2 && (*cells_)[end]) (*cells_)[end]->x2 = 1;
+            rt().remove(this);
+            return;
+        }
+        const double d = geo_.glide() * move;
+        if (x1 == kMoveRight) x += d;
+        else if (x1 == kMoveLeft) x -= d;
+        else if (x1 == kMoveUp) y -= d;
+        else if (x1 == kMoveDown) y += d;
+    }
+
+    void on_draw() override { rt().draw({.sprite = sprite, .x = x, .y = y, .xscale = scale, .yscale = scale}); }
+
+    TF_FIELDS(x1, x2, move, timer, scale)
+
+private:
+    const BoardGeometry& geo_;
+    const std::array<Cell*, Cells>* cells_;
+};
+
+}  // namespace tf

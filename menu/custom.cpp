@@ -1,0 +1,100 @@
+#include "menu/custom.hpp"
+
+#include "ui/button.hpp"
+#include "menu/menu.hpp"
+#include "store/settings.hpp"
+
+namespace tf {
+namespace {
+
+// One step of a custom value, kept within 0 to 4; at a bound the tap only
+// clicks and presses.
+void step_value(double& value, bool up) {
+    if (up && value >= 0 && value <= 3) value += 1;
+    if (!up && value >= 1 && value <= 4) value -= 1;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- game_button1
+
+void game_button1::on_create() {
+    sprite = "spr_game_ui4";
+    x1 = 0;
+    x2 = 0;
+    x3 = 0;
+    x4 = 0;
+    timer = 0;
+    alpha = 0;
+}
+
+void game_button1::on_update() {
+    if (x2 == 0) alpha = 0;
+    if (x2 == 1 && alpha < 1) {
+        // Ten steps of 0.1 add up to a hair below 1 in binary; take that as
+        // fully shown, so the fade lasts ten updates and the tap test's
+        // "exactly 1" is met.
+        alpha += 0.1;
+        if (alpha > 1 - 1e-9) alpha = 1;
+    }
+
+    if (menu_tap(*this, x4, alpha)) {
+        menu_click(rt());
+        if (x3 == 1) step_value(rt().g.type1, x1 == 1);
+        if (x3 == 2) step_value(rt().g.type2, x1 == 1);
+        x4 = 1;
+    }
+    menu_cooldown(x4, timer);
+}
+
+void game_button1::on_draw() {
+    Runtime& r = rt();
+    draw_button(*this, {.shadow = "spr_game_ui5", .face = "spr_game_ui4", .frame = x4, .shadow_alpha = alpha,
+                        .face_alpha = alpha});
+    r.draw({.sprite = "spr_game_ui6", .x = x, .y = y, .xscale = x1 == 1 ? 1.0 : -1.0, .alpha = alpha});
+    if (x1 == 0) {
+        static constexpr const char* labels[] = {"spr_game_word1", "spr_game_word3", "spr_game_word5"};
+        const int row = x3 == 1 ? 1 : x3 == 2 ? 2 : 0;
+        r.draw({.sprite = labels[row], .x = x + 225, .y = y - 70, .alpha = alpha});
+    }
+}
+
+// ---------------------------------------------------------------- game_button2
+
+void game_button2::on_create() {
+    sprite = "spr_game_ui7";
+    x4 = 0;
+    timer = 0;
+}
+
+void game_button2::on_update() {
+    if (x > 520) x -= 10;
+    if (x <= 520) x = 520;
+
+    if (menu_tap(*this, x4, image_alpha)) {
+        menu_click(rt());
+        x4 = 1;
+    }
+    // The values are taken when the cooldown ends, so arrow taps made during
+    // it still count.
+    if (menu_cooldown(x4, timer)) {
+        {
+            IniFile f = open_settings(rt(), "type.ini");
+            f.write("type", "type", 2);
+            f.write("type", "type1", rt().g.type1);
+            f.write("type", "type2", rt().g.type2);
+            f.write("type", "play", 0);
+        }
+        rt().open_screen("rm_game_4");
+    }
+}
+
+void game_button2::on_draw() {
+    Runtime& r = rt();
+    draw_button(*this, {.shadow = "spr_game_ui8", .face = "spr_game_ui7", .frame = x4, .shadow_alpha = image_alpha,
+                        .face_alpha = image_alpha});
+    r.set_font("fnt_4");
+    r.draw_text(x - 35, y - 25, "GO!");
+}
+
+}  // namespace tf

@@ -1,0 +1,284 @@
+#include "menu/menu.hpp"
+
+#include <cmath>
+#include <string>
+
+#include "game/layers.hpp"
+#include "ui/button.hpp"
+#include "menu/custom.hpp"
+#include "menu/music_button.hpp"
+#include "store/settings.hpp"
+#include "ui/fade.hpp"
+
+namespace tf {
+namespace {
+
+constexpr double kRestX = 320;      // where game_buttons rest
+constexpr double kGoneX = -100;     // where sliding-out buttons are removed
+constexpr double kBackRestX = 120;  // where the back button rests
+constexpr double kLeftRestX = 170;  // where the challenge panel's columns rest
+constexpr double kRightRestX = 470;
+
+// A value of the custom panel as the player reads it.
+std::string whole_text(double v) { return std::to_string(static_cast<long long>(std::floor(v))); }
+
+void show_arrows(Runtime& rt) {
+    for (game_button1* a : rt.find<game_button1>()) a->x2 = 1;
+}
+
+}  // namespace
+
+bool menu_tap(const Entity& button, double x4, double alpha) {
+    return pressed_on(button) && x4 == 0 && alpha == 1 && !button.rt().exists<game4_room>();
+}
+
+bool menu_cooldown(double& pressed, double& timer) {
+    if (pressed != 1) return false;
+    timer += 1;
+    if (timer <= kCooldown) return false;
+    pressed = 0;
+    timer = 0;
+    return true;
+}
+
+void menu_click(Runtime& rt) { rt.play("snd_skr1"); }
+
+// ---------------------------------------------------------------- game_control
+
+void game_control::on_create() {
+    rt().rng().seed_from_clock();
+    for (int i = 0; i < 3; ++i) {
+        game_button* b = rt().create<game_button>(800, 400 + 260 * i, Layer::Draw2);
+        b->x2 = i;
+    }
+    rt().g.type = 1;
+    rt().g.type1 = 0;
+    rt().g.type2 = 0;
+    rt().create<button_music>(120, 1050, Layer::Draw2);
+}
+
+// ---------------------------------------------------------------- game_draw
+
+void game_draw::on_draw() {
+    // Several game_buttons stand at different places while one panel slides
+    // out and the next slides in; the title follows the oldest of them, so it
+    // stays hidden until the old panel's buttons are gone.
+    const game_button* b = rt().first<game_button>();
+    if (b && b->x >= kRestX) rt().draw({.sprite = "spr_game_ui15", .x = 320, .y = 200});
+    // A game that cannot save says so where the player looks, not only on
+    // stderr; the current font is left as the other entities set it.
+    // The flag alone: the note's text is not copied on every frame.
+    if (const SettingsStore* store = rt().settings_store(); store && !store->saving()) {
+        const std::string font = rt().font();
+        rt().set_font("fnt_3");
+        rt().draw_text(kNoSavingNoteX, kNoSavingNoteY, kNoSavingNote, kMidGrey, 0.8);
+        rt().set_font(font);
+    }
+}
+
+// ---------------------------------------------------------------- game_button
+
+void game_button::on_create() {
+    rt().rng().seed_from_clock();
+    sprite = "spr_game_ui1";
+    x1 = 0;
+    x2 = 0;
+    x4 = 0;
+    timer = 0;
+}
+
+void game_button::on_update() {
+    // Slide in and rest; a resting button tells the arrows to show.
+    if (x1 == 0 && x > kRestX) x -= 15;
+    if (x1 == 0 && x <= kRestX) {
+        x = kRestX;
+        show_arrows(rt());
+    }
+    if (x2 == 21 && x == kRestX) show_arrows(rt());
+
+    // Slide out, taking the music button along, and go.
+    if (x1 == 1) {
+        if (x > kGoneX) {
+            x -= 15;
+            for (button_music* m : rt().find<button_music>()) m->x3 = 1;
+        }
+        if (x <= kGoneX) {
+            // A removed button takes no more taps.
+            rt().remove(this);
+            return;
+        }
+    }
+
+    if (menu_tap(*this, x4, image_alpha)) {
+        menu_click(rt());
+        act();
+        x4 = 1;
+    }
+    menu_cooldown(x4, timer);
+}
+
+void game_button::act() {
+    Runtime& r = rt();
+    auto leave_panel = [&r] {
+        for (game_button* b : r.find<game_button>()) b->x1 = 1;
+    };
+    auto value_button = [&r](double at_y, double code) { r.create<game_button>(800, at_y, Layer::Draw2)->x2 = code; };
+
+    switch (static_cast<int>(x2)) {
+        case 0:  // the size panel
+            leave_panel();
+            value_button(400, 11);
+            value_button(700, 12);
+            r.create<game_button3>(800, 1000, Layer::Draw2);
+            break;
+        case 1:  // the custom panel
+            leave_panel();
+            value_button(400, 21);
+            value_button(600, 22);
+            value_button(800, 23);
+            r.create<game_button2>(800, 1000, Layer::Draw2);
+            r.create<game_button3>(800, 1000, Layer::Draw2);
+            for (int i = 0; i < 3; ++i) {
+                for (int n = 0; n < 2; ++n) {
+                    game_button1* a = r.create<game_button1>(100 + 430 * n, 400 + 200 * i, Layer::Draw2);
+                    a->x1 = n;
+                    a->x3 = i;
+                }
+            }
+            break;
+        case 2:  // the challenge panel
+            leave_panel();
+            r.create<game_button3>(800, 1000, Layer::Draw2);
+            for (int i = 0; i < 3; ++i) {
+                for (int n = 0; n < 2; ++n) {
+                    game_button4* b = r.create<game_button4>(800, 300 + 240 * i, Layer::Draw2);
+                    b->x2 = i + 3 * n;
+                    b->x1 = n;
+                }
+            }
+            break;
+        case 11: {  // "3*3"
+            r.create<game_room3>(320, 600, Layer::Square);
+            IniFile f = open_settings(r, "type.ini");
+            f.write("type", "type", 1);
+            f.write("type", "play", 0);
+            break;
+        }
+        case 12: {  // "4*4"
+            r.create<game_room4>(320, 600, Layer::Square);
+            IniFile f = open_settings(r, "type.ini");
+            f.write("type", "type", 2);
+            f.write("type", "type1", 0);
+            f.write("type", "type2", 0);
+            f.write("type", "play", 0);
+            break;
+        }
+        default:  // the custom panel's value buttons only click and press
+            break;
+    }
+}
+
+void game_button::on_draw() {
+    Runtime& r = rt();
+    draw_button(*this, {.shadow = "spr_game_ui2", .face = "spr_game_ui1", .frame = x4, .shadow_alpha = image_alpha,
+                        .face_alpha = image_alpha});
+    const int code = static_cast<int>(x2);
+    if (code == 0 || code == 1 || code == 2) {
+        static constexpr const char* captions[] = {"spr_game_ui10", "spr_game_ui11", "spr_game_ui12"};
+        r.draw({.sprite = captions[code], .x = x, .y = y, .alpha = image_alpha});
+    } else if (code == 11 || code == 12 || code == 21) {
+        r.set_font("fnt");
+        r.draw_text(x - 30, y - 20, code == 11 ? "3*3" : "4*4");
+    } else if (code == 22 || code == 23) {
+        r.set_font("fnt");
+        r.draw_text(x - 5, y - 20, whole_text(code == 22 ? r.g.type1 : r.g.type2));
+    }
+}
+
+// ---------------------------------------------------------------- game_button3
+
+void game_button3::on_create() {
+    sprite = "spr_game_ui7";
+    x4 = 0;
+    timer = 0;
+}
+
+void game_button3::on_update() {
+    if (x > kBackRestX) x -= 20;
+    if (x <= kBackRestX) x = kBackRestX;
+
+    if (menu_tap(*this, x4, image_alpha)) {
+        menu_click(rt());
+        x4 = 1;
+    }
+    // Stays pressed; from the 15th update after the tap every update starts
+    // another fade, until the first of them reopens the menu.
+    if (x4 == 1) {
+        timer += 1;
+        if (timer > 15) {
+            rt().create<game4_room>(320, 640, Layer::Square);
+            rt().g.sound = 1;
+        }
+    }
+}
+
+void game_button3::on_draw() {
+    Runtime& r = rt();
+    draw_button(*this, {.shadow = "spr_game_ui8", .face = "spr_game_ui7", .frame = x4, .shadow_alpha = image_alpha,
+                        .face_alpha = image_alpha});
+    r.draw({.sprite = "spr_game_ui13", .x = x, .y = y, .alpha = image_alpha});
+}
+
+// ---------------------------------------------------------------- game_button4
+
+void game_button4::on_create() {
+    sprite = "spr_game_ui7";
+    x1 = 0;
+    x2 = 0;
+    x4 = 0;
+    timer = 0;
+    play = static_cast<double>(rt().rng().whole(1, 5));
+}
+
+double game_button4::level() const { return x2 == 5 ? play : x2 + 1; }
+
+void game_button4::on_update() {
+    Runtime& r = rt();
+    // 1. Slide in by column.
+    if (x1 == 1) {
+        if (x > kRightRestX) x -= 10;
+        if (x <= kRightRestX) x = kRightRestX;
+    } else {
+        if (x > kLeftRestX) x -= 20;
+        if (x <= kLeftRestX) x = kLeftRestX;
+    }
+    // 2. Tap: the level goes into type.ini with no custom options, and a
+    // fade opens the board. A second button tapped during the fade writes
+    // again, so the board starts with the level written last.
+    if (menu_tap(*this, x4, image_alpha)) {
+        menu_click(r);
+        x4 = 1;
+        {
+            IniFile f = open_settings(r, "type.ini");
+            f.write("type", "type", 2);
+            f.write("type", "type1", 0);
+            f.write("type", "type2", 0);
+            f.write("type", "play", level());
+        }
+        r.create<game_room4>(320, 600, Layer::Square);
+    }
+    // 3. Pressed for good; the track counts as started from the 15th update on.
+    if (x4 == 1) {
+        timer += 1;
+        if (timer > 15) r.g.sound = 1;
+    }
+}
+
+void game_button4::on_draw() {
+    Runtime& r = rt();
+    draw_button(*this, {.shadow = "spr_game_ui8", .face = "spr_game_ui7", .frame = x4, .shadow_alpha = image_alpha,
+                        .face_alpha = image_alpha});
+    r.draw({.sprite = "spr_game_ui16", .frame = x2, .x = x, .y = y, .alpha = image_alpha});
+}
+
+}  // namespace tf

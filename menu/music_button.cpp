@@ -1,0 +1,69 @@
+#include "menu/music_button.hpp"
+
+#include "ui/button.hpp"
+#include "menu/menu.hpp"
+#include "music/music.hpp"
+#include "store/settings.hpp"
+
+namespace tf {
+namespace {
+
+// The redraw below ends only because there is a track other than the
+// previous one to land on.
+static_assert(kTrackCount > 1, "the music button needs at least two tracks to switch between");
+
+}  // namespace
+
+void button_music::on_create() {
+    sprite = "spr_game_ui4";
+    x1 = 0;
+    x3 = 0;
+    timer = 0;
+    rt().rng().seed_from_clock();
+    {
+        IniFile f = open_settings(rt(), "music.ini");
+        sound = f.read("music", "bgm", kNoTrackChosen);
+    }
+    start_music_if_silent(rt(), sound);
+    sound1 = 0;
+}
+
+void button_music::on_update() {
+    if (x3 == 1) {
+        x -= 10;
+        if (x <= -100) {
+            rt().remove(this);
+            return;
+        }
+    }
+
+    // The menu never holds a slide or a challenge controller, so these two
+    // asks are false here; they stay because the button's rule names them.
+    // Asked by kind name, so the menu needs nothing of the boards below it.
+    if (pressed_on(*this) && x1 == 0 && !rt().exists_kind("image_square") &&
+        !rt().exists_kind("control_play")) {
+        rt().play("snd_skr1");
+        do {
+            sound = static_cast<double>(rt().rng().whole(0, kTrackCount - 1));
+        } while (sound == sound1);
+        sound1 = sound;
+        {
+            IniFile f = open_settings(rt(), "music.ini");
+            f.write("music", "bgm", sound);
+        }
+        for (int t = 0; t < kTrackCount; ++t) rt().stop(track_name(t));
+        rt().loop(track_name(sound));
+        x1 = 1;
+    }
+
+    menu_cooldown(x1, timer);
+}
+
+void button_music::on_draw() {
+    Runtime& r = rt();
+    draw_button(*this, {.shadow = "spr_game_ui5", .face = "spr_game_ui4", .frame = x1});
+    r.draw({.sprite = "spr_game_ui17", .x = x, .y = y});
+    if (sound == kNoTrackChosen) r.draw({.sprite = "spr_game_music", .x = x + 300, .y = y});
+}
+
+}  // namespace tf

@@ -1,0 +1,25 @@
+// The music button of the menu's main panel: each tap switches to another of
+// the seven background tracks and stores the choice in "music.ini".
+#pragma once
+
+#include "engine/runtime.hpp"
+#include "music/music.hpp"
+
+namespace tf {
+
+class button_music : public Entity {
+public:
+    TF_KIND("button_music")
+    double sound = kNoTrackChosen;  // current track number
+    double sound1 = 0;  // the previous tap's choice (0 on creation)
+    double x1 = 0;      // 1 pressed (cooldown); frame of the face
+    double x3 = 0;      // 1 slides out (set by a sliding-out game_button)
+    double timer = 0;   // cooldown counter
+
+    void on_create() override;
+    void on_update() override;
+    void on_draw() override;
+    TF_FIELDS(sound, sound1, x1, x3, timer)
+};
+
+}  // namespace tf

@@ -1,0 +1,32 @@
+#include "music/music.hpp"
+
+#include "engine/runtime.hpp"
+#include "store/settings.hpp"
+
+namespace tf {
+
+std::string_view track_name(double number) {
+    static constexpr std::string_view names[kTrackCount] = {"snd_bg",  "snd_bg1", "snd_bg2", "snd_bg3",
+                                                            "snd_bg4", "snd_bg5", "snd_bg6"};
+    for (int i = 0; i < kTrackCount; ++i)
+        if (number == i) return names[i];
+    return names[0];
+}
+
+void start_music_if_silent(Runtime& rt) {
+    if (rt.g.sound != 0) return;
+    double bgm = kNoTrackChosen;
+    {
+        IniFile f = open_settings(rt, "music.ini");
+        bgm = f.read("music", "bgm", kNoTrackChosen);
+    }
+    start_music_if_silent(rt, bgm);
+}
+
+void start_music_if_silent(Runtime& rt, double bgm) {
+    if (rt.g.sound != 0) return;
+    rt.loop(track_name(bgm));
+    rt.g.sound = 1;
+}
+
+}  // namespace tf

@@ -1,0 +1,492 @@
+// The settings store against a hostile disk: files it cannot read, files of
+// the wrong kind, huge files, links, modes, leftovers of killed writes, two
+// stores on one folder, the writer thread, and a game without a folder.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <set>
+
+#include "store/settings.hpp"
+#include "support/fixture.hpp"
+
+namespace tf {
+namespace {
+
+using test::TempDir;
+namespace fs = std::filesystem;
+
+constexpr const char* kFourKeys = "[top]\none=512\n3X3=64\n[gold]\none=40\n[play]\nthree=7\n";
+
+// Collects what a store says, so a test can count the messages.
+struct Messages {
+    std::vector<std::string> said;
+    SettingsOptions options(SettingsMode mode = SettingsMode::Synchronous) {
+        SettingsOptions o;
+        o.mode = mode;
+        o.report = [this](const std::string& m) { said.push_back(m); };
+        return o;
+    }
+};
+
+// Options for a store whose messages no test looks at.
+SettingsOptions quiet(SettingsMode mode = SettingsMode::Synchronous) {
+    SettingsOptions o;
+    o.mode = mode;
+    o.report = [](const std::string&) {};
+    return o;
+}
+
+std::string read_text(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::set<std::string> names_in(const fs::path& dir) {
+    std::set<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir)) out.insert(e.path().filename().string());
+    return out;
+}
+
+struct stat stat_of(const fs::path& p) {
+    struct stat st {};
+    ::lstat(p.c_str(), &st);
+    return st;
+}
+
+// Runs body as an unprivileged user (root ignores file modes): directly when
+// the tests do not run as root, else in a child that gives up root for
+// "nobody". body returns "" or what went wrong. Returns false when the
+// machine allows neither.
+bool run_unprivileged(const fs::path& dir, const std::function<std::string()>& body, std::string& error) {
+    if (::geteuid() != 0) {
+        error = body();
+        return true;
+    }
+    constexpr uid_t kNobody = 65534;
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0) return false;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(pipe_fds[0]);
+        std::string result;
+        if (::chown(dir.c_str(), kNobody, kNobody) != 0 || ::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 ||
+            ::setuid(kNobody) != 0) {
+            ::_exit(77);
+        }
+        result = body();
+        (void)!::write(pipe_fds[1], result.data(), result.size());
+        ::_exit(0);
+    }
+    ::close(pipe_fds[1]);
+    std::string out;
+    char buf[512];
+    for (ssize_t n; (n = ::read(pipe_fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+    ::close(pipe_fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) return false;
+    error = WIFEXITED(status) && WEXITSTATUS(status) == 0 ? out : "the unprivileged child died";
+    return true;
+}
+
+TEST(SettingsUnreadable, AFileWithoutReadPermissionIsNeverReplaced) {
+    TempDir dir;
+    std::string error;
+    const bool ran = run_unprivileged(dir.path(), [&]() -> std::string {
+        const fs::path top = dir.path() / "top.ini";
+        { std::ofstream(top) << kFourKeys; }
+        if (::chmod(top.c_str(), 0) != 0) return "chmod failed";
+        if (::access(top.c_str(), R_OK) == 0) return "the file is still readable";
+        Messages m;
+        SettingsStore store(dir.path(), m.options());
+        double best = -1;
+        bool closed = true;
+        for (int i = 0; i < 3; ++i) {
+            IniFile f = store.open("top.ini");
+            best = f.read("top", "3X3", -1);
+            f.raise("top", "3X3", 100 + i);
+            closed = f.close();
+        }
+        // What this run wrote is still seen in this run.
+        const double in_run = store.open("top.ini").read("top", "3X3", -1);
+        ::chmod(top.c_str(), 0600);
+        std::ifstream in(top);
+        const std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (best != 101) return "read " + std::to_string(best) + ", not the run's own write";
+        if (in_run != 102) return "the run's last write is not seen";
+        if (closed) return "close() did not say the write was lost";
+        if (after != kFourKeys) return "the file was changed: " + after;
+        if (store.saving() || store.note().find("top.ini") == std::string::npos) return "no note: " + store.note();
+        if (m.said.size() != 1) return "said " + std::to_string(m.said.size()) + " times";
+        if (m.said[0].find("cannot be saved") == std::string::npos) return "said: " + m.said[0];
+        return "";
+    }, error);
+    if (!ran) GTEST_SKIP() << "cannot give up root here (no setuid), so file modes cannot be tested";
+    EXPECT_EQ(error, "");
+}
+
+// Anything but a regular file in place of a settings file: unreadable, never
+// replaced, and opening it never blocks (a FIFO would hang a blocking open).
+TEST(SettingsUnreadable, WhatIsNoRegularFileIsLeftAsItIs) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& file, const fs::path& dir)> make;
+    };
+    const Case cases[] = {
+        {"FIFO", [](const fs::path& f, const fs::path&) { ASSERT_EQ(::mkfifo(f.c_str(), 0644), 0); }},
+        {"folder", [](const fs::path& f, const fs::path&) { fs::create_directory(f); }},
+        {"socket",
+         [](const fs::path& f, const fs::path&) {
+             const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un addr{};
+             addr.sun_family = AF_UNIX;
+             std::strncpy(addr.sun_path, f.c_str(), sizeof addr.sun_path - 1);
+             ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+             ::close(s);
+         }},
+        {"link to a device", [](const fs::path& f, const fs::path&) { fs::create_symlink("/dev/zero", f); }},
+        {"link to nothing", [](const fs::path& f, const fs::path& d) { fs::create_symlink(d / "gone.ini", f); }},
+        {"link loop",
+         [](const fs::path& f, const fs::path& d) {
+             fs::create_symlink(d / "b.ini", f);
+             fs::create_symlink(f, d / "b.ini");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path file = dir.path() / "top.ini";
+        c.make(file, dir.path());
+        const struct stat before = stat_of(file);
+        Messages m;
+        {
+            SettingsStore store(dir.path(), m.options());
+            IniFile f = store.open("top.ini");
+            EXPECT_EQ(f.read("gold", "one", -1), -1);
+            f.add("gold", "one", 5);
+            EXPECT_FALSE(f.close());
+            EXPECT_EQ(store.open("top.ini").read("gold", "one", -1), 5);
+            EXPECT_FALSE(store.saving());
+        }
+        const struct stat after = stat_of(file);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(m.said.size(), 1u);
+        for (const std::string& name : names_in(dir.path()))
+            EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+    }
+}
+
+// A file far larger than the game writes is damaged: it reads as defaults, is
+// set aside untouched, and the game goes on with a fresh file.
+TEST(SettingsDamaged, AHugeFileIsSetAsideAndReadAsDefaults) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        bool damaged;
+    };
+    static const std::string head = "[gold]\none=9\n";
+    const auto blank_lines = [](std::size_t n) {
+        return [n](const fs::path& f) { std::ofstream(f, std::ios::binary) << head << std::string(n, '\n'); };
+    };
+    const Case cases[] = {
+        {"10 MB of blank lines", blank_lines(10u << 20), true},
+        {"100 MB of zero bytes",
+         [](const fs::path& f) {
+             std::ofstream(f, std::ios::binary) << "[gold]\none=9\n";
+             fs::resize_file(f, 100u << 20);
+         },
+         true},
+        {"one byte over the bound", blank_lines(kMaxFileBytes - head.size() + 1), true},
+        {"within the bound", blank_lines(kMaxFileBytes - head.size() - 100), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path file = dir.path() / "top.ini";
+        c.make(file);
+        const auto size = fs::file_size(file);
+        Messages m;
+        SettingsStore store(dir.path(), m.options());
+        {
+            IniFile f = store.open("top.ini");
+            EXPECT_EQ(f.read("gold", "one", 0), c.damaged ? 0 : 9);
+            f.add("gold", "one", 1);
+        }
+        if (c.damaged) {
+            ASSERT_TRUE(fs::exists(dir.path() / "top.ini.damaged"));
+            EXPECT_EQ(fs::file_size(dir.path() / "top.ini.damaged"), size);
+            EXPECT_EQ(dir.read("top.ini"), "[gold]\none=1\n");
+            EXPECT_EQ(m.said.size(), 1u);
+            EXPECT_TRUE(store.saving()) << "a damaged file set aside loses nothing more";
+        } else {
+            EXPECT_FALSE(fs::exists(dir.path() / "top.ini.damaged"));
+            EXPECT_EQ(store.open("top.ini").read("gold", "one", 0), 10);
+            EXPECT_TRUE(m.said.empty());
+        }
+    }
+    {
+        // A write that would take a file past the bound is lost, so the file
+        // is not set aside at the next start.
+        TempDir dir;
+        blank_lines(kMaxFileBytes - head.size())(dir.path() / "top.ini");
+        Messages m;
+        SettingsStore store(dir.path(), m.options());
+        EXPECT_EQ(store.open("top.ini").read("gold", "one", 0), 9);
+        store.open("top.ini").write("top", "one", 5);
+        EXPECT_EQ(store.open("top.ini").read("top", "one", 0), 5);
+        EXPECT_EQ(fs::file_size(dir.path() / "top.ini"), kMaxFileBytes);
+        EXPECT_FALSE(store.saving());
+        EXPECT_EQ(m.said.size(), 1u);
+    }
+    // A second damaged file does not take the place of the first one set aside.
+    TempDir dir;
+    dir.write("type.ini.damaged", "older");
+    blank_lines(1u << 20)(dir.path() / "type.ini");
+    SettingsStore store(dir.path(), quiet());
+    EXPECT_EQ(store.open("type.ini").read("gold", "one", 0), 0);
+    EXPECT_EQ(dir.read("type.ini.damaged"), "older");
+    EXPECT_TRUE(fs::exists(dir.path() / "type.ini.damaged1"));
+}
+
+TEST(SettingsLinks, AWriteGoesThroughTheLinkAndKeepsTheMode) {
+    struct Case {
+        const char* name;
+        mode_t mode;
+        bool linked;
+    };
+    const Case cases[] = {
+        {"private file", 0600, false},
+        {"group-readable file", 0640, false},
+        {"linked file in another folder", 0604, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir, elsewhere;
+        const fs::path real = c.linked ? elsewhere.path() / "mine.ini" : dir.path() / "top.ini";
+        { std::ofstream(real) << kFourKeys; }
+        ASSERT_EQ(::chmod(real.c_str(), c.mode), 0);
+        if (c.linked) {
+            fs::create_symlink(real, dir.path() / "top.ini");
+            // Left by a write killed earlier, beside the target; the
+            // player's other files there stay.
+            std::ofstream(elsewhere.path() / "mine.ini.tmp77-0") << "[top]\n";
+            std::ofstream(elsewhere.path() / "mine.ini.tmp.notes") << "mine";
+        }
+        {
+            SettingsStore store(dir.path(), quiet());
+            IniFile f = store.open("top.ini");
+            EXPECT_EQ(f.read("top", "one", 0), 512);
+            f.raise("top", "one", 1024);
+            EXPECT_TRUE(f.close());
+        }
+        EXPECT_EQ(stat_of(real).st_mode & 07777, c.mode);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(real)));
+        EXPECT_EQ(IniFile(real).read("top", "one", 0), 1024);
+        EXPECT_EQ(IniFile(real).read("gold", "one", 0), 40);
+        if (c.linked) {
+            EXPECT_TRUE(fs::is_symlink(dir.path() / "top.ini")) << "the link was replaced by a file";
+            EXPECT_EQ(names_in(elsewhere.path()), (std::set<std::string>{"mine.ini", "mine.ini.tmp.notes"}));
+        }
+        for (const std::string& name : names_in(dir.path()))
+            EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+    }
+}
+
+TEST(SettingsTemporaries, KilledWritesLeftoversGoAtTheNextStart) {
+    TempDir dir;
+    dir.write("top.ini", kFourKeys);
+    dir.write("top.ini.tmp4242", "[top]\none=");        // an older build's name
+    dir.write("type.ini.tmp17-3", "[type]\n");          // no type.ini at all
+    dir.write("music.ini.tmp9-0", "[music]\nbgm=1\n");  // being written by a live copy
+    dir.write("music.ini", "[music]\nbgm=2\n");
+    dir.write("notes.tmp", "the player's own file");
+    dir.write("top.ini.tmp.old", "the player's own copy");
+    dir.write("abc.tmp5", "another program's file");
+    dir.write("top.ini.damaged", "set aside earlier");
+    // A copy of the game writing music.ini holds its lock.
+    const int held = ::open((dir.path() / "music.ini").c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    { SettingsStore store(dir.path(), quiet()); }
+    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"top.ini", "music.ini", "music.ini.tmp9-0", "notes.tmp",
+                                                           "top.ini.tmp.old", "abc.tmp5", "top.ini.damaged"}));
+    EXPECT_EQ(dir.read("top.ini"), kFourKeys);
+    ::close(held);
+    // The background store cleans on its writer thread, before its first write.
+    {
+        SettingsStore store(dir.path(), quiet(SettingsMode::Background));
+        store.open("music.ini").write("music", "bgm", 3);
+    }
+    EXPECT_FALSE(fs::exists(dir.path() / "music.ini.tmp9-0"));
+    EXPECT_EQ(dir.read("music.ini"), "[music]\nbgm=3\n");
+}
+
+// Two copies of the game on one folder: each store's writes are replayed on
+// the file as the other left it, so neither lowers a best or loses coins.
+TEST(SettingsTwoStores, NeitherLowersABestNorLosesCoins) {
+    for (SettingsMode mode : {SettingsMode::Synchronous, SettingsMode::Background}) {
+        SCOPED_TRACE(mode == SettingsMode::Background ? "background" : "synchronous");
+        TempDir dir;
+        dir.write("top.ini", "[top]\none=100\n[gold]\none=10\n");
+        {
+            SettingsStore a(dir.path(), quiet(mode));
+            SettingsStore b(dir.path(), quiet(mode));
+            // Both read before either writes, as two running games do.
+            EXPECT_EQ(a.open("top.ini").read("top", "one", 0), 100);
+            EXPECT_EQ(b.open("top.ini").read("top", "one", 0), 100);
+            {
+                IniFile f = b.open("top.ini");
+                f.raise("top", "one", 900);
+                EXPECT_EQ(f.add("gold", "one", 7), 17);
+            }
+            b.flush();
+            {
+                IniFile f = a.open("top.ini");
+                f.raise("top", "one", 300);  // above what a read, below what b stored
+                f.raise("play", "two", 50);
+                f.add("gold", "one", 5);
+            }
+            a.flush();
+        }
+        const IniFile f(dir.path() / "top.ini");
+        EXPECT_EQ(f.read("top", "one", 0), 900);
+        EXPECT_EQ(f.read("play", "two", 0), 50);
+        EXPECT_EQ(f.read("gold", "one", 0), 22);
+    }
+}
+
+TEST(SettingsWriter, ReadsSeeWritesAtOnceAndTheDiskGetsThemInOrder) {
+    TempDir dir;
+    std::vector<std::string> seen;  // top.ini as the disk held it after each replace
+    std::mutex seen_m;
+    SettingsOptions o;
+    o.mode = SettingsMode::Background;
+    o.persisted = [&](const std::string& name) {
+        std::lock_guard lock(seen_m);
+        seen.push_back(name + ":" + dir.read(name));
+    };
+    {
+        SettingsStore store(dir.path(), o);
+        for (int i = 1; i <= 200; ++i) {
+            IniFile f = store.open("top.ini");
+            EXPECT_EQ(f.read("top", "one", 0), i - 1);
+            f.raise("top", "one", i);
+            f.write("top", "two", i);  // written together with "one" or not at all
+        }
+        store.open("music.ini").write("music", "bgm", 4);
+        EXPECT_EQ(store.open("top.ini").read("top", "one", 0), 200);
+        store.flush();
+        EXPECT_EQ(dir.read("top.ini"), "[top]\none=200\ntwo=200\n");
+        store.open("type.ini").write("type", "type", 2);
+    }  // the end waits for the writer
+    EXPECT_EQ(dir.read("type.ini"), "[type]\ntype=2\n");
+    // Writes of one file were coalesced, each replace whole and in order.
+    int last = 0, top_writes = 0;
+    for (const std::string& s : seen) {
+        if (s.rfind("top.ini:", 0) != 0) continue;
+        ++top_writes;
+        int one = 0, two = 0;
+        ASSERT_EQ(std::sscanf(s.c_str(), "top.ini:[top]\none=%d\ntwo=%d\n", &one, &two), 2) << s;
+        EXPECT_EQ(one, two) << s;
+        EXPECT_GT(one, last) << s;
+        last = one;
+    }
+    EXPECT_EQ(last, 200);
+    EXPECT_LT(top_writes, 200) << "writes of one file are not coalesced";
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "music.ini:[music]\nbgm=4\n"), 1);
+}
+
+// What a browser needs: a synchronous store that calls back after each write.
+TEST(SettingsWriter, ASynchronousStoreCallsBackAfterEachCompletedWrite) {
+    TempDir dir;
+    std::vector<std::string> persisted;
+    SettingsOptions o;
+    o.persisted = [&](const std::string& name) { persisted.push_back(name + ":" + dir.read(name)); };
+    SettingsStore store(dir.path(), o);
+    store.open("type.ini").write("type", "type", 1);
+    { IniFile f = store.open("top.ini"); }  // no write, no callback
+    store.open("top.ini").write("gold", "one", 3);
+    EXPECT_EQ(persisted, (std::vector<std::string>{"type.ini:[type]\ntype=1\n", "top.ini:[gold]\none=3\n"}));
+}
+
+// A write that failed is kept and goes to the disk with the next write of
+// the file that succeeds, or at the store's end.
+TEST(SettingsWriter, AFailedWriteIsRetriedWithTheNextOne) {
+    for (SettingsMode mode : {SettingsMode::Synchronous, SettingsMode::Background}) {
+        SCOPED_TRACE(mode == SettingsMode::Background ? "background" : "synchronous");
+        for (bool another_write : {true, false}) {
+            SCOPED_TRACE(another_write ? "retried with the next write" : "retried at the end");
+            TempDir dir;
+            dir.write("game", "a file where the folder should be");
+            Messages m;
+            {
+                SettingsStore store(dir.path() / "game", m.options(mode));
+                {
+                    IniFile f = store.open("top.ini");
+                    f.add("gold", "one", 5);
+                    f.raise("top", "one", 80);
+                }
+                store.flush();
+                EXPECT_FALSE(store.saving());
+                fs::remove(dir.path() / "game");
+                if (another_write) {
+                    store.open("top.ini").add("gold", "one", 2);
+                    store.flush();
+                    EXPECT_EQ(read_text(dir.path() / "game" / "top.ini"), "[gold]\none=7\n[top]\none=80\n");
+                }
+            }
+            EXPECT_EQ(read_text(dir.path() / "game" / "top.ini"),
+                      another_write ? "[gold]\none=7\n[top]\none=80\n" : "[gold]\none=5\n[top]\none=80\n");
+            EXPECT_EQ(m.said.size(), 1u);
+        }
+    }
+}
+
+TEST(SettingsNoFolder, PlaysWithoutSavingAndSaysSoOnce) {
+    TempDir cwd;
+    const fs::path old = fs::current_path();
+    fs::current_path(cwd.path());
+    Messages m;
+    {
+        auto store = SettingsStore::without_folder("no data folder: HOME is not set", m.options());
+        EXPECT_FALSE(store->saving());
+        EXPECT_NE(store->note().find("HOME is not set"), std::string::npos);
+        for (int i = 0; i < 3; ++i) {
+            IniFile f = store->open("top.ini");
+            f.add("gold", "one", 4);
+            f.close();
+        }
+        EXPECT_EQ(store->open("top.ini").read("gold", "one", 0), 12);
+    }
+    fs::current_path(old);
+    EXPECT_TRUE(names_in(cwd.path()).empty());
+    ASSERT_EQ(m.said.size(), 1u);
+    EXPECT_NE(m.said[0].find("cannot be saved"), std::string::npos);
+}
+
+// The game's own call sites through the runtime's store.
+TEST(SettingsNoFolder, TheGameShowsWhyThroughItsRuntime) {
+    test::Game g;
+    EXPECT_EQ(settings_note(g.rt()), "");
+    Services s;
+    s.settings = SettingsStore::without_folder("no data folder", quiet());
+    Runtime rt(std::move(s));
+    open_settings(rt, "top.ini").write("gold", "one", 3);
+    EXPECT_EQ(open_settings(rt, "top.ini").read("gold", "one", 0), 3);
+    EXPECT_NE(settings_note(rt).find("no data folder"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tf

@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+#include "store/settings.hpp"
+#include "support/fixture.hpp"
+
+namespace tf {
+namespace {
+
+using test::TempDir;
+
+constexpr double kNone = -12345;  // a default that no case stores
+
+// What a reader gets from a file's text, for one section and key.
+struct ReadCase {
+    const char* name;
+    std::string text;
+    const char* section;
+    const char* key;
+    double expected;
+};
+
+TEST(SettingsRead, ValidInput) {
+    const ReadCase cases[] = {
+        {"plain", "[top]\none=2048\n", "top", "one", 2048},
+        {"no final newline", "[top]\none=16", "top", "one", 16},
+        {"spaces around", "  [ top ]  \n  one  =  7  \n", "top", "one", 7},
+        {"negative and fraction", "[a]\nk=-2.5\n", "a", "k", -2.5},
+        {"exponent", "[a]\nk=1e3\n", "a", "k", 1000},
+        {"leading plus", "[a]\nk=+3\n", "a", "k", 3},
+        {"byte order mark", "\xEF\xBB\xBF[type]\ntype=2\n", "type", "type", 2},
+        {"CRLF line ends", "[type]\r\ntype=1\r\nplay=3\r\n", "type", "play", 3},
+        {"key names are exact", "[top]\n3x3=5\n3X3=9\n", "top", "3X3", 9},
+        {"same key in two sections", "[top]\none=1\n[gold]\none=50\n", "gold", "one", 50},
+        {"section opened twice", "[top]\none=1\n[gold]\n[top]\nthree=3\n", "top", "three", 3},
+        {"duplicate key: the first counts", "[a]\nk=1\nk=2\n", "a", "k", 1},
+        {"comment lines", "; note\n# note\n[a]\n;k=5\nk=6\n", "a", "k", 6},
+    };
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IniDocument::parse(c.text).get(c.section, c.key).value_or(kNone), c.expected);
+    }
+}
+
+TEST(SettingsRead, MissingOrDamagedGivesTheDefault) {
+    const ReadCase cases[] = {
+        {"empty file", "", "top", "one", kNone},
+        {"no such section", "[top]\none=1\n", "play", "one", kNone},
+        {"no such key", "[top]\none=1\n", "top", "two", kNone},
+        {"key before any section", "one=1\n[top]\n", "top", "one", kNone},
+        {"not a number", "[a]\nk=lots\n", "a", "k", kNone},
+        {"number with junk", "[a]\nk=12abc\n", "a", "k", kNone},
+        {"empty value", "[a]\nk=\n", "a", "k", kNone},
+        {"not a number: nan", "[a]\nk=nan\n", "a", "k", kNone},
+        {"infinity", "[a]\nk=inf\n", "a", "k", kNone},
+        {"out of range", "[a]\nk=1e999\n", "a", "k", kNone},
+        {"line without =", "[a]\nk 5\n", "a", "k", kNone},
+        {"unclosed header", "[a\nk=5\n", "a", "k", kNone},
+        {"NUL inside", std::string("[a]\nk=5\0junk\n", 13), "a", "k", kNone},
+    };
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IniDocument::parse(c.text).get(c.section, c.key).value_or(kNone), c.expected);
+    }
+}
+
+// Values a player edited by hand read as the number they show.
+TEST(SettingsRead, HandEditedValuesReadAsTheirNumber) {
+    const ReadCase cases[] = {
+        {"inline comment", "[gold]\none=77 ; my coins\n", "gold", "one", 77},
+        {"inline comment, no space", "[gold]\none=77;mine\n", "gold", "one", 77},
+        {"hash comment", "[gold]\none = 77 # mine\n", "gold", "one", 77},
+        {"double quotes", "[gold]\none=\"77\"\n", "gold", "one", 77},
+        {"single quotes", "[gold]\none='77'\n", "gold", "one", 77},
+        {"quotes, spaces and a comment", "[gold]\none =  \" +77 \"  ; x\n", "gold", "one", 77},
+        {"tabs", "[gold]\none\t=\t77\t\n", "gold", "one", 77},
+    };
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IniDocument::parse(c.text).get(c.section, c.key).value_or(kNone), c.expected);
+    }
+    // Still no number: which number was meant is a guess.
+    const ReadCase none[] = {
+        {"thousands separator", "[top]\n3X3=5,000\n", "top", "3X3", kNone},
+        {"NUL after the number", std::string("[top]\n3X3=5\0\n", 12), "top", "3X3", kNone},
+        {"words after the number", "[gold]\none=77 coins\n", "gold", "one", kNone},
+        {"unmatched quote", "[gold]\none=\"77\n", "gold", "one", kNone},
+        {"mixed quotes", "[gold]\none=\"77'\n", "gold", "one", kNone},
+        {"only a comment", "[gold]\none=;77\n", "gold", "one", kNone},
+        {"two numbers", "[gold]\none=7 7\n", "gold", "one", kNone},
+    };
+    for (const ReadCase& c : none) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IniDocument::parse(c.text).get(c.section, c.key).value_or(kNone), c.expected);
+    }
+}
+
+// Writing a key the player edited keeps what the player wrote: the comment
+// beside the number, or the whole old line as a comment when it held no number.
+TEST(SettingsWrite, KeepsWhatThePlayerWroteOnTheLine) {
+    struct Case {
+        const char* name;
+        std::string before;
+        std::string after;  // after writing 52 to [gold] one
+    };
+    const Case cases[] = {
+        {"inline comment", "[gold]\none=77 ; my coins\n", "[gold]\none=52 ; my coins\n"},
+        {"quotes and spaces", "[gold]\n one = \"77\" \n", "[gold]\n one = \"52\" \n"},
+        {"no number", "[gold]\none=5,000\n", "[gold]\n; one=5,000\none=52\n"},
+        {"NUL after the number", std::string("[gold]\none=5\0\n", 14),
+         std::string("[gold]\n; one=5\0\none=52\n", 23)},
+        {"no number, with a comment", "[gold]\none = lots ; ask me\n[top]\n",
+         "[gold]\n; one = lots ; ask me\none=52\n[top]\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IniDocument doc = IniDocument::parse(c.before);
+        doc.set("gold", "one", 52);
+        EXPECT_EQ(doc.text(), c.after);
+        // Written again, the number changes and the kept line stays once.
+        IniDocument again = IniDocument::parse(doc.text());
+        EXPECT_EQ(again.get("gold", "one"), 52);
+        again.set("gold", "one", 53);
+        EXPECT_EQ(IniDocument::parse(again.text()).get("gold", "one"), 53);
+        EXPECT_EQ(again.text().size(), c.after.size());
+    }
+    // A line that holds no number stays as it is when another key is written.
+    TempDir dir;
+    dir.write("top.ini", "[top]\n3X3=5,000\n");
+    IniFile(dir.path() / "top.ini").write("top", "one", 8);
+    EXPECT_EQ(dir.read("top.ini"), "[top]\n3X3=5,000\none=8\n");
+}
+
+// Whole values as plain digits, whatever their size; others exactly.
+TEST(SettingsWrite, WholeValuesArePlainDigits) {
+    const std::pair<double, const char*> cases[] = {
+        {100000, "100000"},
+        {1e6, "1000000"},
+        {123456789012345.0, "123456789012345"},
+        {9007199254740992.0, "9007199254740992"},
+        {1e21, "1000000000000000000000"},
+        {-3000, "-3000"},
+        {-0.0, "-0"},
+        {0.5, "0.5"},
+        {1e-7, "1e-07"},
+    };
+    for (const auto& [value, text] : cases) {
+        SCOPED_TRACE(text);
+        IniDocument doc;
+        doc.set("top", "one", value);
+        EXPECT_EQ(doc.text(), std::string("[top]\none=") + text + "\n");
+        EXPECT_EQ(IniDocument::parse(doc.text()).get("top", "one"), value);
+    }
+}
+
+TEST(SettingsRead, GarbageNeverCrashes) {
+    std::mt19937 gen(5);
+    for (int round = 0; round < 200; ++round) {
+        std::string text(static_cast<std::size_t>(gen() % 400), '\0');
+        for (char& ch : text) ch = "[]=\n\r ;#ak0.9-e\xEF\xBB\xBF\x01"[gen() % 20];
+        IniDocument doc = IniDocument::parse(text);
+        (void)doc.get("a", "k");
+        doc.set("a", "k", 4);
+        EXPECT_EQ(IniDocument::parse(doc.text()).get("a", "k"), 4) << text;
+    }
+    // A megabyte on one line, then a real key.
+    std::string big = "[a]\nj=" + std::string(1 << 20, '7') + "x\nk=3\n";
+    IniDocument doc = IniDocument::parse(big);
+    EXPECT_EQ(doc.get("a", "k"), 3);
+    EXPECT_EQ(doc.get("a", "j"), std::nullopt);
+}
+
+TEST(SettingsWrite, EveryValueReadsBackExactly) {
+    const double values[] = {0, 1, 2, 4096, 100000, 123456789012345.0, 9007199254740993.0, -2, 0.1, 1.0 / 3,
+                             -0.0, 1e-300, 4.9e-324, 1.7976931348623157e308, 0};
+    TempDir dir;
+    for (double v : values) {
+        SCOPED_TRACE(v);
+        {
+            IniFile f(dir.path() / "top.ini");
+            f.write("top", "one", v);
+        }
+        IniFile f(dir.path() / "top.ini");
+        const double back = f.read("top", "one", kNone);
+        EXPECT_EQ(back, v);
+        EXPECT_EQ(std::signbit(back), std::signbit(v));
+    }
+    // Whole numbers are stored as plain digits.
+    EXPECT_EQ(dir.read("top.ini"), "[top]\none=0\n");
+}
+
+TEST(SettingsWrite, KeepsEveryOtherKeySectionAndLine) {
+    TempDir dir;
+    const std::string before =
+        "; coins and scores\n[top]\none=512\n3X3=64\n\n[gold]\none=10\nweird line\n[play]\nfive=8\n";
+    dir.write("top.ini", before);
+    {
+        IniFile f(dir.path() / "top.ini");
+        f.write("gold", "one", 25);     // existing key
+        f.write("top", "two", 3);       // new key in an existing section
+        f.write("music", "bgm", 4);     // new section
+    }
+    EXPECT_EQ(dir.read("top.ini"),
+              "; coins and scores\n[top]\none=512\n3X3=64\ntwo=3\n\n[gold]\none=25\nweird line\n[play]\nfive=8\n"
+              "[music]\nbgm=4\n");
+}
+
+TEST(SettingsWrite, KeepsTheByteOrderMarkSoNoOtherKeyChangesMeaning) {
+    // A second mark makes the header behind it unreadable; dropping the first
+    // on rewrite would suddenly make it readable.
+    const std::string before = "\xEF\xBB\xBF\xEF\xBB\xBF[type]\ntype=2\n";
+    IniDocument doc = IniDocument::parse(before);
+    EXPECT_EQ(doc.get("type", "type"), std::nullopt);
+    doc.set("top", "one", 1);
+    EXPECT_EQ(doc.text(), before + "[top]\none=1\n");
+    EXPECT_EQ(IniDocument::parse(doc.text()).get("type", "type"), std::nullopt);
+}
+
+TEST(SettingsWrite, KeepsCrlfAndWhatCouldNotBeRead) {
+    TempDir dir;
+    dir.write("type.ini", "[type]\r\ntype=zz\r\ntype1=2\r\n");
+    {
+        IniFile f(dir.path() / "type.ini");
+        EXPECT_EQ(f.read("type", "type", 0), 0);
+        f.write("type", "type2", 1);
+    }
+    EXPECT_EQ(dir.read("type.ini"), "[type]\r\ntype=zz\r\ntype1=2\r\ntype2=1\r\n");
+}
+
+TEST(SettingsWrite, ReplacesTheFileAtomicallyAndLeavesNoTemporaryFile) {
+    TempDir dir;
+    dir.write("music.ini", "[music]\nbgm=1\n");
+    struct stat before {};
+    ASSERT_EQ(::stat((dir.path() / "music.ini").c_str(), &before), 0);
+    {
+        IniFile f(dir.path() / "music.ini");
+        f.write("music", "bgm", 2);
+        EXPECT_TRUE(f.close());
+        EXPECT_TRUE(f.close());  // closing twice is harmless
+    }
+    struct stat after {};
+    ASSERT_EQ(::stat((dir.path() / "music.ini").c_str(), &after), 0);
+    EXPECT_NE(before.st_ino, after.st_ino) << "the file was rewritten in place";
+    int files = 0;
+    for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(dir.path())) ++files;
+    EXPECT_EQ(files, 1);
+}
+
+TEST(SettingsWrite, WithoutAWriteTheFileIsNotTouched) {
+    TempDir dir;
+    dir.write("top.ini", "[top]\none = 5 \n");
+    {
+        IniFile f(dir.path() / "top.ini");
+        EXPECT_EQ(f.read("top", "one", 0), 5);
+    }
+    EXPECT_EQ(dir.read("top.ini"), "[top]\none = 5 \n");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "never.ini"));
+    { IniFile f(dir.path() / "never.ini"); }
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "never.ini"));
+}
+
+TEST(SettingsWrite, AnUnwritableFolderLosesTheWriteAndNothingElse) {
+    TempDir dir;
+    dir.write("blocker", "a file where a folder should be");
+    IniFile f(dir.path() / "blocker" / "top.ini");
+    EXPECT_EQ(f.read("top", "one", 7), 7);
+    f.write("top", "one", 9);
+    EXPECT_EQ(f.read("top", "one", 7), 9);  // this access still sees its own write
+    EXPECT_FALSE(f.close());
+    EXPECT_EQ(dir.read("blocker"), "a file where a folder should be");
+}
+
+TEST(SettingsWrite, CreatesAMissingFolder) {
+    TempDir dir;
+    {
+        IniFile f(dir.path() / "new" / "deeper" / "type.ini");
+        f.write("type", "type", 2);
+    }
+    EXPECT_EQ(IniFile(dir.path() / "new" / "deeper" / "type.ini").read("type", "type", 0), 2);
+}
+
+TEST(SettingsWrite, TheGamesFilesLiveInTheRuntimesFolder) {
+    test::Game g;
+    {
+        IniFile f = open_settings(g.rt(), "top.ini");
+        f.write("gold", "one", 12);
+    }
+    EXPECT_EQ(g.dir.read("top.ini"), "[gold]\none=12\n");
+    EXPECT_EQ(open_settings(g.rt(), "top.ini").read("gold", "one", 0), 12);
+}
+
+}  // namespace
+}  // namespace tf
