@@ -23,6 +23,7 @@
 #include "platform/sdl/present_gate.hpp"
 #include "platform/sdl/renderer.hpp"
 #include "platform/sdl/rest_batch.hpp"
+#include "platform/sdl/window_identity.hpp"
 #include "store/settings.hpp"
 
 namespace tf::sdl {
@@ -217,6 +218,7 @@ std::unique_ptr<Desktop> Desktop::open() {
     SDL_SetHintWithPriority(SDL_HINT_MOUSE_TOUCH_EVENTS, "0", SDL_HINT_OVERRIDE);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
     choose_video_drivers();
+    name_window_class();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         fail(std::string("twofold: no display available (") + SDL_GetError() + ")", false);
         return nullptr;
@@ -237,6 +239,8 @@ std::unique_ptr<Desktop> Desktop::open() {
         return nullptr;
     }
     SDL_SetWindowMinimumSize(impl->window, 160, 284);
+    if (const std::string problem = set_window_icon(impl->window, impl->assets.dir / "icon.svg"); !problem.empty())
+        std::fprintf(stderr, "twofold: the window shows no icon (%s)\n", problem.c_str());
     impl->sdl_renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!impl->sdl_renderer) impl->sdl_renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_SOFTWARE);
     if (!impl->sdl_renderer) {

@@ -23,13 +23,13 @@ dpkg-deb -x "$deb" "$root"
 echo "== package: files"
 bin="$root/usr/games/twofold"
 for f in usr/games/twofold usr/share/twofold/sprites.manifest usr/share/twofold/fonts.manifest \
-         usr/share/applications/twofold.desktop usr/share/metainfo/dev.twofold.Twofold.metainfo.xml \
-         usr/share/icons/hicolor/scalable/apps/twofold.svg usr/share/doc/twofold/copyright \
+         usr/share/applications/dev.twofold.Twofold.desktop usr/share/metainfo/dev.twofold.Twofold.metainfo.xml \
+         usr/share/icons/hicolor/scalable/apps/dev.twofold.Twofold.svg usr/share/doc/twofold/copyright \
          usr/share/doc/twofold/changelog.gz usr/share/man/man6/twofold.6.gz; do
   [[ -s $root/$f ]] || fail "missing from the package: /$f"
 done
-for size in 48 64 128 256 512; do
-  png="$root/usr/share/icons/hicolor/${size}x${size}/apps/twofold.png"
+for size in 16 24 32 48 64 128 256 512; do
+  png="$root/usr/share/icons/hicolor/${size}x${size}/apps/dev.twofold.Twofold.png"
   [[ -s $png ]] || fail "missing icon: $png"
   [[ $(identify -format '%wx%h' "$png") == "${size}x${size}" ]] || fail "icon $png is not ${size}x${size}"
 done
@@ -45,7 +45,7 @@ for lib in libsdl2-2.0-0 libsdl2-image-2.0-0 libsdl2-ttf-2.0-0 libsdl2-mixer-2.0
 done
 
 echo "== package: desktop-file-validate"
-desktop-file-validate "$root/usr/share/applications/twofold.desktop"
+desktop-file-validate "$root/usr/share/applications/dev.twofold.Twofold.desktop"
 echo "== package: appstreamcli validate --no-net"
 appstreamcli validate --no-net "$root/usr/share/metainfo/dev.twofold.Twofold.metainfo.xml"
 echo "== package: lintian"
@@ -67,11 +67,14 @@ game_pid=$!
 # The window class is the one the desktop entry names (StartupWMClass).
 window=
 for _ in $(seq 100); do
-  window=$(xdotool search --onlyvisible --class '^twofold$' 2>/dev/null | head -n1) && [[ -n $window ]] && break
+  window=$(xdotool search --onlyvisible --class '^dev\.twofold\.Twofold$' 2>/dev/null | head -n1) && [[ -n $window ]] && break
   kill -0 "$game_pid" 2>/dev/null || { cat "$work/stderr" >&2; fail "the game exited before showing a window"; }
   sleep 0.05
 done
-[[ -n $window ]] || fail "no window of class twofold appeared"
+[[ -n $window ]] || fail "no window of class dev.twofold.Twofold appeared"
+# The game's icon on its frame: 64 x 64 pixels.
+icon=$(xprop -id "$window" -notype -f _NET_WM_ICON 32c _NET_WM_ICON)
+[[ $icon == "_NET_WM_ICON = 64, 64, "* ]] || fail "the window shows no icon: ${icon:0:80}"
 
 shot() { import -window root "$work/$1.png"; }
 # The share of the picture in the game's ground colour (#f2efe8), and the

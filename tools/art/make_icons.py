@@ -1,8 +1,9 @@
 #!/usr/bin/python3
-"""Writes the desktop icon: packaging/icons/twofold.svg and its PNGs at 48, 64,
-128, 256 and 512 pixels.
+"""Writes the game's icon: assets/icon.svg (the desktop's scalable icon, and
+the one the game gives its window) and its PNGs at 16, 24, 32, 48, 64, 128,
+256 and 512 pixels in packaging/icons/.
 
-Usage: /usr/bin/python3 tools/art/make_icons.py [OUT_DIR]   (default: packaging/icons/)
+Usage: /usr/bin/python3 tools/art/make_icons.py [SVG_DIR PNG_DIR]   (default: assets/ packaging/icons/)
 Needs what make_art.py needs (python3-fonttools, the DejaVu fonts) and the
 SDL2 image library's headers (the PNGs are rasterised with the game's own SVG
 loader, tools/art/svg2png.c). The output is committed.
@@ -21,7 +22,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_art as art  # noqa: E402
 
 SIZE = 512
-PNG_SIZES = (48, 64, 128, 256, 512)
+PNG_SIZES = (16, 24, 32, 48, 64, 128, 256, 512)
 
 
 def icon_svg():
@@ -48,9 +49,11 @@ def icon_svg():
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
-    out_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "..", "packaging", "icons")
+    top = os.path.join(here, "..", "..")
+    svg_dir, out_dir = sys.argv[1:3] if len(sys.argv) > 2 else (os.path.join(top, "assets"), os.path.join(top, "packaging", "icons"))
+    os.makedirs(svg_dir, exist_ok=True)
     os.makedirs(out_dir, exist_ok=True)
-    svg = os.path.join(out_dir, "twofold.svg")
+    svg = os.path.join(svg_dir, "icon.svg")
     with open(svg, "w") as fh:
         fh.write(icon_svg())
     work = tempfile.mkdtemp(prefix="twofold-icons-")

@@ -81,6 +81,7 @@ void make_assets(const fs::path& dir) {
     std::string sounds;
     for (const char* s : kSounds) sounds += std::string(s) + "\n";
     write(dir / "sounds.manifest", sounds);
+    fs::copy_file(fs::path(TWOFOLD_SOURCE_DIR) / "assets" / "icon.svg", dir / "icon.svg");
     const bool sox = have("sox");
     for (const char* s : kSounds) {
         fs::path file = dir / "sounds" / (std::string(s) + ".ogg");
@@ -180,8 +181,12 @@ TEST(GameBinary, TheInstalledTreeFindsItsAssetsWhereverItIsMoved) {
     Result inst = shell("'" TWOFOLD_CMAKE "' --install '" TWOFOLD_BUILD_DIR "' --prefix '" + prefix.string() + "'");
     ASSERT_EQ(inst.status, 0) << inst.output;
     for (const char* f : {"bin/twofold", "share/twofold/sprites.manifest", "share/twofold/fonts.manifest",
-                          "share/twofold/sounds/snd_bg.ogg", "share/applications/twofold.desktop",
-                          "share/icons/hicolor/scalable/apps/twofold.svg", "share/icons/hicolor/48x48/apps/twofold.png",
+                          "share/twofold/sounds/snd_bg.ogg", "share/twofold/icon.svg",
+                          "share/applications/dev.twofold.Twofold.desktop",
+                          "share/metainfo/dev.twofold.Twofold.metainfo.xml",
+                          "share/icons/hicolor/scalable/apps/dev.twofold.Twofold.svg",
+                          "share/icons/hicolor/16x16/apps/dev.twofold.Twofold.png",
+                          "share/icons/hicolor/512x512/apps/dev.twofold.Twofold.png",
                           "share/doc/twofold/copyright"})
         EXPECT_TRUE(fs::is_regular_file(prefix / f)) << f << " not installed";
     fs::create_directories(moved.parent_path());
@@ -371,6 +376,53 @@ TEST(GameBinary, WithoutADataFolderItPlaysAndWritesNothingInTheFolderItRunsIn) {
                         "playing without saving\n", 0), 0u) << err;
     EXPECT_EQ(err.find("cannot be saved", 20), std::string::npos) << "said more than once: " << err;
     EXPECT_TRUE(fs::is_empty(away)) << "wrote into the folder it was started from";
+}
+
+// The window's class is the desktop entry's id (its StartupWMClass) and it
+// carries the game's icon; without the icon file it says so and plays on.
+TEST(GameBinary, TheWindowHasTheAppIdAsItsClassAndTheGamesIcon) {
+    for (const char* tool : {"Xvfb", "xdotool", "xprop", "sox"})
+        if (!have(tool)) GTEST_SKIP() << tool << " is not installed";
+    TempDir tmp;
+    const fs::path assets = tmp.path / "assets", log = tmp.path / "stderr";
+    make_assets(assets);
+    VirtualDisplay xvfb("320x568");
+    ASSERT_FALSE(xvfb.name.empty()) << "Xvfb did not start";
+    const auto start = [&] {
+        return std::make_unique<Child>(std::vector<std::string>{
+            "sh", "-c", "exec env -u SDL_VIDEO_X11_WMCLASS DISPLAY=" + xvfb.name + " " + game_env(tmp.path, assets, true) +
+                            "'" TWOFOLD_GAME_PATH "' 2>'" + log.string() + "'"});
+    };
+    const auto read_log = [&] {
+        std::ifstream in(log);
+        return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    };
+    auto game = start();
+    const std::string window = wait_for_window(xvfb.name, *game);
+    ASSERT_FALSE(window.empty()) << "no window";
+    const std::string xprop = "DISPLAY=" + xvfb.name + " xprop -id " + window + " ";
+    EXPECT_EQ(shell(xprop + "WM_CLASS").output, "WM_CLASS(STRING) = \"dev.twofold.Twofold\", \"dev.twofold.Twofold\"\n");
+    // _NET_WM_ICON: width, height, then ARGB pixels: the icon's 64 x 64, with
+    // its backdrop opaque at the centre and its corners clear.
+    const std::string icon = shell(xprop + "-notype -f _NET_WM_ICON 32c _NET_WM_ICON").output;
+    std::vector<unsigned long> values;
+    for (std::size_t at = icon.find('='); at != std::string::npos && at + 1 < icon.size(); at = icon.find(',', at + 1))
+        values.push_back(std::stoul(icon.substr(at + 1)));
+    ASSERT_EQ(values.size(), 2u + 64 * 64) << icon.substr(0, 200);
+    EXPECT_EQ(values[0], 64u);
+    EXPECT_EQ(values[1], 64u);
+    const auto alpha = [&](int x, int y) { return values[2 + y * 64 + x] >> 24; };
+    EXPECT_EQ(alpha(32, 32), 255u);
+    EXPECT_EQ(alpha(0, 0), 0u);
+    EXPECT_EQ(read_log(), "") << "a message on a good start";
+    EXPECT_EQ(game->stop(SIGTERM, 5000ms), 0);
+
+    fs::remove(assets / "icon.svg");
+    game = start();
+    ASSERT_FALSE(wait_for_window(xvfb.name, *game).empty()) << "no window without the icon";
+    EXPECT_TRUE(game->running());
+    EXPECT_EQ(game->stop(SIGTERM, 5000ms), 0);
+    EXPECT_EQ(read_log().rfind("twofold: the window shows no icon (" + (assets / "icon.svg").string() + ": ", 0), 0u) << read_log();
 }
 
 TEST(GameBinary, ShowsTheCanvasLetterboxedAndHoldsWhileHidden) {

@@ -1,0 +1,29 @@
+#include "platform/sdl/window_identity.hpp"
+
+#include <cstdlib>
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+namespace tf::sdl {
+
+void name_window_class() {
+    // SDL 2 reads these from the environment when it opens the display; the
+    // last argument keeps a value the player set.
+    ::setenv("SDL_VIDEO_X11_WMCLASS", kAppId, 0);
+    ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", kAppId, 0);
+}
+
+std::string set_window_icon(SDL_Window* window, const std::filesystem::path& svg) {
+    constexpr int kSize = 64;  // sharp in a taskbar; a window manager scales it from there
+    SDL_RWops* rw = SDL_RWFromFile(svg.c_str(), "rb");
+    if (!rw) return svg.string() + ": " + SDL_GetError();
+    SDL_Surface* icon = IMG_LoadSizedSVG_RW(rw, kSize, kSize);
+    SDL_RWclose(rw);
+    if (!icon) return svg.string() + ": not an image the game can read (" + std::string(IMG_GetError()) + ")";
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
+    return {};
+}
+
+}  // namespace tf::sdl
