@@ -1,0 +1,60 @@
+// The text of one settings file: INI lines by section and key, read without
+// losing what the game does not understand, and the changes an access makes.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tf {
+
+// The game's files are a few hundred bytes; anything far larger is damaged.
+inline constexpr std::size_t kMaxFileBytes = 64 * 1024;
+
+// The parsed text of one INI file. Keeps every line it cannot understand, so
+// that writing one key never loses the rest of the file.
+class IniDocument {
+public:
+    static IniDocument parse(std::string_view text);
+
+    // The value of key in section, if present and a finite number. Spaces, a
+    // trailing comment ("77 ; my coins") and quotes ("\"77\"") are allowed
+    // around the number.
+    std::optional<double> get(std::string_view section, std::string_view key) const;
+    // Sets the key, creating the section and the key when missing. A comment
+    // after the old number stays; an old value that is no number stays as a
+    // comment line above the new one.
+    void set(std::string_view section, std::string_view key, double value);
+    std::string text() const;
+
+private:
+    struct Line {
+        std::string raw;      // the line as read (or as written by set), without its end
+        std::string section;  // the section it lies in ("" before the first header)
+        std::string key;      // trimmed key of a "key=value" line, else empty
+        bool is_header = false;
+    };
+    std::vector<Line> lines_;
+    bool crlf_ = false;  // the file used CRLF line ends; keep them
+    bool bom_ = false;   // the file began with a UTF-8 byte order mark; keep it, or a
+                         // second mark behind it would turn into the first on rewrite
+};
+
+// One change made by an access, replayed on the file's content when it is
+// written, so that it combines with what another copy of the game stored.
+struct IniChange {
+    enum class Kind {
+        Set,    // the key becomes value
+        Raise,  // the key becomes value if that is more than it holds (or it holds no number)
+        Add,    // value is added to what the key holds (nothing, no number or below 0: 0)
+    };
+    Kind kind = Kind::Set;
+    std::string section;
+    std::string key;
+    double value = 0;
+    void apply(IniDocument& doc) const;
+};
+
+}  // namespace tf
