@@ -29,7 +29,7 @@ need_packages() {
 # What building needs, what the desktop game needs, what the tests need.
 BUILD_PACKAGES=(g++ cmake ninja-build pkg-config)
 GAME_PACKAGES=(libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libvorbis-dev libfontconfig-dev fontconfig fonts-dejavu-core)
-TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick sox strace python3)
+TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick sox strace python3 vorbis-tools)
 # What building the Debian package (tools/package.sh) and checking it need.
 PACKAGE_PACKAGES=(dpkg-dev file gzip desktop-file-utils appstream lintian)
 # What the web game needs to build (tools/web.sh): Emscripten, the desktop's
