@@ -7,23 +7,28 @@
 #include <optional>
 #include <string_view>
 
+#include "board/line.hpp"
+
 namespace tf {
 
 class Runtime;
 
 // A board has ended when every cell shows a tile (`x2` exactly 1) and no two
-// orthogonal neighbours hold equal values. Only values are compared, so two
-// blocked cells side by side (-2 each) keep a board from ending. Cells are in
-// index order, side * row + column.
+// orthogonal neighbours could merge: equal values, neither of them a wall.
+// Walls (blocked cells, frozen tiles) never merge, so an equal pair that
+// includes one is no move; counting it would leave a full board that no
+// swipe changes and that never ends. Cells are in index order,
+// side * row + column.
 template <class Cell, std::size_t Cells>
 bool board_ended(const std::array<Cell*, Cells>& cells, int side) {
     for (const Cell* c : cells)
         if (!c || c->x2 != 1) return false;
+    auto could_merge = [](const Cell& a, const Cell& b) { return a.nmb == b.nmb && !is_wall(a) && !is_wall(b); };
     for (int i = 0; i < static_cast<int>(Cells); ++i) {
         const bool right = (i % side) + 1 < side;  // (i, i + 1) within a row
         const bool below = i + side < static_cast<int>(Cells);
-        if (right && cells[i]->nmb == cells[i + 1]->nmb) return false;
-        if (below && cells[i]->nmb == cells[i + side]->nmb) return false;
+        if (right && could_merge(*cells[i], *cells[i + 1])) return false;
+        if (below && could_merge(*cells[i], *cells[i + side])) return false;
     }
     return true;
 }

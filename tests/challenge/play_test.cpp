@@ -314,8 +314,8 @@ TEST(ChallengeController, HandshakeWithTheSpawnerInBothUpdateOrders) {
 }
 
 // Ice on a full board whose only equal neighbours involve a frozen tile: no
-// move is possible, none is counted, the ice does not renew and the board does
-// not end; a tile sliding toward a frozen tile of equal value stops before it.
+// move is possible, none is counted, the ice does not renew, and so the board
+// has ended; a tile sliding toward a frozen tile of equal value stops before it.
 TEST(Ice, FrozenTilesAreWallsForMovesOnly) {
     Game g;
     control& c = open_level(g, "1");
@@ -336,7 +336,7 @@ TEST(Ice, FrozenTilesAreWallsForMovesOnly) {
     EXPECT_EQ(values(c), full);
     EXPECT_EQ(p.x3, 5);
     EXPECT_EQ(c.cells[15]->black, 2);
-    EXPECT_FALSE(g.rt().exists<game4_ui>()) << "the board ended";
+    EXPECT_TRUE(g.rt().exists<game4_ui>()) << "a board with no move left did not end";
 
     // Row 3 emptied but for a 4 sliding right toward the frozen 4.
     for (int i = 12; i < 15; ++i) c.cells[i]->x2 = 0;

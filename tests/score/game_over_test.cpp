@@ -53,17 +53,41 @@ TYPED_TEST(GameOver, EndOfBoardTestComparesOrthogonalNeighboursOnly) {
     EXPECT_FALSE(ends<B>(values));
 }
 
-TEST(GameOverBlocked, TwoBlockedCellsSideBySideKeepTheBoardGoing) {
-    for (int second : {1, 2}) {
-        SCOPED_TRACE("blocked cells 0 and " + std::to_string(second));
+// Walls (blocked cells of a custom board, frozen tiles of the Ice level)
+// never merge, so an equal pair that includes one is no move: a full board
+// whose only equal neighbours are such pairs has ended. Cells 0 and 1 are
+// neighbours; every other cell holds a value of its own.
+TEST(GameOverWalls, EqualPairsWithAWallAreNoMove) {
+    struct Case {
+        const char* name;
+        std::string level;  // "play" of type.ini
+        double black0, black1;
+        double v0, v1;
+        bool ends;
+    };
+    const Case cases[] = {
+        {"two blocked cells side by side", "0", 1, 1, -2, -2, true},
+        {"a frozen tile beside an equal tile", "1", 2, 0, 2, 2, true},
+        {"an equal tile beside a frozen one", "1", 0, 2, 2, 2, true},
+        {"two equal frozen tiles", "1", 2, 2, 2, 2, true},
+        {"an equal pair, neither frozen", "1", 0, 0, 2, 2, false},
+        {"a frozen tile beside a different one", "1", 2, 0, 2, 4, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         Game g;
-        open_board<Board4>(g, false, distinct<Board4>());
-        for (int i : {0, second}) {
-            board<Board4>(g).cells[i]->black = 1;
-            board<Board4>(g).cells[i]->nmb = -2;
-        }
+        g.dir.write("type.ini", "[type]\ntype=2\ntype1=0\ntype2=0\nplay=" + c.level + "\n");
+        g.open("rm_game_4");
+        auto values = distinct<Board4>();
+        values[0] = c.v0;
+        values[1] = c.v1;
+        set_board<Board4>(g, values);
+        auto& cells = board<Board4>(g).cells;
+        cells[0]->black = c.black0;
+        cells[1]->black = c.black1;
+        ASSERT_EQ(g.rt().exists<control_play>(), c.level != "0");
         g.sim.run(2);
-        EXPECT_EQ(g.rt().exists<game4_ui>(), second == 2);
+        EXPECT_EQ(g.rt().exists<game4_ui>(), c.ends);
     }
 }
 
