@@ -12,7 +12,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/deps.sh
 need_packages "${BUILD_PACKAGES[@]}" "${GAME_PACKAGES[@]}" libbenchmark-dev xvfb xdotool python3
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTWOFOLD_TESTS=OFF -DTWOFOLD_BENCH=ON \
-    -DTWOFOLD_WERROR="${TWOFOLD_WERROR:-OFF}" >/dev/null
+cmake --preset bench >/dev/null
 ninja -C build-bench twofold twofold-floor twofold-sim twofold-bench twofold-frame-stats
 exec /usr/bin/python3 tools/bench.py build-bench "$@"

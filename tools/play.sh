@@ -6,7 +6,7 @@ source tools/deps.sh
 echo "twofold: checking the packages needed to build and play"
 need_packages "${BUILD_PACKAGES[@]}" "${GAME_PACKAGES[@]}"
 echo "twofold: building the game in build/ (CMake + Ninja)"
-cmake -S . -B build -G Ninja >/dev/null
+cmake --preset default >/dev/null
 ninja -C build twofold
 echo "twofold: starting the game"
 exec ./build/twofold "$@"

@@ -8,7 +8,7 @@ source tools/deps.sh
 echo "twofold: checking the packages needed to build and test"
 need_packages "${BUILD_PACKAGES[@]}" "${GAME_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 echo "twofold: building the game, the simulator, the tests and the benchmarks in build/"
-cmake -S . -B build -G Ninja -DTWOFOLD_TESTS=ON -DTWOFOLD_BENCH=ON -DTWOFOLD_WERROR="${TWOFOLD_WERROR:-OFF}" >/dev/null
+cmake --preset default >/dev/null
 ninja -C build
 echo "twofold: running every test"
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"

@@ -30,8 +30,7 @@ need_packages "${BUILD_PACKAGES[@]}" "${WEB_PACKAGES[@]}"
 export NODE_PATH=/usr/share/nodejs
 build=build-web/$kind
 echo "twofold: building the web game in $build/"
-emcmake cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTWOFOLD_DESKTOP=OFF -DTWOFOLD_TESTS=OFF \
-    -DTWOFOLD_BENCH=OFF -DTWOFOLD_WEB_TEST_VIEW="$view" -DTWOFOLD_WERROR="${TWOFOLD_WERROR:-OFF}" >/dev/null
+emcmake cmake --preset "web-$kind" >/dev/null
 if [ "$view" = ON ]; then ninja -C "$build" twofold-web-game twofold-web-charconv-test; else ninja -C "$build" twofold-web-game; fi
 
 echo "twofold: laying out $site/"
