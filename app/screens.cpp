@@ -29,26 +29,46 @@ const board_parts<game3_control> kBoard3Parts{
     },
 };
 
+// A screen and what it holds from its start. A new screen is a row here and
+// its name in game/screens.hpp.
+struct ScreenRow {
+    const char* name;
+    void (*start)(Runtime&);
+};
+
+constexpr ScreenRow kScreens[] = {
+    {kStartScreen, [](Runtime& r) { r.create<start>(0, 0, Layer::Screen); }},
+    {kMenuScreen,
+     [](Runtime& r) {
+         r.create<game_control>(0, 0, Layer::Screen);
+         r.create<game_draw>(0, 0, Layer::Screen);
+     }},
+    // The 3x3 board: game3_control, game3_draw, game3_control_square.
+    {kBoard3Screen,
+     [](Runtime& r) {
+         r.create<game3_control>(0, 0, Layer::Screen, kBoard3Parts);
+         r.create<game3_draw>(0, 0, Layer::Screen);
+         r.create<game3_control_square>(0, 0, Layer::Screen);
+     }},
+    // The 4x4 board: control, draw, control_square.
+    {kBoard4Screen,
+     [](Runtime& r) {
+         r.create<control>(0, 0, Layer::Screen, kBoard4Parts);
+         r.create<draw>(0, 0, Layer::Screen);
+         r.create<control_square>(0, 0, Layer::Screen);
+     }},
+};
+
 }  // namespace
 
 void register_screens(Runtime& rt) {
-    rt.add_screen(kStartScreen, [](Runtime& r) { r.create<start>(0, 0, Layer::Screen); });
-    rt.add_screen("rm_game", [](Runtime& r) {
-        r.create<game_control>(0, 0, Layer::Screen);
-        r.create<game_draw>(0, 0, Layer::Screen);
-    });
-    // The 3x3 board: game3_control, game3_draw, game3_control_square.
-    rt.add_screen("rm_game_3", [](Runtime& r) {
-        r.create<game3_control>(0, 0, Layer::Screen, kBoard3Parts);
-        r.create<game3_draw>(0, 0, Layer::Screen);
-        r.create<game3_control_square>(0, 0, Layer::Screen);
-    });
-    // The 4x4 board: control, draw, control_square.
-    rt.add_screen("rm_game_4", [](Runtime& r) {
-        r.create<control>(0, 0, Layer::Screen, kBoard4Parts);
-        r.create<draw>(0, 0, Layer::Screen);
-        r.create<control_square>(0, 0, Layer::Screen);
-    });
+    for (const ScreenRow& s : kScreens) rt.add_screen(s.name, s.start);
+}
+
+std::vector<std::string_view> screen_names() {
+    std::vector<std::string_view> names;
+    for (const ScreenRow& s : kScreens) names.emplace_back(s.name);
+    return names;
 }
 
 void start_game(Runtime& rt) {

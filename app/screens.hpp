@@ -3,14 +3,19 @@
 // It lives in app/, where every folder of the game meets.
 #pragma once
 
+#include <string_view>
+#include <vector>
+
 #include "engine/runtime.hpp"
+#include "game/screens.hpp"
 
 namespace tf {
 
-inline constexpr const char* kStartScreen = "rm_start";
-
 // Adds the game's screens to the runtime.
 void register_screens(Runtime& rt);
+
+// The names of the table's screens, in its order (the start screen first).
+std::vector<std::string_view> screen_names();
 
 // Registers the screens and opens the start screen.
 void start_game(Runtime& rt);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <sys/stat.h>
@@ -18,9 +19,22 @@
 
 namespace {
 
-const char* kUsage =
-    "usage: twofold-sim [--seed N] [--settings DIR] [--screen rm_game|rm_game_3|rm_game_4]\n"
-    "                   [--frames N] [--input FILE] [--trace] [--draws]\n";
+// The screens --screen opens: the table's, but the start screen, which is
+// where a run without --screen begins.
+bool sim_screen(std::string_view name) {
+    for (std::string_view s : tf::screen_names())
+        if (s == name) return name != tf::kStartScreen;
+    return false;
+}
+
+std::string usage() {
+    std::string screens;
+    for (std::string_view s : tf::screen_names())
+        if (sim_screen(s)) screens += (screens.empty() ? "" : "|") + std::string(s);
+    return "usage: twofold-sim [--seed N] [--settings DIR] [--screen " + screens +
+           "]\n"
+           "                   [--frames N] [--input FILE] [--trace] [--draws]\n";
+}
 
 const char* kDetails =
     "  --seed N     0 to 18446744073709551615 (default 1)\n"
@@ -29,7 +43,7 @@ const char* kDetails =
     "               '#' starts a comment; at most 8 MiB and 1024 characters a line\n";
 
 int usage_error(const std::string& message) {
-    std::cerr << "twofold-sim: " << message << "\n" << kUsage;
+    std::cerr << "twofold-sim: " << message << "\n" << usage();
     return 2;
 }
 
@@ -93,7 +107,7 @@ int main(int argc, char** argv) {
             if (!value(settings)) return usage_error("--settings needs a folder");
         } else if (arg == "--screen") {
             if (!value(screen)) return usage_error("--screen needs a screen name");
-            if (screen != "rm_game" && screen != "rm_game_3" && screen != "rm_game_4")
+            if (!sim_screen(screen))
                 return usage_error("unknown screen '" + screen + "'");
         } else if (arg == "--input") {
             if (!value(input)) return usage_error("--input needs a file");
@@ -102,7 +116,7 @@ int main(int argc, char** argv) {
         } else if (arg == "--draws") {
             draws = true;
         } else if (arg == "--help" || arg == "-h") {
-            std::cout << kUsage << kDetails;
+            std::cout << usage() << kDetails;
             return 0;
         } else {
             return usage_error("unknown option '" + arg + "'");

@@ -5,7 +5,7 @@
 #include "board4/slide.hpp"
 #include "board/spawner.hpp"
 #include "music/music.hpp"
-#include "store/settings.hpp"
+#include "store/game_files.hpp"
 
 namespace tf {
 
@@ -15,12 +15,12 @@ void control::on_create() {
     start_music_if_silent(r);
     reset_state();
     {
-        IniFile f = open_settings(r, "type.ini");
-        black = f.read("type", "type1", 0);
+        IniFile f = open_settings(r, kBoardFile);
+        black = read_setting(f, kBlockedKey, 0);
         // The menu writes 0 to 4; a hand-edited value below 0 would stop new
         // tiles for good, so it counts as no extra tile. Larger values are
         // safe: a spawn never adds more tiles than there are free cells.
-        r.g.word = std::max(0.0, f.read("type", "type2", 0));
+        r.g.word = std::max(0.0, read_setting(f, kExtraTilesKey, 0));
     }
     create_cells();
     home = parts_.home(r);

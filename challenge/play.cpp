@@ -4,7 +4,7 @@
 
 #include "board4/control.hpp"
 #include "board4/slide.hpp"
-#include "store/settings.hpp"
+#include "store/game_files.hpp"
 
 namespace tf {
 namespace {
@@ -69,8 +69,8 @@ void control_play::on_create() {
     ice1 = ice2 = 16;
     wind1 = wind2 = wind3 = 16;
     {
-        IniFile f = open_settings(r, "type.ini");
-        r.g.play = challenge_level(f.read("type", "play", 0));
+        IniFile f = open_settings(r, kBoardFile);
+        r.g.play = challenge_level(read_setting(f, kLevelKey, 0));
     }
     // An ordinary board, or a stored value that names no level: no
     // controller, so undo works and nothing below applies.

@@ -1,8 +1,9 @@
 #include "menu/custom.hpp"
 
+#include "game/screens.hpp"
 #include "ui/button.hpp"
 #include "menu/menu.hpp"
-#include "store/settings.hpp"
+#include "store/game_files.hpp"
 
 namespace tf {
 namespace {
@@ -78,14 +79,8 @@ void game_button2::on_update() {
     // The values are taken when the cooldown ends, so arrow taps made during
     // it still count.
     if (menu_cooldown(x4, timer)) {
-        {
-            IniFile f = open_settings(rt(), "type.ini");
-            f.write("type", "type", 2);
-            f.write("type", "type1", rt().g.type1);
-            f.write("type", "type2", rt().g.type2);
-            f.write("type", "play", 0);
-        }
-        rt().open_screen("rm_game_4");
+        write_board_choice(rt(), {.size = kBoard4x4, .blocked = rt().g.type1, .extra_tiles = rt().g.type2});
+        rt().open_screen(kBoard4Screen);
     }
 }
 

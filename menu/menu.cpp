@@ -7,7 +7,7 @@
 #include "ui/button.hpp"
 #include "menu/custom.hpp"
 #include "menu/music_button.hpp"
-#include "store/settings.hpp"
+#include "store/game_files.hpp"
 #include "ui/fade.hpp"
 
 namespace tf {
@@ -159,18 +159,12 @@ void game_button::act() {
             break;
         case 11: {  // "3*3"
             r.create<game_room3>(320, 600, Layer::Square);
-            IniFile f = open_settings(r, "type.ini");
-            f.write("type", "type", 1);
-            f.write("type", "play", 0);
+            write_board_choice(r, {.size = kBoard3x3});
             break;
         }
         case 12: {  // "4*4"
             r.create<game_room4>(320, 600, Layer::Square);
-            IniFile f = open_settings(r, "type.ini");
-            f.write("type", "type", 2);
-            f.write("type", "type1", 0);
-            f.write("type", "type2", 0);
-            f.write("type", "play", 0);
+            write_board_choice(r, {.size = kBoard4x4});
             break;
         }
         default:  // the custom panel's value buttons only click and press
@@ -258,13 +252,7 @@ void game_button4::on_update() {
     if (menu_tap(*this, x4, image_alpha)) {
         menu_click(r);
         x4 = 1;
-        {
-            IniFile f = open_settings(r, "type.ini");
-            f.write("type", "type", 2);
-            f.write("type", "type1", 0);
-            f.write("type", "type2", 0);
-            f.write("type", "play", level());
-        }
+        write_board_choice(r, {.size = kBoard4x4, .level = level()});
         r.create<game_room4>(320, 600, Layer::Square);
     }
     // 3. Pressed for good; the track counts as started from the 15th update on.

@@ -3,7 +3,7 @@
 #include "ui/button.hpp"
 #include "menu/menu.hpp"
 #include "music/music.hpp"
-#include "store/settings.hpp"
+#include "store/game_files.hpp"
 
 namespace tf {
 namespace {
@@ -21,8 +21,8 @@ void button_music::on_create() {
     timer = 0;
     rt().rng().seed_from_clock();
     {
-        IniFile f = open_settings(rt(), "music.ini");
-        sound = f.read("music", "bgm", kNoTrackChosen);
+        IniFile f = open_settings(rt(), kMusicFile);
+        sound = read_setting(f, kTrackKey, kNoTrackChosen);
     }
     start_music_if_silent(rt(), sound);
     sound1 = 0;
@@ -48,8 +48,8 @@ void button_music::on_update() {
         } while (sound == sound1);
         sound1 = sound;
         {
-            IniFile f = open_settings(rt(), "music.ini");
-            f.write("music", "bgm", sound);
+            IniFile f = open_settings(rt(), kMusicFile);
+            write_setting(f, kTrackKey, sound);
         }
         for (int t = 0; t < kTrackCount; ++t) rt().stop(track_name(t));
         rt().loop(track_name(sound));

@@ -1,13 +1,14 @@
 #include "menu/start.hpp"
 
-#include "store/settings.hpp"
+#include "game/screens.hpp"
+#include "store/game_files.hpp"
 
 namespace tf {
 
 void start::on_create() {
     {
-        IniFile f = open_settings(rt(), "type.ini");
-        x1 = f.read("type", "type", 0);
+        IniFile f = open_settings(rt(), kBoardFile);
+        x1 = read_setting(f, kBoardSizeKey, 0);
     }
     timer = 0;
     rt().g.sound = 0;  // no background track has been started in this run
@@ -16,9 +17,9 @@ void start::on_create() {
 void start::on_update() {
     timer += 1;
     if (timer > 60) {
-        if (x1 == 1) rt().open_screen("rm_game_3");
-        else if (x1 == 2) rt().open_screen("rm_game_4");
-        else rt().open_screen("rm_game");
+        if (x1 == kBoard3x3) rt().open_screen(kBoard3Screen);
+        else if (x1 == kBoard4x4) rt().open_screen(kBoard4Screen);
+        else rt().open_screen(kMenuScreen);
     }
 }
 

@@ -1,7 +1,7 @@
 #include "music/music.hpp"
 
 #include "engine/runtime.hpp"
-#include "store/settings.hpp"
+#include "store/game_files.hpp"
 
 namespace tf {
 
@@ -17,8 +17,8 @@ void start_music_if_silent(Runtime& rt) {
     if (rt.g.sound != 0) return;
     double bgm = kNoTrackChosen;
     {
-        IniFile f = open_settings(rt, "music.ini");
-        bgm = f.read("music", "bgm", kNoTrackChosen);
+        IniFile f = open_settings(rt, kMusicFile);
+        bgm = read_setting(f, kTrackKey, kNoTrackChosen);
     }
     start_music_if_silent(rt, bgm);
 }

@@ -1,5 +1,6 @@
 #include "score/game_over.hpp"
 
+#include "game/screens.hpp"
 #include "score/rules.hpp"
 
 namespace tf {
@@ -21,7 +22,7 @@ void game4_ui::on_update() {
         // Added to the count stored now, not to `gold`: a home reward written
         // while the panel was open must not be lost.
         gold = add_coins(r, score_coins(r.g.nmb) + 1);
-        r.open_screen("rm_game_4");
+        r.open_screen(kBoard4Screen);
     }
 }
 

@@ -6,7 +6,7 @@
 #include "challenge/play.hpp"
 #include "game/layers.hpp"
 #include "score/game_over.hpp"
-#include "store/settings.hpp"
+#include "store/game_files.hpp"
 
 namespace tf {
 
@@ -14,11 +14,11 @@ void score_panel::start(std::optional<BestSlot> slot) {
     Runtime& r = rt();
     r.g.nmb = 0;
     slot_ = slot;
-    IniFile f = open_settings(r, "top.ini");
+    IniFile f = open_settings(r, kTopFile);
     // A level that selects no slot starts from 0 and keeps its best for this
     // board alone, so it never overwrites another mode's best.
-    top = slot_ ? f.read(slot_->section, slot_->key, 0) : 0;
-    gold = f.read("gold", "one", 0);
+    top = slot_ ? read_setting(f, *slot_, 0) : 0;
+    gold = read_setting(f, kCoinsKey, 0);
     x2 = 0;
     x3 = kWatching;
 }
@@ -30,8 +30,8 @@ void score_panel::on_update() {
     if (score > top) {
         top = score;
         if (slot_) {
-            IniFile f = open_settings(r, "top.ini");
-            f.raise(slot_->section, slot_->key, top);  // never below what another copy stored
+            IniFile f = open_settings(r, kTopFile);
+            raise_setting(f, *slot_, top);  // never below what another copy stored
         }
     }
     // 2. Coin floor, for the panel's copy only.
@@ -79,8 +79,8 @@ void draw::on_create() {
     Runtime& r = rt();
     double stored = 0;
     {
-        IniFile f = open_settings(r, "type.ini");
-        stored = f.read("type", "play", 0);
+        IniFile f = open_settings(r, kBoardFile);
+        stored = read_setting(f, kLevelKey, 0);
     }
     // The same reading as the challenge controller's: a value that names no
     // level is an ordinary board. Its best is kept for this board alone, so

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "store/settings.hpp"
+#include "store/game_files.hpp"
 
 namespace tf {
 
@@ -14,12 +14,12 @@ double digit_shift(double score) {
 
 std::optional<BestSlot> best_slot_4x4(double play) {
     static constexpr std::array<BestSlot, 6> slots{{
-        {"top", "one"},
-        {"play", "one"},
-        {"play", "two"},
-        {"play", "three"},
-        {"play", "four"},
-        {"play", "five"},
+        kBest4x4Key,
+        {kLevelBestSection, "one"},
+        {kLevelBestSection, "two"},
+        {kLevelBestSection, "three"},
+        {kLevelBestSection, "four"},
+        {kLevelBestSection, "five"},
     }};
     for (std::size_t level = 0; level < slots.size(); ++level)
         if (play == static_cast<double>(level)) return slots[level];
@@ -32,15 +32,15 @@ double score_coins(double score) {
 }
 
 double stored_coins(const Runtime& rt) {
-    IniFile f = open_settings(rt, "top.ini");
-    return f.read("gold", "one", 0);
+    IniFile f = open_settings(rt, kTopFile);
+    return read_setting(f, kCoinsKey, 0);
 }
 
 double add_coins(const Runtime& rt, double reward) {
-    IniFile f = open_settings(rt, "top.ini");
+    IniFile f = open_settings(rt, kTopFile);
     // Added to what is stored when the file is written, so coins another copy
     // of the game granted meanwhile stay.
-    return f.add("gold", "one", reward);
+    return add_setting(f, kCoinsKey, reward);
 }
 
 }  // namespace tf

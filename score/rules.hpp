@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "board/line.hpp"
+#include "store/game_files.hpp"
 
 namespace tf {
 
@@ -38,13 +39,11 @@ bool board_ended(const std::array<Cell*, Cells>& cells, int side) {
 double digit_shift(double score);
 
 // Where a best score is kept in "top.ini".
-struct BestSlot {
-    std::string_view section, key;
-};
+using BestSlot = SettingKey;
 // The 4x4 slot of a challenge level: 0 the classic and custom boards, 1 to 5
 // the levels. Any other stored level selects no slot.
 std::optional<BestSlot> best_slot_4x4(double play);
-inline constexpr BestSlot kBestSlot3x3{"top", "3X3"};
+inline constexpr BestSlot kBestSlot3x3 = kBest3x3Key;
 
 // Coins for a score: score / 5000 rounded to the nearest whole number, a
 // quotient exactly halfway (2500, 7500, ...) rounding up.

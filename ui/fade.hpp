@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/runtime.hpp"
+#include "game/screens.hpp"
 
 namespace tf {
 
@@ -25,21 +26,21 @@ class game_room3 : public fade {  // opens the 3x3 board
 public:
     TF_KIND("game_room3")
 protected:
-    const char* target() const override { return "rm_game_3"; }
+    const char* target() const override { return kBoard3Screen; }
 };
 
 class game_room4 : public fade {  // opens the 4x4 board
 public:
     TF_KIND("game_room4")
 protected:
-    const char* target() const override { return "rm_game_4"; }
+    const char* target() const override { return kBoard4Screen; }
 };
 
 class game4_room : public fade {  // opens the menu
 public:
     TF_KIND("game4_room")
 protected:
-    const char* target() const override { return "rm_game"; }
+    const char* target() const override { return kMenuScreen; }
 };
 
 }  // namespace tf
