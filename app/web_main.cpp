@@ -24,17 +24,16 @@
 
 #include "app/screens.hpp"
 #include "engine/runtime.hpp"
-#include "platform/sdl/fixed_step.hpp"
-#include "platform/sdl/letterbox.hpp"
-#include "platform/sdl/present_gate.hpp"
-#include "platform/sdl/renderer.hpp"
+#include "platform/common/fixed_step.hpp"
+#include "platform/common/letterbox.hpp"
+#include "platform/common/present_gate.hpp"
 #include "platform/web/web_input.hpp"
 #include "store/settings.hpp"
 #ifdef TWOFOLD_WEB_TEST_VIEW
 #include "platform/headless/trace.hpp"
 #endif
 
-using tf::sdl::Letterbox;
+using tf::common::Letterbox;
 
 // --- the page's side -----------------------------------------------------
 // Each call goes to the page script's `twofoldPage` object.
@@ -93,8 +92,8 @@ struct Web {
     std::map<std::string, std::pair<int, double>, std::less<>> fonts;  // name: id, size in canvas units
     std::unique_ptr<Runtime> rt;
     Letterbox box;
-    sdl::FixedStep clock{1'000'000, 60, kMaxUpdatesPerFrame};  // microseconds
-    sdl::PresentGate gate;
+    common::FixedStep clock{1'000'000, 60, kMaxUpdatesPerFrame};  // microseconds
+    common::PresentGate gate;
     WebInput input;
     bool settings_written = false;  // a file was replaced since the last copy to IndexedDB
     std::set<std::pair<int, int>> scaled;  // (sprite, steps) rasters the page holds
@@ -173,7 +172,7 @@ void Web::present(const std::vector<DrawCommand>& draws) {
     // The desktop's colours for the ground and the bars, as 0xRRGGBB.
     auto rgb = [](Colour c) { return (c.r << 16) | (c.g << 8) | c.b; };
     js_begin(static_cast<int>(box.left), static_cast<int>(box.top), box.width_px, box.height_px,
-             rgb(sdl::Renderer::kBars), rgb(sdl::Renderer::kCanvas));
+             rgb(common::kBarColour), rgb(common::kCanvasColour));
     scaled_made = 0;
     for (const DrawCommand& c : draws) std::visit([this](const auto& d) { draw(d); }, c);
     js_end();

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/sdl/fixed_step.hpp"
+#include "platform/common/fixed_step.hpp"
 #include "platform/sdl/frame_log.hpp"
 
 int main(int argc, char** argv) {
@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
 
     tf::sdl::FrameLog log = tf::sdl::FrameLog::from_environment();
-    tf::sdl::FixedStep clock(SDL_GetPerformanceFrequency());
+    tf::common::FixedStep clock(SDL_GetPerformanceFrequency());
     clock.restart(SDL_GetPerformanceCounter());
     long frame = 0;
     for (bool running = true; running;) {

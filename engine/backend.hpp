@@ -8,7 +8,7 @@
 //     screen table: tf::start_game or tf::register_screens).
 //  3. Own the loop. For each frame: gather the pointer and the arrow keys
 //     into an Input (engine/frame.hpp) and call Runtime::step(input), 60
-//     times per second of play (platform/sdl/fixed_step.hpp paces real time
+//     times per second of play (platform/common/fixed_step.hpp paces real time
 //     without catch-up bursts; the headless backend steps once per simulated
 //     frame; the web backend from the browser's animation frames).
 //  4. Execute the returned FrameOutput: every DrawSprite and DrawText in

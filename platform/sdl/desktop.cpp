@@ -13,16 +13,16 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include "platform/common/fixed_step.hpp"
+#include "platform/common/letterbox.hpp"
+#include "platform/common/present_gate.hpp"
+#include "platform/common/rest_batch.hpp"
 #include "platform/sdl/assets.hpp"
 #include "platform/sdl/audio.hpp"
 #include "platform/sdl/data_folder.hpp"
-#include "platform/sdl/fixed_step.hpp"
 #include "platform/sdl/frame_log.hpp"
 #include "platform/sdl/input.hpp"
-#include "platform/sdl/letterbox.hpp"
-#include "platform/sdl/present_gate.hpp"
 #include "platform/sdl/renderer.hpp"
-#include "platform/sdl/rest_batch.hpp"
 #include "platform/sdl/window_identity.hpp"
 #include "store/settings.hpp"
 
@@ -34,7 +34,7 @@ struct Desktop::Impl {
     SDL_Renderer* sdl_renderer = nullptr;
     std::unique_ptr<Renderer> renderer;
     Audio audio;
-    Letterbox box;
+    common::Letterbox box;
     bool ttf = false;
     DataFolder data;                   // no dir: playing without saving
     std::unique_ptr<FolderLock> lock;  // held on data.dir while the game runs
@@ -62,7 +62,7 @@ struct Desktop::Impl {
             ow = ww;
             oh = wh;
         }
-        box = Letterbox::fit(ww, wh, ow, oh);
+        box = common::Letterbox::fit(ww, wh, ow, oh);
         renderer->set_layout(box);
     }
 };
@@ -116,12 +116,12 @@ void initial_size(int& w, int& h) {
             return;
         }
     }
-    h = kCanvasHeight;
+    h = common::kCanvasHeight;
     SDL_Rect usable;
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0)
         h = std::min(h, static_cast<int>(usable.h * 0.9));
     h = std::max(h, 284);
-    w = static_cast<int>(std::lround(static_cast<double>(h) * kCanvasWidth / kCanvasHeight));
+    w = static_cast<int>(std::lround(static_cast<double>(h) * common::kCanvasWidth / common::kCanvasHeight));
 }
 
 // SDL falls back to an invisible off-screen driver when there is no display;
@@ -270,12 +270,12 @@ Services Desktop::services() const {
 
 void Desktop::run(Runtime& rt) {
     Impl& d = *impl_;
-    FixedStep clock(SDL_GetPerformanceFrequency());
+    common::FixedStep clock(SDL_GetPerformanceFrequency());
     clock.restart(SDL_GetPerformanceCounter());
     clock.make_due();  // the first frame is made at once
     InputCollector input;
-    PresentGate gate;
-    RestBatch rest;
+    common::PresentGate gate;
+    common::RestBatch rest;
     FrameLog log = FrameLog::from_environment();
     bool paused = false;
     bool sound_started = false;

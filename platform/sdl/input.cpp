@@ -4,7 +4,7 @@
 
 namespace tf::sdl {
 
-void InputCollector::handle(const SDL_Event& e, const Letterbox& box) {
+void InputCollector::handle(const SDL_Event& e, const common::Letterbox& box) {
     switch (e.type) {
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.button != SDL_BUTTON_LEFT) return;

@@ -8,14 +8,14 @@
 #include <SDL.h>
 
 #include "engine/frame.hpp"
-#include "platform/sdl/letterbox.hpp"
+#include "platform/common/letterbox.hpp"
 
 namespace tf::sdl {
 
 class InputCollector {
 public:
     // Takes one event in; events that are not pointer or arrow-key input are ignored.
-    void handle(const SDL_Event& event, const Letterbox& box);
+    void handle(const SDL_Event& event, const common::Letterbox& box);
 
     // The input of the next update: everything that happened since the last
     // take. A press and a release in between both count.

@@ -72,7 +72,7 @@ void Renderer::reset() {
     close_fonts();
 }
 
-void Renderer::set_layout(const Letterbox& box) {
+void Renderer::set_layout(const common::Letterbox& box) {
     const bool rescale = box.scale != box_.scale;
     box_ = box;
     if (rescale) {
@@ -372,15 +372,15 @@ void Renderer::present(const std::vector<DrawCommand>& draws) {
     const SDL_Rect canvas{static_cast<int>(box_.left), static_cast<int>(box_.top), box_.width_px, box_.height_px};
     if (box_.has_bars()) {
         SDL_RenderSetClipRect(renderer_, nullptr);
-        SDL_SetRenderDrawColor(renderer_, kBars.r, kBars.g, kBars.b, 255);
+        SDL_SetRenderDrawColor(renderer_, common::kBarColour.r, common::kBarColour.g, common::kBarColour.b, 255);
         SDL_RenderClear(renderer_);
-        SDL_SetRenderDrawColor(renderer_, kCanvas.r, kCanvas.g, kCanvas.b, 255);
+        SDL_SetRenderDrawColor(renderer_, common::kCanvasColour.r, common::kCanvasColour.g, common::kCanvasColour.b, 255);
         SDL_RenderFillRect(renderer_, &canvas);
         SDL_RenderSetClipRect(renderer_, &canvas);
     } else {
         // The canvas is the whole output: one clear, and nothing to clip.
         SDL_RenderSetClipRect(renderer_, nullptr);
-        SDL_SetRenderDrawColor(renderer_, kCanvas.r, kCanvas.g, kCanvas.b, 255);
+        SDL_SetRenderDrawColor(renderer_, common::kCanvasColour.r, common::kCanvasColour.g, common::kCanvasColour.b, 255);
         SDL_RenderClear(renderer_);
     }
     scaled_made_ = 0;

@@ -18,7 +18,7 @@
 
 #include "engine/frame.hpp"
 #include "platform/sdl/assets.hpp"
-#include "platform/sdl/letterbox.hpp"
+#include "platform/common/letterbox.hpp"
 #include "platform/sdl/lru_cache.hpp"
 
 struct SDL_Renderer;
@@ -80,7 +80,7 @@ public:
     Renderer& operator=(const Renderer&) = delete;
 
     // Where the canvas lies; a new pixel scale drops every raster made at the old one.
-    void set_layout(const Letterbox& box);
+    void set_layout(const common::Letterbox& box);
     // Drops every texture (after the device lost them).
     void reset();
     // Starts rasterising every sprite of the manifest in the background (and
@@ -93,12 +93,6 @@ public:
     std::size_t sprite_rasters() const { return sprites_.size(); }
     // Clears the output, draws the list inside the canvas and presents it.
     void present(const std::vector<DrawCommand>& draws);
-
-    // The calm light ground every screen is drawn on (the art's background
-    // colour; no screen draws a full-screen image of its own), and the
-    // slightly deeper bars that letterbox it in a window of another shape.
-    static constexpr Colour kCanvas{0xf2, 0xef, 0xe8};
-    static constexpr Colour kBars{0xe2, 0xdd, 0xd2};
 
     // Rendered texts kept at most; more than any one frame draws.
     static constexpr std::size_t kTextCacheSize = 512;
@@ -143,7 +137,7 @@ private:
 
     SDL_Renderer* renderer_;
     const Assets& assets_;
-    Letterbox box_;
+    common::Letterbox box_;
     std::map<std::string, SpriteRaster, std::less<>> sprites_;
     LruCache<std::string, SpriteRaster> scaled_{kScaledCacheSize};
     int scaled_made_ = 0;  // scaled rasters made in the frame being drawn

@@ -1,11 +1,11 @@
-#include "platform/sdl/letterbox.hpp"
+#include "platform/common/letterbox.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-namespace tf::sdl {
+namespace tf::common {
 namespace {
 
 struct Point {
@@ -63,4 +63,4 @@ TEST(Letterbox, ZeroSizedWindowStaysFinite) {
 }
 
 }  // namespace
-}  // namespace tf::sdl
+}  // namespace tf::common

@@ -8,7 +8,7 @@
 // late, 67 ms at 60 updates a second, well under a tenth of a second.
 #pragma once
 
-namespace tf::sdl {
+namespace tf::common {
 
 class RestBatch {
 public:
@@ -31,4 +31,4 @@ private:
     int quiet_ = 0;  // updates in a row with nothing to show and no input
 };
 
-}  // namespace tf::sdl
+}  // namespace tf::common

@@ -1,9 +1,9 @@
-#include "platform/sdl/letterbox.hpp"
+#include "platform/common/letterbox.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-namespace tf::sdl {
+namespace tf::common {
 
 Letterbox Letterbox::fit(int window_w, int window_h, int output_w, int output_h) {
     // A minimised window can report a zero size; keep the arithmetic finite.
@@ -31,4 +31,4 @@ double Letterbox::canvas_y(double window_y) const {
     return (py - top) / scale;
 }
 
-}  // namespace tf::sdl
+}  // namespace tf::common

@@ -1,12 +1,20 @@
 // Where the portrait canvas sits in the window: as large as fits, centred,
-// with black bars on the two sides that are left over. Pure arithmetic, so
-// the mapping of pointer positions can be checked without a window.
+// with bars on the two sides that are left over. Pure arithmetic, so the
+// mapping of pointer positions can be checked without a window.
 #pragma once
 
-namespace tf::sdl {
+#include "engine/frame.hpp"
+
+namespace tf::common {
 
 inline constexpr int kCanvasWidth = 640;
 inline constexpr int kCanvasHeight = 1136;
+
+// The calm light ground every screen is drawn on (the art's background
+// colour; no screen draws a full-screen image of its own), and the slightly
+// deeper bars that letterbox it in a window of another shape.
+inline constexpr Colour kCanvasColour{0xf2, 0xef, 0xe8};
+inline constexpr Colour kBarColour{0xe2, 0xdd, 0xd2};
 
 struct Letterbox {
     int window_w = kCanvasWidth, window_h = kCanvasHeight;  // window size in the units of mouse events
@@ -36,4 +44,4 @@ struct Letterbox {
     bool operator==(const Letterbox&) const = default;
 };
 
-}  // namespace tf::sdl
+}  // namespace tf::common

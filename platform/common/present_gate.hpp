@@ -8,7 +8,7 @@
 
 #include "engine/frame.hpp"
 
-namespace tf::sdl {
+namespace tf::common {
 
 class PresentGate {
 public:
@@ -27,4 +27,4 @@ private:
     bool stale_ = true;
 };
 
-}  // namespace tf::sdl
+}  // namespace tf::common

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace tf::sdl {
+namespace tf::common {
 
 class FixedStep {
 public:
@@ -55,4 +55,4 @@ private:
     std::uint64_t acc_ = 0;  // ticks x rate not yet turned into updates
 };
 
-}  // namespace tf::sdl
+}  // namespace tf::common
