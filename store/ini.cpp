@@ -61,21 +61,115 @@ std::string format_value(double v) {
 
 }  // namespace
 
+namespace {
+
+bool same_name(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+void append_utf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// UTF-16 text (after its mark) as UTF-8; a lone surrogate or an odd last
+// byte becomes U+FFFD, so that no line around it changes meaning.
+std::string utf16_to_utf8(std::string_view in, bool big_endian) {
+    std::string out;
+    const auto unit = [&](std::size_t i) {
+        const auto a = static_cast<unsigned char>(in[i]), b = static_cast<unsigned char>(in[i + 1]);
+        return static_cast<char32_t>(big_endian ? (a << 8 | b) : (b << 8 | a));
+    };
+    std::size_t i = 0;
+    for (; i + 1 < in.size(); i += 2) {
+        const char32_t u = unit(i);
+        if (u >= 0xD800 && u < 0xDC00 && i + 3 < in.size()) {
+            const char32_t v = unit(i + 2);
+            if (v >= 0xDC00 && v < 0xE000) {
+                append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00));
+                i += 2;
+                continue;
+            }
+        }
+        append_utf8(out, u >= 0xD800 && u < 0xE000 ? 0xFFFD : u);
+    }
+    if (i < in.size()) append_utf8(out, 0xFFFD);
+    return out;
+}
+
+std::string utf8_to_utf16(std::string_view in, bool big_endian) {
+    std::string out;
+    const auto put = [&](char32_t u) {
+        const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+        out += big_endian ? hi : lo;
+        out += big_endian ? lo : hi;
+    };
+    for (std::size_t i = 0; i < in.size();) {
+        const auto c = static_cast<unsigned char>(in[i]);
+        const int n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        char32_t cp = 0xFFFD;
+        if (n > 0 && i + static_cast<std::size_t>(n) <= in.size()) {
+            cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
+            for (int k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(in[i + static_cast<std::size_t>(k)]) & 0x3F);
+        }
+        i += n > 0 ? static_cast<std::size_t>(n) : 1;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            put(0xD800 + (cp >> 10));
+            put(0xDC00 + (cp & 0x3FF));
+        } else {
+            put(cp);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 IniDocument IniDocument::parse(std::string_view text) {
     IniDocument doc;
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") {  // UTF-8 byte order mark
+    std::string decoded;
+    if (text.substr(0, 2) == "\xFF\xFE" || text.substr(0, 2) == "\xFE\xFF") {  // UTF-16 with its mark
+        const bool big = text[0] == '\xFE';
+        doc.encoding_ = big ? Encoding::Utf16BE : Encoding::Utf16LE;
+        doc.bom_ = true;
+        decoded = utf16_to_utf8(text.substr(2), big);
+        text = decoded;
+    } else if (text.substr(0, 3) == "\xEF\xBB\xBF") {  // UTF-8 byte order mark
         text.remove_prefix(3);
         doc.bom_ = true;
     }
     std::string section;
+    bool eol_seen = false;
     while (!text.empty()) {
-        const auto end = text.find('\n');
+        // A line ends at LF, CRLF or a CR alone.
+        const auto end = text.find_first_of("\r\n");
         std::string_view raw = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-        if (!raw.empty() && raw.back() == '\r') {
-            raw.remove_suffix(1);
-            doc.crlf_ = true;
+        std::size_t skip = 0;
+        if (end != std::string_view::npos) {
+            skip = text.substr(end, 2) == "\r\n" ? 2 : 1;
+            if (!eol_seen) doc.eol_ = std::string(text.substr(end, skip));
+            eol_seen = true;
         }
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + skip);
         Line line;
         line.raw = std::string(raw);
         const std::string_view t = trim(raw);
@@ -92,20 +186,35 @@ IniDocument IniDocument::parse(std::string_view text) {
 }
 
 std::optional<double> IniDocument::get(std::string_view section, std::string_view key) const {
-    // The first occurrence of a duplicated key is the one that counts.
+    // Of a key given twice, the first line that holds a number counts.
     for (const Line& l : lines_)
-        if (!l.is_header && !l.key.empty() && l.section == section && l.key == key) return number_span(l.raw).value;
+        if (!l.is_header && !l.key.empty() && same_name(l.section, section) && same_name(l.key, key))
+            if (const auto v = number_span(l.raw).value) return v;
     return std::nullopt;
 }
 
 void IniDocument::set(std::string_view section, std::string_view key, double value) {
     const std::string number = format_value(value);
+    std::vector<std::size_t> found;  // the key's lines
+    std::optional<std::size_t> numbered;
     for (std::size_t i = 0; i < lines_.size(); ++i) {
-        Line& l = lines_[i];
-        if (l.is_header || l.key.empty() || l.section != section || l.key != key) continue;
-        const NumberSpan span = number_span(l.raw);
-        if (span.value) {
+        const Line& l = lines_[i];
+        if (l.is_header || l.key.empty() || !same_name(l.section, section) || !same_name(l.key, key)) continue;
+        found.push_back(i);
+        if (!numbered && number_span(l.raw).value) numbered = i;
+    }
+    if (!found.empty()) {
+        const std::size_t keep = numbered.value_or(found.front());
+        // The other lines of the key become comments: none shadows this one.
+        for (std::size_t i : found) {
+            if (i == keep) continue;
+            lines_[i].raw = "; " + std::string(trim(lines_[i].raw));
+            lines_[i].key.clear();
+        }
+        Line& l = lines_[keep];
+        if (numbered) {
             // Only the number changes: spaces, quotes and a comment stay.
+            const NumberSpan span = number_span(l.raw);
             l.raw.replace(span.begin, span.end - span.begin, number);
             return;
         }
@@ -113,16 +222,16 @@ void IniDocument::set(std::string_view section, std::string_view key, double val
         Line old;
         old.raw = "; " + std::string(trim(l.raw));
         old.section = l.section;
-        l.raw = std::string(key) + "=" + number;
-        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(i), std::move(old));
+        l.raw = l.key + "=" + number;
+        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(keep), std::move(old));
         return;
     }
     // A new key goes at the end of the section's first block.
     std::size_t at = lines_.size();
-    bool found = false;
+    bool found_section = false;
     for (std::size_t i = 0; i < lines_.size(); ++i) {
-        if (lines_[i].is_header && lines_[i].section == section) {
-            found = true;
+        if (lines_[i].is_header && same_name(lines_[i].section, section)) {
+            found_section = true;
             at = i + 1;
             while (at < lines_.size() && !lines_[at].is_header) ++at;
             // Keep trailing blank lines after the new key.
@@ -130,7 +239,10 @@ void IniDocument::set(std::string_view section, std::string_view key, double val
             break;
         }
     }
-    if (!found) {
+    std::string in_section(section);
+    if (found_section) {
+        in_section = lines_[at - 1].section;
+    } else {
         Line header;
         header.raw = "[" + std::string(section) + "]";
         header.section = std::string(section);
@@ -140,18 +252,27 @@ void IniDocument::set(std::string_view section, std::string_view key, double val
     }
     Line line;
     line.raw = std::string(key) + "=" + number;
-    line.section = std::string(section);
+    line.section = in_section;
     line.key = std::string(key);
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
 }
 
 std::string IniDocument::text() const {
-    std::string out = bom_ ? "\xEF\xBB\xBF" : "";
-    const char* eol = crlf_ ? "\r\n" : "\n";
+    std::string out = bom_ && encoding_ == Encoding::Utf8 ? "\xEF\xBB\xBF" : "";
     for (const Line& l : lines_) {
         out += l.raw;
-        out += eol;
+        out += eol_;
     }
+    if (encoding_ == Encoding::Utf8) return out;
+    const bool big = encoding_ == Encoding::Utf16BE;
+    return std::string(big ? "\xFE\xFF" : "\xFF\xFE") + utf8_to_utf16(out, big);
+}
+
+IniDocument IniDocument::values_only() const {
+    IniDocument out = *this;
+    out.lines_.clear();
+    for (const Line& l : lines_)
+        if (l.is_header || (!l.key.empty() && number_span(l.raw).value)) out.lines_.push_back(l);
     return out;
 }
 

@@ -21,13 +21,20 @@ public:
 
     // The value of key in section, if present and a finite number. Spaces, a
     // trailing comment ("77 ; my coins") and quotes ("\"77\"") are allowed
-    // around the number.
+    // around the number. Sections and keys match without regard to case; of
+    // a key given more than once, the first line holding a number counts.
     std::optional<double> get(std::string_view section, std::string_view key) const;
     // Sets the key, creating the section and the key when missing. A comment
     // after the old number stays; an old value that is no number stays as a
-    // comment line above the new one.
+    // comment line above the new one; the other lines of the same key
+    // become comments, so none shadows the value written.
     void set(std::string_view section, std::string_view key, double value);
+    // The text in the file's own line ends and encoding (UTF-8, with its
+    // byte order mark if it had one, or UTF-16 with its mark).
     std::string text() const;
+    // Only the headers and the lines that hold a number: what the game
+    // keeps of a file grown too large by lines it did not write.
+    IniDocument values_only() const;
 
 private:
     struct Line {
@@ -36,10 +43,12 @@ private:
         std::string key;      // trimmed key of a "key=value" line, else empty
         bool is_header = false;
     };
+    enum class Encoding { Utf8, Utf16LE, Utf16BE };
     std::vector<Line> lines_;
-    bool crlf_ = false;  // the file used CRLF line ends; keep them
-    bool bom_ = false;   // the file began with a UTF-8 byte order mark; keep it, or a
-                         // second mark behind it would turn into the first on rewrite
+    std::string eol_ = "\n";  // the file's first line end (LF, CRLF or CR); kept
+    bool bom_ = false;  // the file began with a byte order mark; keep it, or a
+                        // second mark behind it would turn into the first on rewrite
+    Encoding encoding_ = Encoding::Utf8;
 };
 
 // One change made by an access, replayed on the file's content when it is

@@ -35,7 +35,7 @@ TEST(SettingsRead, ValidInput) {
         {"leading plus", "[a]\nk=+3\n", "a", "k", 3},
         {"byte order mark", "\xEF\xBB\xBF[type]\ntype=2\n", "type", "type", 2},
         {"CRLF line ends", "[type]\r\ntype=1\r\nplay=3\r\n", "type", "play", 3},
-        {"key names are exact", "[top]\n3x3=5\n3X3=9\n", "top", "3X3", 9},
+        {"key names in any case", "[TOP]\n3x3=5\n3X3=9\n", "top", "3X3", 5},
         {"same key in two sections", "[top]\none=1\n[gold]\none=50\n", "gold", "one", 50},
         {"section opened twice", "[top]\none=1\n[gold]\n[top]\nthree=3\n", "top", "three", 3},
         {"duplicate key: the first counts", "[a]\nk=1\nk=2\n", "a", "k", 1},
@@ -98,6 +98,65 @@ TEST(SettingsRead, HandEditedValuesReadAsTheirNumber) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(IniDocument::parse(c.text).get(c.section, c.key).value_or(kNone), c.expected);
     }
+}
+
+std::string utf16le(std::string_view ascii) {
+    std::string out = "\xFF\xFE";
+    for (char c : ascii) {
+        out += c;
+        out += '\0';
+    }
+    return out;
+}
+
+// Files edited by hand on other systems read as the player sees them.
+TEST(SettingsRead, LineEndsEncodingsAndCaseAsAnEditorWrites) {
+    const ReadCase cases[] = {
+        {"CR line ends", "[top]\r3X3=900\r[gold]\rone=7\r", "gold", "one", 7},
+        {"CR line ends, first section", "[top]\r3X3=900\r[gold]\rone=7\r", "top", "3X3", 900},
+        {"mixed line ends", "[top]\r\none=1\rtwo=2\nthree=3\r\n", "top", "three", 3},
+        {"UTF-16 little-endian", utf16le("[gold]\r\none=7\r\n"), "gold", "one", 7},
+        {"UTF-16 big-endian", std::string("\xFE\xFF\0[\0a\0]\0\n\0k\0=\0\x35\0\n", 18), "a", "k", 5},
+        {"section in capitals", "[TOP]\n3X3=900\n", "top", "3X3", 900},
+        {"key in small letters", "[top]\n3x3=900\n", "top", "3X3", 900},
+        {"first line holding a number", "[top]\n3X3=abc\n3X3=900\n", "top", "3X3", 900},
+    };
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IniDocument::parse(c.text).get(c.section, c.key).value_or(kNone), c.expected);
+    }
+}
+
+TEST(SettingsWrite, WritesBackInTheFilesOwnFormAndNoDuplicateShadowsTheValue) {
+    struct Case {
+        const char* name;
+        std::string before;
+        std::string after;  // after raising [top] 3X3 to 950
+    };
+    const Case cases[] = {
+        {"CR line ends", "[top]\r3X3=900\r", "[top]\r3X3=950\r"},
+        {"UTF-16", utf16le("[top]\r\n3X3=900\r\n"), utf16le("[top]\r\n3X3=950\r\n")},
+        {"any case", "[TOP]\n3x3=900\n", "[TOP]\n3x3=950\n"},
+        {"a new key in a section in capitals", "[TOP]\none=1\n", "[TOP]\none=1\n3X3=950\n"},
+        {"the numbered line is written, the others commented out", "[top]\n3X3=abc\n3X3=900\n3x3=5\n",
+         "[top]\n; 3X3=abc\n3X3=950\n; 3x3=5\n"},
+        {"no line with a number", "[top]\n3X3=abc\n3X3=5,000\n", "[top]\n; 3X3=abc\n3X3=950\n; 3X3=5,000\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IniDocument doc = IniDocument::parse(c.before);
+        IniChange{IniChange::Kind::Raise, "top", "3X3", 950}.apply(doc);
+        EXPECT_EQ(doc.text(), c.after);
+        EXPECT_EQ(IniDocument::parse(doc.text()).get("top", "3X3"), 950);
+    }
+    // What the game writes lower than a hand-edited duplicate never shadows it.
+    IniDocument doc = IniDocument::parse("[top]\n3X3=abc\n3X3=900\n");
+    IniChange{IniChange::Kind::Raise, "top", "3X3", 464}.apply(doc);
+    EXPECT_EQ(IniDocument::parse(doc.text()).get("top", "3X3"), 900);
+    // Coins in a CR-only file add to what it holds.
+    IniDocument coins = IniDocument::parse("[top]\r3X3=900\r[gold]\rone=7\r");
+    IniChange{IniChange::Kind::Add, "gold", "one", 1}.apply(coins);
+    EXPECT_EQ(coins.text(), "[top]\r3X3=900\r[gold]\rone=8\r");
 }
 
 // Writing a key the player edited keeps what the player wrote: the comment
