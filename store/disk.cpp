@@ -1,8 +1,12 @@
 #include "store/disk.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <cstring>
 #include <system_error>
 #include <thread>
@@ -57,16 +61,56 @@ bool resolve(const std::filesystem::path& path, std::filesystem::path& target, s
 
 namespace {
 
-// Renames a damaged file out of the way: "<file>.damaged", or with a number
-// when that name is taken.
+// How many damaged copies of one file are kept, the newest.
+constexpr std::size_t kKeptDamaged = 3;
+
+// Removes the oldest copies set aside from file, so that keep are left.
+void prune_set_aside(const std::filesystem::path& file, std::size_t keep) {
+    const std::filesystem::path dir = file.parent_path().empty() ? "." : file.parent_path();
+    const std::string prefix = file.filename().string() + ".damaged";
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return;
+    struct Copy {
+        std::string name;
+        struct timespec when;
+    };
+    std::vector<Copy> copies;
+    int seen = 0;
+    while (const dirent* e = ::readdir(d)) {
+        if (++seen > 4096) break;
+        const std::string_view name = e->d_name;
+        if (name.substr(0, prefix.size()) != prefix ||
+            name.find_first_not_of("0123456789", prefix.size()) != std::string_view::npos)
+            continue;
+        struct stat st {};
+        if (::lstat((dir / std::string(name)).c_str(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
+            continue;
+        copies.push_back({std::string(name), st.st_mtim});
+    }
+    ::closedir(d);
+    if (copies.size() <= keep) return;
+    std::sort(copies.begin(), copies.end(), [](const Copy& a, const Copy& b) {
+        if (a.when.tv_sec != b.when.tv_sec) return a.when.tv_sec > b.when.tv_sec;
+        if (a.when.tv_nsec != b.when.tv_nsec) return a.when.tv_nsec > b.when.tv_nsec;
+        return a.name > b.name;
+    });
+    for (std::size_t i = keep; i < copies.size(); ++i) ::unlink((dir / copies[i].name).c_str());
+}
+
+// Renames a damaged file (or the link in its place) out of the way:
+// "<file>.damaged", or with a number when that name is taken. Of the copies
+// set aside, the newest kKeptDamaged stay.
 std::optional<std::filesystem::path> set_aside(const std::filesystem::path& file) {
-    for (int n = 0; n < 100; ++n) {
+    prune_set_aside(file, kKeptDamaged - 1);
+    for (int n = 0; n < 1000; ++n) {
         std::filesystem::path aside = file.string() + ".damaged" + (n ? std::to_string(n) : "");
         struct stat st {};
         if (::lstat(aside.c_str(), &st) == 0) continue;
         if (errno != ENOENT) return std::nullopt;
-        if (::rename(file.c_str(), aside.c_str()) == 0) return aside;
-        return std::nullopt;
+        if (::rename(file.c_str(), aside.c_str()) != 0) return std::nullopt;
+        // Renamed, it is the newest: touched, as its own time may be older.
+        ::utimensat(AT_FDCWD, aside.c_str(), nullptr, AT_SYMLINK_NOFOLLOW);
+        return aside;
     }
     return std::nullopt;
 }
@@ -137,7 +181,8 @@ Loaded load(const std::filesystem::path& path) {
     }
     if (too_big) {
         fd.reset();
-        if (auto aside = set_aside(target)) {
+        // The name in the folder is set aside: a link, never what it leads to.
+        if (auto aside = set_aside(path)) {
             out.set_aside = aside->string();
             return out;  // Missing: the game goes on from defaults
         }
@@ -172,48 +217,96 @@ void sync_folder(const std::filesystem::path& folder) {
 
 std::atomic<unsigned> temp_counter{0};
 
-// How long a write waits for another copy of the game to finish replacing
-// the same file before it goes ahead without the lock.
+// How long a write waits for another copy of the game to finish its write
+// before it goes ahead without the lock.
 constexpr int kLockTries = 1000;
 constexpr auto kLockPause = std::chrono::milliseconds(2);
 
-// Locks the file that path names now. The lock is the file's own inode: a
-// writer that renames a new file over it releases the old inode, so a waiter
-// checks that the path still names the inode it locked, and tries again if
-// not. A missing file is created empty first, so there is an inode to lock
-// (an empty file reads as a missing one). Returns the locked descriptor, or
-// -1 with why set when the file cannot be read (then it must not be replaced).
-int lock_file(const std::filesystem::path& target, bool& created, std::string& why) {
-    for (int tries = 0; tries < kLockTries; ++tries) {
-        created = false;
-        int err = 0;
-        int fd = open_regular(target, 0, why, err);
-        if (fd < 0 && err == ENOENT) {
-            fd = open_regular(target, O_CREAT | O_EXCL, why, err);
-            if (fd < 0 && err == EEXIST) continue;
-            created = fd >= 0;
-        }
-        if (fd < 0) return -1;
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            if (errno != EWOULDBLOCK || tries + 1 == kLockTries) return fd;  // go ahead unlocked
-            ::close(fd);
-            std::this_thread::sleep_for(kLockPause);
-            continue;
-        }
-        struct stat held {}, now {};
-        if (::fstat(fd, &held) == 0 && ::stat(target.c_str(), &now) == 0 && held.st_ino == now.st_ino &&
-            held.st_dev == now.st_dev)
-            return fd;
-        ::close(fd);  // replaced while we waited: lock the new file
-    }
-    why = "it is replaced over and over by another program";
-    return -1;
+std::string host_name() {
+    char host[256] = {0};
+    if (::gethostname(host, sizeof host - 1) != 0) return "?";
+    return host;
 }
 
 }  // namespace
 
+WriteLock::WriteLock(const std::filesystem::path& folder, bool wait) {
+    const std::filesystem::path dir = folder.empty() ? "." : folder;
+    int stale_removed = 0;
+    for (int tries = 0; tries < (wait ? kLockTries : 1); ++tries) {
+        if (tries > 0) std::this_thread::sleep_for(kLockPause);
+        if (!file_lock_) {
+            // The folder itself is locked: it needs no file of its own, and
+            // a reader who may not write it can still lock it.
+            Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (fd.get() < 0) {
+                why_ = "cannot open the folder " + dir.string() + " (" + describe_errno(errno) + ")";
+                return;
+            }
+            if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
+                fd_ = fd.release();
+                return;
+            }
+            if (errno == EWOULDBLOCK || errno == EINTR) continue;
+            // A file system without locks (ENOLCK, EINVAL, EOPNOTSUPP, EBADF
+            // over some network mounts): a lock file, made only if none is there.
+            file_lock_ = true;
+        }
+        const std::filesystem::path file = dir / kLockFileName;
+        Fd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+        if (fd.get() >= 0) {
+            const std::string owner = std::to_string(::getpid()) + " " + host_name() + "\n";
+            if (::write(fd.get(), owner.data(), owner.size()) != static_cast<ssize_t>(owner.size())) {
+                fd.reset();
+                ::unlink(file.c_str());
+                why_ = "cannot write the lock file " + file.string();
+                return;
+            }
+            path_ = file;
+            return;
+        }
+        if (errno != EEXIST) {
+            why_ = "cannot make the lock file " + file.string() + " (" + describe_errno(errno) + ")";
+            return;
+        }
+        if (stale_removed < 3 && stale(file)) {
+            ::unlink(file.c_str());
+            ++stale_removed;
+            --tries;  // at once, and not counted
+            continue;
+        }
+    }
+    why_ = "another copy of the game holds the lock";
+}
+
+WriteLock::~WriteLock() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!path_.empty()) ::unlink(path_.c_str());
+}
+
+bool WriteLock::stale(const std::filesystem::path& file) {
+    Fd fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0) return false;
+    char buf[300] = {0};
+    const ssize_t n = ::read(fd.get(), buf, sizeof buf - 1);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return false;
+    const auto age = std::time(nullptr) - st.st_mtime;
+    long pid = 0;
+    char host[260] = {0};
+    if (n > 0 && std::sscanf(buf, "%ld %259s", &pid, host) == 2 && pid > 0) {
+        // On this machine: stale once its process is gone. Another
+        // machine's processes cannot be asked; no write takes a minute.
+        if (host_name() == host) return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+        return age > 60;
+    }
+    // Its owner writes it at once: empty or unreadable for long, it is left
+    // by a process killed in between.
+    return age > 5;
+}
+
 std::optional<IniDocument> replace_file(const std::filesystem::path& path, const std::vector<IniChange>& changes,
-                                        const IniDocument& fallback, std::string& why) {
+                                        const IniDocument& fallback, std::string& why, std::string& set_aside_as) {
     std::error_code ec;
     const std::filesystem::path folder = path.parent_path();
     if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
@@ -223,41 +316,61 @@ std::optional<IniDocument> replace_file(const std::filesystem::path& path, const
             return std::nullopt;
         }
     }
+    // One write at a time in the folder, on every file of it; the lock is
+    // not the file itself, so a first write leaves no empty file behind.
+    const WriteLock lock(folder, true);
     std::filesystem::path target;
     if (!resolve(path, target, why)) return std::nullopt;
-    bool created = false;
-    std::string lock_why;
-    Fd fd(lock_file(target, created, lock_why));
-    if (fd.get() < 0) {
-        why = lock_why;
-        return std::nullopt;
-    }
+    int err = 0;
+    Fd fd(open_regular(target, 0, why, err));
+    if (fd.get() < 0 && err != ENOENT) return std::nullopt;  // it cannot be read: never replaced
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) {
+    if (fd.get() >= 0 && ::fstat(fd.get(), &st) != 0) {
         why = describe_errno(errno);
         return std::nullopt;
     }
 
     IniDocument doc = fallback;
-    if (!created) {
+    if (fd.get() >= 0) {
         std::string text;
         bool too_big = false;
         if (!read_bounded(fd.get(), text, too_big, why)) return std::nullopt;
         if (too_big) {
-            if (!set_aside(target)) {
+            // The name in the folder is set aside (a link, not what it leads
+            // to), and a file of the game's own takes its place.
+            const auto aside = set_aside(path);
+            if (!aside) {
                 why = "it is far larger than the game writes and could not be set aside";
                 return std::nullopt;
             }
+            set_aside_as = aside->string();
+            fd.reset();
+            target = path;
         } else if (!text.empty()) {
             doc = IniDocument::parse(text);
         }
     }
     for (const IniChange& c : changes) c.apply(doc);
-    const std::string text = doc.text();
+    std::string text = doc.text();
     if (text.size() > kMaxFileBytes) {
-        // Written, it would read as damaged at the next start.
-        why = "it would grow past " + std::to_string(kMaxFileBytes) + " bytes; it is left as it is";
-        return std::nullopt;
+        // What makes it this large is not the game's: the file is set aside
+        // as a damaged one, and the new one holds the values alone.
+        doc = doc.values_only();
+        text = doc.text();
+        if (text.size() > kMaxFileBytes) {
+            why = "it would grow past " + std::to_string(kMaxFileBytes) + " bytes; it is left as it is";
+            return std::nullopt;
+        }
+        if (fd.get() >= 0) {
+            const auto aside = set_aside(path);
+            if (!aside) {
+                why = "it is far larger than the game writes and could not be set aside";
+                return std::nullopt;
+            }
+            set_aside_as = aside->string();
+            fd.reset();
+            target = path;
+        }
     }
 
     // Beside the file that is replaced, so the rename stays in one folder;
@@ -265,13 +378,15 @@ std::optional<IniDocument> replace_file(const std::filesystem::path& path, const
     const std::filesystem::path dir = target.parent_path();
     const std::filesystem::path tmp = target.string() + ".tmp" + std::to_string(::getpid()) + "-" +
                                       std::to_string(temp_counter.fetch_add(1));
-    Fd out(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    // A new file gets the mode the player's umask gives.
+    const bool existed = fd.get() >= 0;
+    Fd out(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, existed ? 0600 : 0644));
     if (out.get() < 0) {
         why = "cannot write in " + dir.string() + " (" + describe_errno(errno) + ")";
         return std::nullopt;
     }
-    bool ok = ::fchmod(out.get(), st.st_mode & 07777) == 0;
-    if (::geteuid() == 0) (void)!::fchown(out.get(), st.st_uid, st.st_gid);
+    bool ok = !existed || ::fchmod(out.get(), st.st_mode & 07777) == 0;
+    if (existed && ::geteuid() == 0) (void)!::fchown(out.get(), st.st_uid, st.st_gid);
     ok = ok && write_all(out.get(), text) && ::fsync(out.get()) == 0;
     if (ok) {
         ok = ::close(out.release()) == 0;
@@ -289,10 +404,14 @@ std::optional<IniDocument> replace_file(const std::filesystem::path& path, const
     return doc;
 }
 
-void clean_temporaries(const std::filesystem::path& folder, const std::string& only) {
+void clean_temporaries(const std::filesystem::path& lock_folder, const std::filesystem::path& folder,
+                       const std::string& only) {
+    // Not while another copy of the game writes: its temporary file is in use.
+    const WriteLock lock(lock_folder, false);
+    if (!lock.held()) return;
     DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
     if (!d) return;
-    std::vector<std::pair<std::string, std::string>> found;  // (temporary, its file)
+    std::vector<std::string> found;
     int seen = 0;
     while (const dirent* e = ::readdir(d)) {
         if (++seen > 4096) break;
@@ -305,18 +424,13 @@ void clean_temporaries(const std::filesystem::path& folder, const std::string& o
             name.find_first_not_of("0123456789-", at + 4) != std::string_view::npos)
             continue;
         if (!only.empty() && name.substr(0, at) != only) continue;
-        found.emplace_back(std::string(name), std::string(name.substr(0, at)));
+        found.emplace_back(name);
     }
     ::closedir(d);
-    for (const auto& [tmp, file] : found) {
+    for (const std::string& tmp : found) {
         const std::filesystem::path t = folder / tmp;
         struct stat st {};
         if (::lstat(t.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        std::string why;
-        int err = 0;
-        Fd fd(open_regular(folder / file, 0, why, err));
-        if (fd.get() >= 0 && ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;  // being written now
-        if (fd.get() < 0 && err != ENOENT) continue;
         ::unlink(t.c_str());
     }
 }

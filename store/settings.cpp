@@ -1,5 +1,6 @@
 #include "store/settings.hpp"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/runtime.hpp"
@@ -69,7 +70,7 @@ SettingsStore::SettingsStore(std::filesystem::path folder, Options options)
     if (options_.mode == Mode::Background) {
         writer_ = std::thread([this] { writer_loop(); });
     } else {
-        disk::clean_temporaries(folder_);
+        disk::clean_temporaries(folder_, folder_);
     }
 }
 
@@ -116,7 +117,7 @@ SettingsStore::Entry& SettingsStore::entry(const std::string& name, bool refresh
         std::filesystem::path target;
         std::string why;
         if (disk::resolve(folder_ / name, target, why) && target != folder_ / name)
-            disk::clean_temporaries(target.parent_path(), target.filename().string());
+            disk::clean_temporaries(folder_, target.parent_path(), target.filename().string());
     }
     disk::Loaded l = disk::load(folder_ / name);
     // An unreadable file keeps what this run last knew of it.
@@ -130,6 +131,7 @@ SettingsStore::Entry& SettingsStore::entry(const std::string& name, bool refresh
                   " and the game starts from defaults";
     if (l.state == disk::Loaded::State::Unreadable) {
         kind = SettingsProblem::Lost;
+        e.failing = true;
         message = "progress cannot be saved: " + name + " cannot be read (" + l.why + "); it is left as it is";
     }
     if (!message.empty()) {
@@ -180,12 +182,17 @@ bool SettingsStore::write_out(const std::string& name) {
         fallback = e.committed;
     }
     if (!has_folder_) return false;  // kept in memory only; said once already
-    std::string why;
-    std::optional<IniDocument> written = disk::replace_file(folder_ / name, changes, fallback, why);
+    std::string why, set_aside_as;
+    std::optional<IniDocument> written = disk::replace_file(folder_ / name, changes, fallback, why, set_aside_as);
+    if (!set_aside_as.empty())
+        problem(SettingsProblem::SetAside, name + " was damaged (far larger than the game writes); it is kept as " +
+                                               set_aside_as + " and the game keeps only its values");
     {
         std::lock_guard lock(m_);
         Entry& e = files_[name];
+        e.failing = !written;
         if (written) {
+            e.retry_delay = std::chrono::milliseconds(0);
             // What another copy of the game stored is now part of the file;
             // closed accesses not yet written go on top of it.
             e.committed = std::move(*written);
@@ -213,22 +220,53 @@ bool SettingsStore::write_out(const std::string& name) {
         problem(SettingsProblem::Lost, "progress cannot be saved: " + name + ": " + why);
         return false;
     }
+    {
+        // Saving again once no file is failing: the note goes.
+        std::lock_guard lock(m_);
+        bool failing = false;
+        for (const auto& [n, other] : files_) failing = failing || other.failing;
+        if (!failing) note_.clear();
+    }
     if (options_.persisted) options_.persisted(name);
     return true;
 }
 
 void SettingsStore::writer_loop() {
-    disk::clean_temporaries(folder_);
+    disk::clean_temporaries(folder_, folder_);
     std::unique_lock lock(m_);
     for (;;) {
-        wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
-        if (queue_.empty()) return;  // stopping, and everything is written
+        // A file whose write failed is tried again after a pause that
+        // doubles up to kMaxRetryDelay, until it is written or the store ends.
+        if (queue_.empty() && !stop_) {
+            auto next = std::chrono::steady_clock::time_point::max();
+            for (const auto& [name, e] : files_)
+                if (e.failing && !e.pending.empty() && !e.queued) next = std::min(next, e.retry_at);
+            if (next == std::chrono::steady_clock::time_point::max()) {
+                wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+            } else if (wake_.wait_until(lock, next, [&] { return stop_ || !queue_.empty(); }) == false) {
+                const auto now = std::chrono::steady_clock::now();
+                for (auto& [name, e] : files_) {
+                    if (!e.failing || e.pending.empty() || e.queued || e.retry_at > now) continue;
+                    e.queued = true;
+                    queue_.push_back(name);
+                }
+            }
+        }
+        if (queue_.empty()) {
+            if (stop_) return;  // stopping, and everything is written
+            continue;
+        }
         const std::string name = queue_.front();
         queue_.pop_front();
         ++writing_;
         lock.unlock();
-        write_out(name);
+        const bool ok = write_out(name);
         lock.lock();
+        if (!ok) {
+            Entry& e = files_[name];
+            e.retry_delay = std::min(kMaxRetryDelay, std::max(kFirstRetryDelay, e.retry_delay * 2));
+            e.retry_at = std::chrono::steady_clock::now() + e.retry_delay;
+        }
         --writing_;
         idle_.notify_all();
     }
@@ -246,8 +284,17 @@ bool SettingsStore::saving() const {
 
 std::string SettingsStore::note() const {
     std::lock_guard lock(m_);
-    return note_;
+    return note_.empty() ? lock_note_ : note_;
 }
+
+std::optional<SettingsProblem> SettingsStore::shown_problem() const {
+    std::lock_guard lock(m_);
+    if (!note_.empty()) return SettingsProblem::Lost;
+    if (!lock_note_.empty()) return SettingsProblem::Unlocked;
+    return std::nullopt;
+}
+
+void SettingsStore::warn_unlocked(const std::string& message) { problem(SettingsProblem::Unlocked, message); }
 
 void SettingsStore::problem(SettingsProblem kind, const std::string& message) {
     {
@@ -255,6 +302,10 @@ void SettingsStore::problem(SettingsProblem kind, const std::string& message) {
         if (kind == SettingsProblem::Lost) {
             if (!note_.empty()) return;  // said once
             note_ = message;
+        }
+        if (kind == SettingsProblem::Unlocked) {
+            if (!lock_note_.empty()) return;
+            lock_note_ = message;
         }
     }
     if (options_.report) options_.report(message);

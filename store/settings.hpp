@@ -28,6 +28,7 @@
 //   one as a comment.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
@@ -53,6 +54,7 @@ class SettingsStore;
 enum class SettingsProblem {
     Lost,      // some progress cannot be saved: a file that cannot be read, a failed write, no folder
     SetAside,  // a damaged file was set aside; the game goes on from defaults and loses nothing more
+    Unlocked,  // the folder cannot be locked against a second copy of the game; saving goes on
 };
 
 // How a store writes, and whom it tells (SettingsStore::Mode, ::Options).
@@ -143,6 +145,12 @@ public:
     // short line the game can show ("" while all is well).
     bool saving() const;
     std::string note() const;
+    // What the game shows the player: Lost while progress cannot be saved,
+    // else Unlocked after warn_unlocked(), else nothing.
+    std::optional<SettingsProblem> shown_problem() const;
+    // The game's folder lock could not be had (message says why): said
+    // once and shown, while saving goes on.
+    void warn_unlocked(const std::string& message);
     const std::filesystem::path& folder() const { return folder_; }
 
 private:
@@ -152,7 +160,11 @@ private:
         IniDocument committed;            // the file as last read or written
         IniDocument current;              // committed plus pending
         std::vector<IniChange> pending;   // closed accesses not yet on the disk
+        bool failing = false;             // its last write failed, or it cannot be read
+        std::chrono::milliseconds retry_delay{0};
+        std::chrono::steady_clock::time_point retry_at;
     };
+    static constexpr std::chrono::milliseconds kFirstRetryDelay{100}, kMaxRetryDelay{5000};
     struct NoFolder {};
     SettingsStore(NoFolder, std::string reason, Options options);
 
@@ -173,7 +185,8 @@ private:
     std::deque<std::string> queue_;
     int writing_ = 0;
     bool stop_ = false;
-    std::string note_;
+    std::string note_;       // progress cannot be saved: why
+    std::string lock_note_;  // the folder is not locked: why
     std::thread writer_;
 };
 

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <set>
+#include <thread>
 
 #include "store/settings.hpp"
 #include "support/fixture.hpp"
@@ -238,17 +239,20 @@ TEST(SettingsDamaged, AHugeFileIsSetAsideAndReadAsDefaults) {
         }
     }
     {
-        // A write that would take a file past the bound is lost, so the file
-        // is not set aside at the next start.
+        // Padded by hand to the bound: the game's write would take it past,
+        // so it is set aside and the new file keeps the values, and every
+        // later write is saved.
         TempDir dir;
         blank_lines(kMaxFileBytes - head.size())(dir.path() / "top.ini");
         Messages m;
         SettingsStore store(dir.path(), m.options());
         EXPECT_EQ(store.open("top.ini").read("gold", "one", 0), 9);
         store.open("top.ini").write("top", "one", 5);
-        EXPECT_EQ(store.open("top.ini").read("top", "one", 0), 5);
-        EXPECT_EQ(fs::file_size(dir.path() / "top.ini"), kMaxFileBytes);
-        EXPECT_FALSE(store.saving());
+        EXPECT_EQ(dir.read("top.ini"), "[gold]\none=9\n[top]\none=5\n");
+        EXPECT_EQ(fs::file_size(dir.path() / "top.ini.damaged"), kMaxFileBytes);
+        store.open("top.ini").add("gold", "one", 1);
+        EXPECT_EQ(IniFile(dir.path() / "top.ini").read("gold", "one", 0), 10);
+        EXPECT_TRUE(store.saving()) << store.note();
         EXPECT_EQ(m.said.size(), 1u);
     }
     // A second damaged file does not take the place of the first one set aside.
@@ -259,6 +263,61 @@ TEST(SettingsDamaged, AHugeFileIsSetAsideAndReadAsDefaults) {
     EXPECT_EQ(store.open("type.ini").read("gold", "one", 0), 0);
     EXPECT_EQ(dir.read("type.ini.damaged"), "older");
     EXPECT_TRUE(fs::exists(dir.path() / "type.ini.damaged1"));
+}
+
+// One hundred starts, each with a huge file: the newest three copies stay,
+// and saving never stops because of the older ones.
+TEST(SettingsDamaged, AtMostTheThreeNewestCopiesAreKept) {
+    TempDir dir;
+    for (int n = 1; n < 100; ++n) dir.write("top.ini.damaged" + std::to_string(n), "left by an older build");
+    for (int start = 0; start < 100; ++start) {
+        std::ofstream(dir.path() / "top.ini", std::ios::binary) << "[gold]\none=" << start << "\n"
+                                                                << std::string(kMaxFileBytes, '\n');
+        Messages m;
+        SettingsStore store(dir.path(), m.options());
+        store.open("top.ini").add("gold", "one", 1);
+        ASSERT_TRUE(store.saving()) << "start " << start << ": " << store.note();
+        ASSERT_EQ(dir.read("top.ini"), "[gold]\none=1\n");
+    }
+    std::set<std::string> copies;
+    for (const std::string& name : names_in(dir.path()))
+        if (name != "top.ini") copies.insert(name);
+    ASSERT_EQ(copies.size(), 3u);
+    // The last three starts' files, by what they held.
+    std::set<std::string> held;
+    for (const std::string& name : copies) held.insert(dir.read(name).substr(0, 14));
+    EXPECT_EQ(held, (std::set<std::string>{"[gold]\none=97\n", "[gold]\none=98\n", "[gold]\none=99\n"}));
+}
+
+// A settings file that is a link to a large file elsewhere (a document of
+// the player's): the link is set aside in the folder, and what it leads to
+// is never renamed, moved, changed or removed.
+TEST(SettingsLinks, ALinkToAHugeFileIsSetAsideAndItsTargetIsNeverTouched) {
+    for (SettingsMode mode : {SettingsMode::Synchronous, SettingsMode::Background}) {
+        SCOPED_TRACE(mode == SettingsMode::Background ? "background" : "synchronous");
+        TempDir dir, documents;
+        const fs::path thesis = documents.path() / "thesis.pdf";
+        const std::string pdf = "%PDF-1.7\n" + std::string(100 * 1024, 'x');
+        std::ofstream(thesis, std::ios::binary) << pdf;
+        fs::create_symlink(thesis, dir.path() / "top.ini");
+        const struct stat before = stat_of(thesis);
+        for (int start = 0; start < 5; ++start) {
+            Messages m;
+            SettingsStore store(dir.path(), m.options(mode));
+            IniFile f = store.open("top.ini");
+            f.raise("top", "3X3", 60 + start);
+            f.close();
+            store.flush();
+            EXPECT_TRUE(store.saving()) << store.note();
+        }
+        EXPECT_EQ(names_in(documents.path()), std::set<std::string>{"thesis.pdf"});
+        EXPECT_EQ(read_text(thesis), pdf);
+        EXPECT_EQ(stat_of(thesis).st_ino, before.st_ino);
+        EXPECT_TRUE(fs::is_symlink(dir.path() / "top.ini.damaged"));
+        EXPECT_EQ(fs::read_symlink(dir.path() / "top.ini.damaged"), thesis);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir.path() / "top.ini")));
+        EXPECT_EQ(IniFile(dir.path() / "top.ini").read("top", "3X3", 0), 64);
+    }
 }
 
 TEST(SettingsLinks, AWriteGoesThroughTheLinkAndKeepsTheMode) {
@@ -316,15 +375,20 @@ TEST(SettingsTemporaries, KilledWritesLeftoversGoAtTheNextStart) {
     dir.write("top.ini.tmp.old", "the player's own copy");
     dir.write("abc.tmp5", "another program's file");
     dir.write("top.ini.damaged", "set aside earlier");
-    // A copy of the game writing music.ini holds its lock.
-    const int held = ::open((dir.path() / "music.ini").c_str(), O_RDONLY);
+    const std::set<std::string> all = names_in(dir.path());
+    // A copy of the game writing holds the folder's write lock: its
+    // temporary files stay, and every other one with them until it is done.
+    const int held = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
     { SettingsStore store(dir.path(), quiet()); }
-    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"top.ini", "music.ini", "music.ini.tmp9-0", "notes.tmp",
-                                                           "top.ini.tmp.old", "abc.tmp5", "top.ini.damaged"}));
-    EXPECT_EQ(dir.read("top.ini"), kFourKeys);
+    EXPECT_EQ(names_in(dir.path()), all);
     ::close(held);
+    { SettingsStore store(dir.path(), quiet()); }
+    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"top.ini", "music.ini", "notes.tmp", "top.ini.tmp.old",
+                                                           "abc.tmp5", "top.ini.damaged"}));
+    EXPECT_EQ(dir.read("top.ini"), kFourKeys);
     // The background store cleans on its writer thread, before its first write.
+    dir.write("music.ini.tmp9-0", "[music]\nbgm=1\n");
     {
         SettingsStore store(dir.path(), quiet(SettingsMode::Background));
         store.open("music.ini").write("music", "bgm", 3);
@@ -452,6 +516,31 @@ TEST(SettingsWriter, AFailedWriteIsRetriedWithTheNextOne) {
             EXPECT_EQ(m.said.size(), 1u);
         }
     }
+}
+
+// The writer tries a failed file again on its own, and the note goes once
+// the files are saved again.
+TEST(SettingsWriter, AFailedFileIsRetriedUntilItIsWrittenAndTheNoteClears) {
+    TempDir dir;
+    dir.write("game", "a file where the folder should be");
+    Messages m;
+    SettingsStore store(dir.path() / "game", m.options(SettingsMode::Background));
+    {
+        IniFile f = store.open("top.ini");
+        f.raise("top", "3X3", 80);
+    }
+    store.flush();
+    EXPECT_FALSE(store.saving());
+    EXPECT_EQ(store.shown_problem(), SettingsProblem::Lost);
+    fs::remove(dir.path() / "game");
+    // No further write of this run: the writer's own retry saves it.
+    for (int i = 0; i < 200 && !fs::exists(dir.path() / "game" / "top.ini"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(read_text(dir.path() / "game" / "top.ini"), "[top]\n3X3=80\n");
+    for (int i = 0; i < 50 && !store.saving(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(store.saving()) << store.note();
+    EXPECT_EQ(store.shown_problem(), std::nullopt);
+    EXPECT_EQ(m.said.size(), 1u);
 }
 
 TEST(SettingsNoFolder, PlaysWithoutSavingAndSaysSoOnce) {
