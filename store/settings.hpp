@@ -12,17 +12,23 @@
 //   and the player is told once that progress cannot be saved.
 // - Every access is bounded in time and memory: files are opened without
 //   blocking and read up to kMaxFileBytes; a larger file is damaged, is set
-//   aside under the name "<file>.damaged" and reads as defaults.
+//   aside under the name "<file>.damaged" (the name in the folder: a link
+//   is set aside, what it leads to is never renamed, moved or removed) and
+//   reads as defaults. The three newest copies set aside are kept.
 // - A write replaces the file atomically: a temporary file beside the real
 //   one (beside a link's target, for a linked file) with the file's mode, is
 //   flushed, renamed over it, and the folder is flushed. A crash leaves the
 //   old file or the new one, never a mix; temporary files of a killed write
 //   are removed the next time a store opens the folder.
 // - A write is replayed on the file as it is on the disk at that moment,
-//   under a lock (settings.lock in the folder, held only while a file is
+//   under the folder's write lock (a lock on the folder itself, or a lock
+//   file where the file system has no locks; held only while a file is
 //   being replaced), so two running copies never undo each other's changes:
 //   a best score only ever rises (raise) and coins are added (add), each read,
 //   compared and written in one step.
+// - A write that failed is tried again (the writer thread: after a pause
+//   that grows, until it is written or the store ends); the note that
+//   progress cannot be saved goes once every file is saved again.
 // - Lines it cannot understand are kept as they were; when the game must
 //   write a key whose value is no number, the old line stays beside the new
 //   one as a comment.
