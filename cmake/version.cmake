@@ -1,13 +1,16 @@
 # Writes the game's version into a source file at every build, rewriting it
 # only when it changed (so that an unchanged version recompiles nothing).
 #
-#   cmake -DRELEASE=1.0.0 [-DFIXED=V] -DSOURCE_DIR=S [-DGIT=git] -DOUTPUT=F -P version.cmake
+#   cmake -DRELEASE=1.0.0 [-DFIXED=V] -DSOURCE_DIR=S [-DGIT=git] -DOUTPUT=F [-DFORMAT=text] -P version.cmake
+#
+# FORMAT=text writes the version alone (tools/package.sh).
 #
 # FIXED, when given (-DTWOFOLD_VERSION), is the version as it is: a
 # distribution's package version. Otherwise a git checkout whose commit is
 # not the release's tag (v1.0.0) is a snapshot after that release,
 # 1.0.0+git.<commit time, UTC>.<short hash>, which sorts above it as a Debian
 # version does; a tree without git history is the release itself.
+cmake_minimum_required(VERSION 3.25)
 if(FIXED)
   set(version "${FIXED}")
 else()
@@ -26,6 +29,9 @@ else()
   endif()
 endif()
 set(text "// Written by cmake/version.cmake at every build.\n#include \"platform/sdl/version.hpp\"\n\nnamespace tf::sdl {\nconst char kVersion[] = \"${version}\";\n}  // namespace tf::sdl\n")
+if(FORMAT STREQUAL "text")
+  set(text "${version}\n")
+endif()
 set(old "")
 if(EXISTS "${OUTPUT}")
   file(READ "${OUTPUT}" old)

@@ -30,8 +30,9 @@ need_packages() {
 BUILD_PACKAGES=(g++ cmake ninja-build pkg-config)
 GAME_PACKAGES=(libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libvorbis-dev libfontconfig-dev fontconfig fonts-dejavu-core)
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick sox strace python3 vorbis-tools)
-# What building the Debian package (tools/package.sh) and checking it need.
-PACKAGE_PACKAGES=(dpkg-dev file gzip desktop-file-utils appstream lintian)
+# What checking the Debian package needs (tests/package/check_package.sh);
+# building it (tools/package.sh) needs what debian/control names.
+PACKAGE_CHECK_PACKAGES=(dpkg-dev binutils desktop-file-utils appstream lintian xvfb xdotool x11-utils imagemagick)
 # What the web game needs to build (tools/web.sh): Emscripten, the desktop's
 # SVG loader and ImageMagick for the icons, fontconfig to find the font files.
 WEB_PACKAGES=(emscripten libsdl2-dev libsdl2-image-dev fontconfig fonts-dejavu-core imagemagick python3)

@@ -1,24 +1,57 @@
 #!/usr/bin/env bash
-# Builds the Debian package of the game: build-package/twofold_VERSION_ARCH.deb.
+# Builds the Debian packages of the game from debian/ with dpkg-buildpackage:
 #
-#   tools/package.sh [BUILD_DIR]      (default build-package/)
+#   tools/package.sh [OUT]      (default build-package/)
 #
-# A Release build of the game alone, hardened with Debian's build flags,
-# installed under /usr with the executable in /usr/games where Debian keeps
-# games (it finds its assets at ../share/twofold from there as from bin/),
-# packed by `cpack -G DEB`, which computes the library dependencies with
-# dpkg-shlibdeps. Installs the Debian packages it needs first.
+# gives OUT/twofold_VERSION_ARCH.deb, its -dbgsym package, the source package
+# (.dsc, .tar.xz) and the .buildinfo and .changes files. The checkout's
+# tracked files are copied to OUT/twofold-VERSION/ and built there, so the
+# checkout stays as it was. A commit that is not the release (tag
+# v<release>) is a snapshot: the copy's debian/changelog gets an entry
+# VERSION = <release>+git.<commit time, UTC>.<hash> on top, dated at the
+# commit, so that it sorts above the release (apt upgrades to it) and two
+# builds of one commit give the same files (dpkg-buildpackage takes
+# SOURCE_DATE_EPOCH from that date). Installs the build dependencies that
+# debian/control names when some are missing (apt-get build-dep).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/deps.sh
-need_packages "${BUILD_PACKAGES[@]}" "${GAME_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
-out=${1:-build-package}
-export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTWOFOLD_TESTS=OFF -DTWOFOLD_BENCH=OFF \
-    -DTWOFOLD_WERROR="${TWOFOLD_WERROR:-OFF}" -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games \
-    -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
-    -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
-ninja -C "$out"
-rm -f "$out"/*.deb
-(cd "$out" && cpack -G DEB >/dev/null)
-ls "$out"/*.deb
+need_packages dpkg-dev git cmake
+git rev-parse --git-dir >/dev/null 2>&1 || {
+    echo "tools/package.sh: not a git checkout; build the tree with: dpkg-buildpackage -us -uc -b" >&2
+    exit 1
+}
+out=$(realpath -m "${1:-build-package}")
+release=$(sed -n 's/^project(twofold VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+[[ -n $release ]] || { echo "tools/package.sh: no version in the project() of CMakeLists.txt" >&2; exit 1; }
+cmake -DRELEASE="$release" -DSOURCE_DIR="$PWD" -DGIT="$(command -v git)" -DFORMAT=text \
+    -DOUTPUT="$out/version.txt" -P cmake/version.cmake
+version=$(cat "$out/version.txt")
+git diff --quiet HEAD -- || echo "tools/package.sh: building uncommitted changes as $version"
+
+src="$out/twofold-$version"
+rm -rf "$src" "$out"/twofold_*.deb "$out"/twofold-dbgsym_*.deb "$out"/twofold_*.dsc "$out"/twofold_*.tar.* \
+    "$out"/twofold_*.buildinfo "$out"/twofold_*.changes
+mkdir -p "$src"
+git ls-files -z | tar --null --files-from=- --ignore-failed-read -cf - | tar -xf - -C "$src"
+if [[ $version != "$release" ]]; then
+    maintainer=$(sed -n 's/^ -- \(.*>\)  .*/\1/p;T;q' debian/changelog)
+    date=$(LC_ALL=C TZ=UTC git log -1 --date='format-local:%a, %d %b %Y %H:%M:%S +0000' --format=%cd HEAD)
+    {
+        printf 'twofold (%s) UNRELEASED; urgency=medium\n\n' "$version"
+        printf '  * A build of commit %s, after the release %s.\n\n' "$(git rev-parse --short=12 HEAD)" "$release"
+        printf ' -- %s  %s\n\n' "$maintainer" "$date"
+        cat debian/changelog
+    } > "$src/debian/changelog"
+fi
+
+cd "$src"
+if ! dpkg-checkbuilddeps >/dev/null 2>&1; then
+    echo "twofold: installing the build dependencies from debian/control"
+    sudo=""
+    [[ $(id -u) -eq 0 ]] || sudo=sudo
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get build-dep -y -qq --no-install-recommends "$src"
+fi
+dpkg-buildpackage -us -uc > "$out/build.log" 2>&1 || { tail -n 40 "$out/build.log"; exit 1; }
+ls "$out"/twofold_*.deb

@@ -1,20 +1,25 @@
 #!/usr/bin/env bash
-# Checks the Debian package as a player would meet it, without installing it:
-# unpacks it into a temporary root, validates its desktop entry, metadata and
-# package (lintian: no errors; warnings listed), and runs the unpacked game
-# under a virtual X server from a folder outside the checkout with a fresh
-# HOME: the start screen, then the menu (the game's ground colour, no
-# message on stderr), then four taps (music, board size, "4*4", home) after
-# which the three settings files lie in HOME's XDG data folder.
+# Checks the Debian package as a player and a distribution would meet it,
+# without installing it: unpacks it into a temporary root, checks its files
+# (Debian's games layout) and that its version is the one the game, its
+# change log, manual page and metadata give, validates its desktop entry and
+# metadata, runs lintian on it (and on the source package and the other
+# packages when the .changes file lies beside it: no error or warning), and
+# runs the unpacked game under a virtual X server from a folder outside the
+# checkout with a fresh HOME: its window's class and icon, the start screen,
+# then the menu (the game's ground colour, no message on stderr), then four
+# taps (music, board size, "4*4", home) after which the three settings files
+# lie in HOME's XDG data folder.
 #
 #   tests/package/check_package.sh PACKAGE.deb
 #
-# Needs dpkg-deb, desktop-file-validate, appstreamcli, lintian, Xvfb,
-# xdotool and ImageMagick (tools/deps.sh: PACKAGE_PACKAGES, TEST_PACKAGES).
+# Installs the tools it needs (tools/deps.sh: PACKAGE_CHECK_PACKAGES).
 set -euo pipefail
 deb=$(realpath "${1:?usage: check_package.sh PACKAGE.deb}")
 here=$(cd "$(dirname "$0")/../.." && pwd)
 fail() { echo "check_package.sh: $*" >&2; exit 1; }
+source "$here/tools/deps.sh"
+need_packages "${PACKAGE_CHECK_PACKAGES[@]}"
 
 source "$here/tools/xvfb.sh"   # sets $work, removed at exit, and xvfb_start
 root="$work/root"
@@ -22,36 +27,60 @@ dpkg-deb -x "$deb" "$root"
 
 echo "== package: files"
 bin="$root/usr/games/twofold"
-for f in usr/games/twofold usr/share/twofold/sprites.manifest usr/share/twofold/fonts.manifest \
-         usr/share/applications/dev.twofold.Twofold.desktop usr/share/metainfo/dev.twofold.Twofold.metainfo.xml \
-         usr/share/icons/hicolor/scalable/apps/dev.twofold.Twofold.svg usr/share/doc/twofold/copyright \
+data="$root/usr/share/games/twofold"
+id=dev.twofold.Twofold
+for f in usr/games/twofold usr/share/games/twofold/sprites.manifest usr/share/games/twofold/fonts.manifest \
+         usr/share/games/twofold/icon.svg usr/share/applications/$id.desktop usr/share/metainfo/$id.metainfo.xml \
+         usr/share/icons/hicolor/scalable/apps/$id.svg usr/share/doc/twofold/copyright \
          usr/share/doc/twofold/changelog.gz usr/share/man/man6/twofold.6.gz; do
   [[ -s $root/$f ]] || fail "missing from the package: /$f"
 done
 for size in 16 24 32 48 64 128 256 512; do
-  png="$root/usr/share/icons/hicolor/${size}x${size}/apps/dev.twofold.Twofold.png"
+  png="$root/usr/share/icons/hicolor/${size}x${size}/apps/$id.png"
   [[ -s $png ]] || fail "missing icon: $png"
   [[ $(identify -format '%wx%h' "$png") == "${size}x${size}" ]] || fail "icon $png is not ${size}x${size}"
 done
-n_sprites=$(grep -cv '^#' "$root/usr/share/twofold/sprites.manifest")
-n_files=$(find "$root/usr/share/twofold/sprites" -name '*.svg' | wc -l)
+strays=$(cd "$root" && find . -type f ! -path './usr/games/*' ! -path './usr/share/games/twofold/*' \
+         ! -path './usr/share/applications/*' ! -path './usr/share/metainfo/*' ! -path './usr/share/icons/hicolor/*' \
+         ! -path './usr/share/man/man6/*' ! -path './usr/share/doc/twofold/*')
+[[ -z $strays ]] || fail "files outside the games layout: $strays"
+n_sprites=$(grep -cv '^#' "$data/sprites.manifest")
+n_files=$(find "$data/sprites" -name '*.svg' | wc -l)
 [[ $n_sprites -eq $n_files ]] || fail "$n_sprites sprites listed, $n_files SVG files installed"
-echo "package: $(dpkg-deb -f "$deb" Package) $(dpkg-deb -f "$deb" Version), $(stat -c %s "$deb") bytes," \
+version=$(dpkg-deb -f "$deb" Version)
+echo "package: $(dpkg-deb -f "$deb" Package) $version, $(stat -c %s "$deb") bytes," \
      "installed size $(dpkg-deb -f "$deb" Installed-Size) KiB"
 echo "package: depends on $(dpkg-deb -f "$deb" Depends)"
 deps=$(dpkg-deb -f "$deb" Depends)
 for lib in libsdl2-2.0-0 libsdl2-image-2.0-0 libsdl2-ttf-2.0-0 libsdl2-mixer-2.0-0 libfontconfig1 fonts-dejavu-core; do
   [[ $deps == *"$lib"* ]] || fail "the dependencies lack $lib"
 done
+if readelf -S "$bin" | grep -q '\.comment'; then fail "the executable keeps its .comment section"; fi
+
+echo "== package: one version"
+# The game and the change log carry the package's version; the manual page
+# and the metadata the release it is or follows (a snapshot: RELEASE+git...).
+said=$(env -u DISPLAY -u WAYLAND_DISPLAY "$bin" --version | head -n 1)
+[[ $said == "twofold $version" ]] || fail "twofold --version says '$said', the package is $version"
+entry=$(zcat "$root/usr/share/doc/twofold/changelog.gz" | head -n 1)
+[[ $entry == "twofold ($version) "* ]] || fail "the change log's top entry is not $version: $entry"
+release=${version%%+git.*}
+zcat "$root/usr/share/man/man6/twofold.6.gz" | grep -q "^\.TH TWOFOLD 6 [0-9-]* \"Twofold $release\"" ||
+  fail "the manual page does not name $release: $(zcat "$root/usr/share/man/man6/twofold.6.gz" | head -n 1)"
+grep -q "<release version=\"$release\"" "$root/usr/share/metainfo/$id.metainfo.xml" ||
+  fail "the metadata names no release $release"
+echo "package: $version everywhere (release $release)"
 
 echo "== package: desktop-file-validate"
-desktop-file-validate "$root/usr/share/applications/dev.twofold.Twofold.desktop"
+desktop-file-validate "$root/usr/share/applications/$id.desktop"
 echo "== package: appstreamcli validate --no-net"
-appstreamcli validate --no-net "$root/usr/share/metainfo/dev.twofold.Twofold.metainfo.xml"
-echo "== package: lintian"
-lintian_out=$(lintian --allow-root "$deb" 2>&1 || true)
-[[ -z $lintian_out ]] && echo "lintian: nothing to report" || echo "$lintian_out"
-if grep -q '^E:' <<<"$lintian_out"; then fail "lintian reports errors"; fi
+appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml"
+echo "== package: lintian --pedantic"
+changes=$(ls "$(dirname "$deb")"/twofold_"$version"_*.changes 2>/dev/null | head -n 1 || true)
+target=${changes:-$deb}
+lintian_out=$(lintian --allow-root --pedantic --info "$target" 2>&1 || true)
+[[ -z $lintian_out ]] && echo "lintian: nothing to report on $(basename "$target")" || echo "$lintian_out"
+if grep -qE '^[EW]:' <<<"$lintian_out"; then fail "lintian reports errors or warnings"; fi
 
 echo "== package: the unpacked game from outside the checkout"
 W=320 H=568      # the canvas at half size: no letterbox bars
