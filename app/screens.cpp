@@ -3,6 +3,7 @@
 #include "board3/control.hpp"
 #include "board4/control.hpp"
 #include "board/spawner.hpp"
+#include "challenge/levels.hpp"
 #include "challenge/play.hpp"
 #include "game/layers.hpp"
 #include "score/home.hpp"
@@ -20,7 +21,10 @@ const board_parts<control> kBoard4Parts{
     [](Runtime& r, control& c) -> snapshot_keeper* { return r.create<button_last>(570, 160, Layer::Draw2, &c); },
     [](Runtime& r) -> Entity* { return r.create<control_play>(510, 930, Layer::Draw1); },
     count_move,
+    marking_sprite,
 };
+
+const menu_parts kMenuParts{static_cast<int>(levels().size())};
 
 const board_parts<game3_control> kBoard3Parts{
     [](Runtime& r) -> Entity* { return r.create<game3_button>(350, 160, Layer::Draw2); },
@@ -40,7 +44,7 @@ constexpr ScreenRow kScreens[] = {
     {kStartScreen, [](Runtime& r) { r.create<start>(0, 0, Layer::Screen); }},
     {kMenuScreen,
      [](Runtime& r) {
-         r.create<game_control>(0, 0, Layer::Screen);
+         r.create<game_control>(0, 0, Layer::Screen, kMenuParts);
          r.create<game_draw>(0, 0, Layer::Screen);
      }},
     // The 3x3 board: game3_control, game3_draw, game3_control_square.

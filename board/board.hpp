@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cmath>
+#include <string_view>
 
 #include "board/cell.hpp"
 #include "board/geometry.hpp"
@@ -45,6 +46,9 @@ struct board_parts {
     snapshot_keeper* (*undo)(Runtime&, Board&);
     Entity* (*challenge)(Runtime&) = nullptr;  // none on the 3x3 board
     void (*count_move)(Runtime&) = nullptr;    // the spawner's report of a counted move
+    // The sprite a cell draws over its challenge marking, "" none; the
+    // markings are the levels' (4x4 board only).
+    std::string_view (*marking_sprite)(double marking) = nullptr;
 };
 
 // A board's traits name its kinds and numbers once, for its controller and

@@ -18,7 +18,11 @@ public:
     static constexpr double kFrozen = 2;
 
     double black = kOpen;
-    double tp = 0;     // challenge marking 0 none, 1..4
+    double tp = 0;     // challenge marking 0 none, else a level's marking value
+
+    // The sprite of a marking; set by the board's set-up from the levels
+    // (the board builds below them). Without it no marking is drawn.
+    std::string_view (*marking_sprite)(double marking) = nullptr;
 
     void on_draw() override;
     TF_FIELDS(x2, nmb, black, tp, index)

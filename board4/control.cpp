@@ -23,6 +23,7 @@ void control::on_create() {
         r.g.word = std::max(0.0, read_setting(f, kExtraTilesKey, 0));
     }
     create_cells();
+    for (square* c : cells) c->marking_sprite = parts_.marking_sprite;
     home = parts_.home(r);
     undo = parts_.undo(r, *this);
     if (parts_.challenge) parts_.challenge(r);

@@ -33,8 +33,8 @@ int slot_cell(double slot) {
 }
 
 double marking_of_level(double level) {
-    if (level == kLevelPortals || level == kLevelFire || level == kLevelWind || level == kLevelSame) return level - 1;
-    return 0;
+    const Level* l = find_level(level);
+    return l ? l->marking : 0;
 }
 
 void draw_portals(control_play& p, Rng& rng) {
@@ -66,10 +66,11 @@ void draw_triple_on_renewal(control_play& p, Rng& rng) {
 }
 
 void mark_cells(const control_play& p, const Cells16& cells, double level) {
-    const double mark = marking_of_level(level);
+    const Level* l = find_level(level);
+    const double mark = l ? l->marking : 0;
     for (square* c : cells) c->tp = 0;
-    // Level 2 uses two slots; its third means nothing.
-    const double slots[3] = {p.tp1, p.tp2, level == kLevelPortals ? kNoCell : p.tp3};
+    // A pair uses two slots; its third means nothing.
+    const double slots[3] = {p.tp1, p.tp2, l && l->markings == Markings::Pair ? kNoCell : p.tp3};
     for (double slot : slots)
         if (const int i = slot_cell(slot); i >= 0) cells[i]->tp = mark;
 }
@@ -210,10 +211,7 @@ void same_merge(control_play& p, const Cells16& cells, Rng& rng) {
 }
 
 void after_move(control_play& p, const Cells16& cells, Rng& rng, double level) {
-    if (level == kLevelPortals) portal_exchange(p, cells);
-    else if (level == kLevelFire) fire(p, cells);
-    else if (level == kLevelWind) blow(p, cells, rng);
-    else if (level == kLevelSame) same_merge(p, cells, rng);
+    if (const Level* l = find_level(level); l && l->after_move) l->after_move(p, cells, rng);
 }
 
 }  // namespace tf

@@ -15,24 +15,15 @@
 #include <array>
 
 #include "board4/cell.hpp"
+#include "challenge/levels.hpp"
 #include "engine/rng.hpp"
 
 namespace tf {
 
-class control_play;
-
-using Cells16 = std::array<square*, 16>;
-
 inline constexpr double kNoCell = 16;
 
-// The levels, as "play" stores them.
-inline constexpr double kLevelIce = 1;
-inline constexpr double kLevelPortals = 2;
-inline constexpr double kLevelFire = 3;
-inline constexpr double kLevelWind = 4;
-inline constexpr double kLevelSame = 5;
-
-// The effect animation codes of `TP` (0: none runs).
+// The effect animation codes of `TP` (0: none runs); each effect starts its
+// own, and its level's row says how it is drawn.
 inline constexpr double kAnimNone = 0;
 inline constexpr double kAnimPortals = 1;
 inline constexpr double kAnimIce = 2;
@@ -48,7 +39,7 @@ inline bool holds_tile(const square& c) { return c.x2 == 1 && c.black != square:
 
 // --- markings --------------------------------------------------------------
 
-// The level's marking value on a cell: 1..4 for levels 2..5, 0 otherwise.
+// The level's marking value on a cell (its row's), 0 for none.
 double marking_of_level(double level);
 
 // Draws the portal pair: tp1 any cell, tp2 redrawn until it differs.
@@ -91,7 +82,7 @@ void blow(control_play& p, const Cells16& cells, Rng& rng);
 // of equal value anywhere else; wind1..wind3 record the partners.
 void same_merge(control_play& p, const Cells16& cells, Rng& rng);
 
-// Runs the after-move effect of the level (nothing on level 1).
+// Runs the after-move effect of the level, if it has one.
 void after_move(control_play& p, const Cells16& cells, Rng& rng, double level);
 
 }  // namespace tf

@@ -7,25 +7,12 @@
 #include "store/game_files.hpp"
 
 namespace tf {
-namespace {
-
-constexpr EffectAnimation kAnimations[] = {
-    {"spr_game_tp", 6, 0.5, 0, 29},       // 1 portals
-    {"spr_game_ice1", 10, 0.9, 0.01, 59},  // 2 ice
-    {"spr_game_fire", 7, 0.7, 0.01, 28},   // 3 fire
-    {"spr_game_wind", 7, 0.7, 0.01, 34},   // 4 wind
-    {"spr_game_same", 6, 0.7, 0.01, 34},   // 5 same-value merge
-};
-
-}  // namespace
-
-double challenge_level(double stored) {
-    if (stored >= 1 && stored <= 5 && stored == std::floor(stored)) return stored;
-    return 0;
-}
+double challenge_level(double stored) { return find_level(stored) ? stored : 0; }
 
 const EffectAnimation* effect_animation(double code) {
-    if (code >= 1 && code <= 5 && code == std::floor(code)) return &kAnimations[static_cast<int>(code) - 1];
+    if (code == kAnimNone) return nullptr;
+    for (const Level& l : levels())
+        if (l.animation.code == code) return &l.animation;
     return nullptr;
 }
 
@@ -36,10 +23,8 @@ double animation_frame(double timer, double divisor, int frames) {
 }
 
 std::string_view banner_image(double level) {
-    static constexpr std::string_view images[] = {"spr_game_play", "spr_game_play1", "spr_game_play2",
-                                                  "spr_game_play3", "spr_game_play4"};
-    const double l = challenge_level(level);
-    return l == 0 ? std::string_view{} : images[static_cast<int>(l) - 1];
+    const Level* l = find_level(level);
+    return l ? l->banner : std::string_view{};
 }
 
 void count_move(Runtime& rt) {
@@ -78,31 +63,34 @@ void control_play::on_create() {
         r.remove(this);
         return;
     }
-    const double level = r.g.play;
-    x2 = static_cast<double>(level == kLevelIce ? r.rng().whole(6, 8) : r.rng().whole(5, 8));
-    if (level == kLevelPortals) draw_portals(*this, r.rng());
-    else if (level >= kLevelFire) draw_triple_on_creation(*this, r.rng());
+    const Level& level = *find_level(r.g.play);
+    x2 = static_cast<double>(r.rng().whole(static_cast<long long>(level.period_min),
+                                           static_cast<long long>(level.period_max)));
+    if (level.markings == Markings::Pair) draw_portals(*this, r.rng());
+    else if (level.markings == Markings::Triple) draw_triple_on_creation(*this, r.rng());
     // The board controller creates this after its cells; the marks wait for
     // them otherwise.
-    marks_due_ = level >= kLevelPortals;
+    marks_due_ = level.markings != Markings::None;
     if (find_board() && marks_due_) {
-        mark_cells(*this, cells_, level);
+        mark_cells(*this, cells_, r.g.play);
         marks_due_ = false;
     }
 }
 
 void control_play::renew() {
     Runtime& r = rt();
-    const double level = r.g.play;
-    if (level == kLevelIce) {
-        freeze(*this, cells_, r.rng());
+    const Level* level = find_level(r.g.play);
+    if (!level) return;
+    if (level->renewal) {  // starts the next period itself
+        level->renewal(*this, cells_, r.rng());
         return;
     }
-    if (level == kLevelPortals) draw_portals(*this, r.rng());
-    else draw_triple_on_renewal(*this, r.rng());
-    mark_cells(*this, cells_, level);
+    if (level->markings == Markings::Pair) draw_portals(*this, r.rng());
+    else if (level->markings == Markings::Triple) draw_triple_on_renewal(*this, r.rng());
+    mark_cells(*this, cells_, r.g.play);
     x1 = 0;
-    x2 = static_cast<double>(r.rng().whole(5, 8));
+    x2 = static_cast<double>(
+        r.rng().whole(static_cast<long long>(level->period_min), static_cast<long long>(level->period_max)));
     x3 = 0;
 }
 
@@ -148,18 +136,8 @@ void control_play::draw_animation() {
     const double alpha = a->alpha0 - a->fade * timer;
     // Targets read from the fields on every frame; a cell named twice is drawn once.
     std::array<double, 3> targets{kNoCell, kNoCell, kNoCell};
-    bool occupied_only = true;
-    if (TP == kAnimPortals) {
-        targets = {tp1, tp2, kNoCell};
-        occupied_only = false;
-    } else if (TP == kAnimIce) {
-        targets = {ice1, ice2, kNoCell};
-        occupied_only = false;
-    } else if (TP == kAnimFire) {
-        targets = {tp1, tp2, tp3};
-    } else {
-        targets = {wind1, wind2, wind3};
-    }
+    for (std::size_t k = 0; k < targets.size(); ++k)
+        if (a->targets[k]) targets[k] = this->*a->targets[k];
     if (have_cells_) {
         for (std::size_t k = 0; k < targets.size(); ++k) {
             const int i = slot_cell(targets[k]);
@@ -168,14 +146,16 @@ void control_play::draw_animation() {
             for (std::size_t j = 0; j < k; ++j) seen = seen || slot_cell(targets[j]) == i;
             if (seen) continue;
             const square& c = *cells_[i];
-            if (occupied_only && c.x2 != 1) continue;
+            if (a->occupied_only && c.x2 != 1) continue;
             r.draw({.sprite = a->image, .frame = frame, .x = c.x, .y = c.y, .alpha = alpha});
         }
     }
     // 3. The end.
     if (timer > a->end) {
         timer = 0;
-        if (TP == kAnimIce) ice1 = ice2 = kNoCell;
+        if (a->forget_targets)
+            for (double control_play::*t : a->targets)
+                if (t) this->*t = kNoCell;
         TP = kAnimNone;
     }
 }

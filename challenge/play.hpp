@@ -2,8 +2,9 @@
 // challenge level on creation and removes itself at once on an ordinary
 // board. On a level it places the markings, counts the moves the spawner
 // reports, renews the markings when its period is complete and runs the
-// level's effect after every counted move (challenge/effects.hpp); its draw
-// step shows the level's banner and the effect animations.
+// level's effect after every counted move (challenge/effects.hpp), as its
+// row of the level table (challenge/levels.hpp) says; its draw step shows the
+// level's banner and the effect animations.
 //
 // One update runs, in this order: the latch (x3 reached the period), the
 // renewal once no slide animation exists, the after-move effect on tped. So
@@ -14,34 +15,27 @@
 #include <string_view>
 
 #include "challenge/effects.hpp"
+#include "challenge/levels.hpp"
 #include "engine/runtime.hpp"
 
 namespace tf {
 
 class control;
 
-// The level that a stored "play" value names: a whole number from 1 to 5, or
-// 0 (an ordinary board) for anything else, such as 7 or 2.5 in a hand-edited
-// file. The controller and the score panel read the value through this, so
-// they agree on one board.
+// The level that a stored "play" value names: the number of a row of the
+// level table (1 to 5), or 0 (an ordinary board) for anything else, such as
+// 7 or 2.5 in a hand-edited file. The controller and the score panel read the
+// value through this, so they agree on one board.
 double challenge_level(double stored);
 
-// One effect animation of the draw step, by its code TP = 1..5.
-struct EffectAnimation {
-    std::string_view image;
-    double divisor;  // frame = timer / divisor, halves rounded up
-    double alpha0;   // opacity = alpha0 - fade * timer
-    double fade;
-    double end;      // the animation ends once timer is above this
-};
-// The animation of a code, or nullptr for 0 and anything unknown.
+// The animation of a code (its level's), or nullptr for 0 and anything unknown.
 const EffectAnimation* effect_animation(double code);
 
 // The frame drawn at `timer`: the nearest whole number to timer / divisor,
 // a half going up, held at the image's last frame (frames - 1) beyond it.
 double animation_frame(double timer, double divisor, int frames);
 
-// The level banner's image (level 1..5), or "" for none.
+// The level banner's image, or "" for a value that names no level.
 std::string_view banner_image(double level);
 
 // The spawner's report of a counted move to the running challenge controller,

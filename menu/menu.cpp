@@ -22,6 +22,7 @@ constexpr double kRightRestX = 470;
 // A value of the custom panel as the player reads it.
 std::string whole_text(double v) { return std::to_string(static_cast<long long>(std::floor(v))); }
 
+
 void show_arrows(Runtime& rt) {
     for (game_button1* a : rt.find<game_button1>()) a->x2 = 1;
 }
@@ -146,17 +147,26 @@ void game_button::act() {
                 }
             }
             break;
-        case 2:  // the challenge panel
+        case 2: {  // the challenge panel
             leave_panel();
             r.create<game_button3>(800, 1000, Layer::Draw2);
-            for (int i = 0; i < 3; ++i) {
+            // A button per level and the random one (code: the number of
+            // levels), in two columns, the left one first; each code is also
+            // the frame of its label. Five levels make three rows.
+            const game_control* menu = r.first<game_control>();
+            const int levels = menu ? menu->parts().levels : 0;
+            const int rows = (levels + 2) / 2;
+            for (int i = 0; i < rows; ++i) {
                 for (int n = 0; n < 2; ++n) {
-                    game_button4* b = r.create<game_button4>(800, 300 + 240 * i, Layer::Draw2);
-                    b->x2 = i + 3 * n;
+                    const int code = i + rows * n;
+                    if (code > levels) continue;
+                    game_button4* b = r.create<game_button4>(800, 300 + 240 * i, Layer::Draw2, levels);
+                    b->x2 = code;
                     b->x1 = n;
                 }
             }
             break;
+        }
         case 11: {  // "3*3"
             r.create<game_room3>(320, 600, Layer::Square);
             write_board_choice(r, {.size = kBoard3x3});
@@ -231,10 +241,10 @@ void game_button4::on_create() {
     x2 = 0;
     x4 = 0;
     timer = 0;
-    play = static_cast<double>(rt().rng().whole(1, 5));
+    play = static_cast<double>(rt().rng().whole(1, levels_));
 }
 
-double game_button4::level() const { return x2 == 5 ? play : x2 + 1; }
+double game_button4::level() const { return x2 == levels_ ? play : x2 + 1; }
 
 void game_button4::on_update() {
     Runtime& r = rt();

@@ -24,11 +24,23 @@ bool menu_cooldown(double& pressed, double& timer);
 // The click every accepted menu tap makes.
 void menu_click(Runtime& rt);
 
+// What the menu learns from the folders above it: the challenge levels live
+// on the 4x4 board, which the menu does not build on, so the screen table
+// counts them for it.
+struct menu_parts {
+    int levels;  // the challenge panel offers levels 1 to this
+};
+
 // Builds the main panel and the music button on creation; idle afterwards.
 class game_control : public Entity {
 public:
     TF_KIND("game_control")
+    explicit game_control(const menu_parts& parts) : parts_(parts) {}
+    const menu_parts& parts() const { return parts_; }
     void on_create() override;
+
+private:
+    const menu_parts& parts_;
 };
 
 // The note the menu shows above its title while progress cannot be saved
@@ -79,7 +91,7 @@ public:
 };
 
 // A button of the challenge panel: codes 0 to 4 start levels 1 to 5, code 5
-// the level it drew on creation. Left-column buttons slide in at 20 a
+// (the number of levels) the level it drew on creation. Left-column buttons slide in at 20 a
 // update to x = 170, right-column ones at 10 to x = 470. Once tapped it
 // stays pressed, and from the 15th update after the tap it marks the
 // background track as started on every update.
@@ -92,6 +104,8 @@ public:
     double timer = 0;  // updates since the tap
     double play = 0;   // the level of code 5, drawn on creation (1..5)
 
+    explicit game_button4(int levels) : levels_(levels) {}
+
     void on_create() override;
     void on_update() override;
     void on_draw() override;
@@ -99,6 +113,9 @@ public:
 
     // The level this button starts.
     double level() const;
+
+private:
+    int levels_;  // levels the panel offers
 };
 
 }  // namespace tf

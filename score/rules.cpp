@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "challenge/levels.hpp"
 #include "store/game_files.hpp"
 
 namespace tf {
@@ -13,16 +14,8 @@ double digit_shift(double score) {
 }
 
 std::optional<BestSlot> best_slot_4x4(double play) {
-    static constexpr std::array<BestSlot, 6> slots{{
-        kBest4x4Key,
-        {kLevelBestSection, "one"},
-        {kLevelBestSection, "two"},
-        {kLevelBestSection, "three"},
-        {kLevelBestSection, "four"},
-        {kLevelBestSection, "five"},
-    }};
-    for (std::size_t level = 0; level < slots.size(); ++level)
-        if (play == static_cast<double>(level)) return slots[level];
+    if (play == 0) return kBest4x4Key;
+    if (const Level* l = find_level(play)) return BestSlot{kLevelBestSection, l->best_key};
     return std::nullopt;
 }
 

@@ -40,8 +40,8 @@ double digit_shift(double score);
 
 // Where a best score is kept in "top.ini".
 using BestSlot = SettingKey;
-// The 4x4 slot of a challenge level: 0 the classic and custom boards, 1 to 5
-// the levels. Any other stored level selects no slot.
+// The 4x4 slot of a challenge level: 0 the classic and custom boards, a
+// level its row's key. Any other stored level selects no slot.
 std::optional<BestSlot> best_slot_4x4(double play);
 inline constexpr BestSlot kBestSlot3x3 = kBest3x3Key;
 
