@@ -25,9 +25,9 @@
 #include "app/screens.hpp"
 #include "engine/runtime.hpp"
 #include "platform/common/fixed_step.hpp"
+#include "platform/common/input_state.hpp"
 #include "platform/common/letterbox.hpp"
 #include "platform/common/present_gate.hpp"
-#include "platform/web/web_input.hpp"
 #include "store/settings.hpp"
 #ifdef TWOFOLD_WEB_TEST_VIEW
 #include "platform/headless/trace.hpp"
@@ -94,7 +94,7 @@ struct Web {
     Letterbox box;
     common::FixedStep clock{1'000'000, 60, kMaxUpdatesPerFrame};  // microseconds
     common::PresentGate gate;
-    WebInput input;
+    common::InputState input;
     bool settings_written = false;  // a file was replaced since the last copy to IndexedDB
     std::set<std::pair<int, int>> scaled;  // (sprite, steps) rasters the page holds
     int scaled_made = 0;
@@ -226,7 +226,10 @@ EMSCRIPTEN_KEEPALIVE void twofold_resize(int css_w, int css_h, int px_w, int px_
     game->gate.invalidate();
 }
 
-// kind 0 press, 1 move, 2 release; x and y in CSS pixels from the canvas's corner.
+// kind 0 press, 1 move, 2 release; x and y in CSS pixels from the canvas's
+// corner. The page passes only the first pointer that went down (a touch, a
+// mouse's left button or a pen) and drops a second finger, so every kind of
+// pointer reaches the game as one press and one release.
 EMSCRIPTEN_KEEPALIVE void twofold_pointer(int kind, double x, double y) {
     if (!game) return;
     const double cx = game->box.canvas_x(x), cy = game->box.canvas_y(y);

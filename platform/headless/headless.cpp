@@ -98,21 +98,11 @@ Headless::Headless(Options options) {
     rt_->rng().seed(seed);
 }
 
-void Headless::press(double x, double y) {
-    pressed_ = true;
-    pointer_.down = true;
-    pointer_.x = pointer_.press_x = x;
-    pointer_.y = pointer_.press_y = y;
-}
+void Headless::press(double x, double y) { input_.press(x, y); }
 
-void Headless::release(double x, double y) {
-    released_ = true;
-    pointer_.down = false;
-    pointer_.x = x;
-    pointer_.y = y;
-}
+void Headless::release(double x, double y) { input_.release(x, y); }
 
-void Headless::key(Key k) { keys_.push_back(k); }
+void Headless::key(Key k) { input_.key(k); }
 
 void Headless::script(std::vector<ScriptEvent> events) {
     // Within a frame a press comes before a release, so that one frame can
@@ -136,14 +126,7 @@ const FrameOutput& Headless::step() {
             case ScriptEvent::Kind::Key: key(ev.key); break;
         }
     }
-    Input input;
-    input.pointer = pointer_;
-    input.pointer.pressed = pressed_;
-    input.pointer.released = released_;
-    input.keys = std::move(keys_);
-    keys_.clear();
-    pressed_ = released_ = false;
-    return rt_->step(input);
+    return rt_->step(input_.take());
 }
 
 void Headless::run(int n) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/runtime.hpp"
+#include "platform/common/input_state.hpp"
 
 namespace tf {
 
@@ -67,11 +68,9 @@ public:
 
 private:
     std::unique_ptr<Runtime> rt_;
-    Pointer pointer_;
-    std::vector<Key> keys_;
+    common::InputState input_;  // queued for the next frame
     std::vector<ScriptEvent> script_;
     std::size_t next_event_ = 0;
-    bool pressed_ = false, released_ = false;
 };
 
 }  // namespace tf

@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include "engine/frame.hpp"
+#include "platform/common/input_state.hpp"
 #include "platform/common/letterbox.hpp"
 
 namespace tf::sdl {
@@ -26,8 +27,7 @@ public:
     void drop_pending();
 
 private:
-    Pointer pointer_;
-    std::vector<Key> keys_;
+    common::InputState state_;
 };
 
 }  // namespace tf::sdl
