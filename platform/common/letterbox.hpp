@@ -11,10 +11,11 @@ inline constexpr int kCanvasWidth = 640;
 inline constexpr int kCanvasHeight = 1136;
 
 // The calm light ground every screen is drawn on (the art's background
-// colour; no screen draws a full-screen image of its own), and the slightly
-// deeper bars that letterbox it in a window of another shape.
+// colour; no screen draws a full-screen image of its own), and the bars that
+// letterbox it in a window of another shape: the same ground, so a tall phone
+// or a wide window shows no frame around the canvas.
 inline constexpr Colour kCanvasColour{0xf2, 0xef, 0xe8};
-inline constexpr Colour kBarColour{0xe2, 0xdd, 0xd2};
+inline constexpr Colour kBarColour = kCanvasColour;
 
 struct Letterbox {
     int window_w = kCanvasWidth, window_h = kCanvasHeight;  // window size in the units of mouse events

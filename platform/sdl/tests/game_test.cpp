@@ -472,7 +472,7 @@ TEST(GameBinary, ShowsTheCanvasLetterboxedAndHoldsWhileHidden) {
     bar = shell("convert '" + shot + "' -format '%[hex:p{20,355}]' info:").output.substr(0, 6);
     colours = shell("convert '" + shot + "' -format '%k' info:").output;
     EXPECT_EQ(centre, kStartColour) << "the start image did not show after the window came back";
-    EXPECT_EQ(bar, "E2DDD2");           // letterbox bar
+    EXPECT_EQ(bar, "F2EFE8");           // letterbox bar: the ground colour
     EXPECT_GE(std::stoi(colours), 2);   // not one blank colour
     EXPECT_TRUE(fs::is_directory(tmp.path / "data" / "Twofold" / "twofold")) << "settings folder not made";
 
