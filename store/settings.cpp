@@ -272,6 +272,25 @@ void SettingsStore::writer_loop() {
     }
 }
 
+void SettingsStore::finish() {
+    std::vector<std::string> kept;
+    {
+        std::lock_guard lock(m_);
+        for (auto& [name, e] : files_) {
+            if (e.pending.empty() || e.queued || !has_folder_) continue;
+            if (writer_.joinable()) {
+                e.queued = true;
+                queue_.push_back(name);
+            } else {
+                kept.push_back(name);
+            }
+        }
+    }
+    for (const std::string& name : kept) write_out(name);
+    wake_.notify_all();
+    flush();
+}
+
 void SettingsStore::flush() {
     std::unique_lock lock(m_);
     idle_.wait(lock, [&] { return queue_.empty() && writing_ == 0; });

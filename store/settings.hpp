@@ -146,6 +146,10 @@ public:
     IniFile open(std::string_view file_name);
     // Waits until every closed access has been written (or has failed).
     void flush();
+    // As the destructor does, for a process that ends without it (exit()
+    // called from a library): gives the changes of failed writes one last
+    // try and waits until everything is on the disk. The store stays usable.
+    void finish();
 
     // False once some progress could not be saved; note() says why in one
     // short line the game can show ("" while all is well).

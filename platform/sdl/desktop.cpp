@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cinttypes>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -68,6 +69,39 @@ struct Desktop::Impl {
 };
 
 namespace {
+
+// --- every way the game ends waits for its settings writer -------------------
+
+// Set by SIGHUP (the terminal the game was started from closed) and SIGQUIT:
+// the game ends as on SIGTERM, which SDL turns into a quit event.
+volatile std::sig_atomic_t g_end_signal = 0;
+
+extern "C" void on_end_signal(int sig) { g_end_signal = sig; }
+
+void handle_end_signals() {
+    struct sigaction sa {};
+    sa.sa_handler = on_end_signal;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : {SIGHUP, SIGQUIT}) ::sigaction(sig, &sa, nullptr);
+}
+
+// Xlib ends the process with exit() on a lost connection (the server gone,
+// the client killed) and on an X error; neither returns to the loop. The
+// store's writer is waited for at exit, as the game's own end does.
+std::weak_ptr<SettingsStore>& store_at_exit() {
+    static auto* store = new std::weak_ptr<SettingsStore>;  // never destroyed: used by exit()
+    return *store;
+}
+
+extern "C" void finish_store_at_exit() {
+    if (const auto store = store_at_exit().lock()) store->finish();
+}
+
+void finish_store_on_exit(const std::shared_ptr<SettingsStore>& store) {
+    static const bool registered = std::atexit(finish_store_at_exit) == 0;
+    (void)registered;
+    store_at_exit() = store;
+}
 
 // A message box does not wrap its text and has its own title: drop the
 // program's name, break after the first colon and between items.
@@ -196,15 +230,10 @@ std::unique_ptr<Desktop> Desktop::open() {
             fail(already_running_message(impl->data.dir), true);
             return nullptr;
         }
-        if (impl->lock->state() == FolderLock::State::failed) {
-            // No file can be made there, so no settings file could be saved.
-            impl->data.problem = impl->lock->error();
-            impl->data.dir.clear();
-        }
-        if (impl->lock->state() == FolderLock::State::unsupported)
-            std::fprintf(stderr, "twofold: cannot lock the settings folder (%s); do not run two copies at once\n",
-                         impl->lock->error().c_str());
     }
+    // A folder that cannot be locked still holds the player's progress: it
+    // is read, and written where it can be; the menu says what is wrong.
+    const bool unlocked = impl->lock && impl->lock->state() != FolderLock::State::held;
     // Files are replaced on a writer thread, never inside a frame. Without a
     // folder the store plays without saving and says so once.
     SettingsOptions store;
@@ -212,6 +241,10 @@ std::unique_ptr<Desktop> Desktop::open() {
     impl->store = impl->data.dir.empty()
                       ? SettingsStore::without_folder(impl->data.problem + "; playing without saving", store)
                       : std::make_shared<SettingsStore>(impl->data.dir, store);
+    finish_store_on_exit(impl->store);
+    if (unlocked)
+        impl->store->warn_unlocked("cannot lock the settings folder (" + impl->lock->error() +
+                                   "); do not run two copies at once");
 
     // Touches arrive as mouse events, and only as those.
     SDL_SetHintWithPriority(SDL_HINT_TOUCH_MOUSE_EVENTS, "1", SDL_HINT_OVERRIDE);
@@ -223,6 +256,7 @@ std::unique_ptr<Desktop> Desktop::open() {
         fail(std::string("twofold: no display available (") + SDL_GetError() + ")", false);
         return nullptr;
     }
+    handle_end_signals();  // after SDL's own, for SIGINT and SIGTERM
     IMG_Init(0);  // SVG needs no loader library
     if (TTF_Init() != 0) {
         fail(std::string("twofold: cannot start the text renderer (") + SDL_GetError() + ")", true);
@@ -285,6 +319,7 @@ void Desktop::run(Runtime& rt) {
         const std::int64_t wake = log.on() ? steady_ns() : 0;
         bool events = false;
         SDL_Event e;
+        if (g_end_signal != 0) running = false;
         while (running && SDL_PollEvent(&e)) {
             events = true;
             if (e.type == SDL_QUIT) running = false;
