@@ -68,11 +68,13 @@ void game_draw::on_draw() {
     if (b && b->x >= kRestX) rt().draw({.sprite = "spr_game_ui15", .x = 320, .y = 200});
     // A game that cannot save says so where the player looks, not only on
     // stderr; the current font is left as the other entities set it.
-    // The flag alone: the note's text is not copied on every frame.
-    if (const SettingsStore* store = rt().settings_store(); store && !store->saving()) {
+    // The kind alone: the store's message is not copied on every frame.
+    const SettingsStore* store = rt().settings_store();
+    if (const auto problem = store ? store->shown_problem() : std::nullopt) {
         const std::string font = rt().font();
         rt().set_font("fnt_3");
-        rt().draw_text(kNoSavingNoteX, kNoSavingNoteY, kNoSavingNote, kMidGrey, 0.8);
+        rt().draw_text(kNoSavingNoteX, kNoSavingNoteY,
+                       *problem == SettingsProblem::Unlocked ? kNoLockNote : kNoSavingNote, kMidGrey, 0.8);
         rt().set_font(font);
     }
 }

@@ -46,6 +46,9 @@ private:
 // The note the menu shows above its title while progress cannot be saved
 // (no settings folder, or a file that cannot be read); top-left corner.
 inline constexpr const char* kNoSavingNote = "Progress cannot be saved";
+// In its place while the settings folder cannot be locked (saving goes on,
+// but two copies of the game at once could undo each other's progress).
+inline constexpr const char* kNoLockNote = "Settings folder not locked";
 inline constexpr double kNoSavingNoteX = 160, kNoSavingNoteY = 40;
 
 // Draws the title while the oldest game_button stands at x >= 320, and the

@@ -74,6 +74,10 @@ FolderLock::FolderLock(const fs::path& dir) {
     const fs::path file = dir / "twofold.lock";
     // Never follows a link nor waits on a FIFO put in its place.
     fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+    // One left by another user (a run as root, a shared folder): a lock
+    // needs no write access to the file, so it is locked read-only.
+    if (fd_ < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
+        fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd_ < 0) {
         // Only a folder that takes no new file cannot hold settings files either.
         const int e = errno;

@@ -31,10 +31,10 @@ Menu menu_draws(std::shared_ptr<SettingsStore> store) {
     return {rt.last_frame().draws, rt.font()};
 }
 
-int notes(const std::vector<DrawCommand>& draws) {
+int notes(const std::vector<DrawCommand>& draws, const char* note = kNoSavingNote) {
     int n = 0;
     for (const DrawCommand& d : draws)
-        if (const auto* t = std::get_if<DrawText>(&d); t && t->text == kNoSavingNote) ++n;
+        if (const auto* t = std::get_if<DrawText>(&d); t && t->text == note) ++n;
     return n;
 }
 
@@ -55,6 +55,19 @@ TEST(NoSavingNote, TheMenuShowsItOnlyWhileProgressCannotBeSaved) {
             EXPECT_GE(t->x, 0);
             EXPECT_LT(t->y, 120) << "above the title";
         }
+}
+
+// A folder the game cannot lock still saves; the menu says it is not locked.
+TEST(NoSavingNote, AFolderThatCannotBeLockedIsNamedInTheNote) {
+    test::TempDir dir;
+    SettingsOptions quiet;
+    quiet.report = [](const std::string&) {};
+    auto store = std::make_shared<SettingsStore>(dir.path(), quiet);
+    store->warn_unlocked("cannot lock the settings folder (twofold.lock: No locks available)");
+    EXPECT_TRUE(store->saving());
+    const Menu menu = menu_draws(store);
+    EXPECT_EQ(notes(menu.draws, kNoLockNote), 1);
+    EXPECT_EQ(notes(menu.draws), 0);
 }
 
 }  // namespace

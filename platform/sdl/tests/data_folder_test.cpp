@@ -181,6 +181,38 @@ TEST(FolderLock, OneProcessHoldsItUntilItEndsAndNoLockIsLeftBehind) {
     EXPECT_EQ(lock_in_child(tmp.path), held);
 }
 
+// A lock file left by another user (a run as root with the player's home, a
+// shared folder of mode 2770): the player locks it read-only, and a second
+// copy of the player's is still kept off.
+TEST(FolderLock, ALockFileOfAnotherUserIsLockedReadOnly) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to leave a lock file of another user";
+    TempDir tmp;
+    ASSERT_EQ(::chmod(tmp.path.c_str(), 02777), 0);
+    { FolderLock root_run(tmp.path); }  // a run as root made it, mode 644
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+        FolderLock lock(tmp.path);
+        const char state = static_cast<char>(lock.state());
+        const pid_t second = ::fork();
+        if (second == 0) ::_exit(static_cast<int>(FolderLock(tmp.path).state()));
+        int st = 0;
+        ::waitpid(second, &st, 0);
+        const char both[2] = {state, WIFEXITED(st) ? static_cast<char>(WEXITSTATUS(st)) : char(-1)};
+        if (::write(ready[1], both, 2) != 2) ::_exit(1);
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char states[2] = {-1, -1};
+    EXPECT_EQ(::read(ready[0], states, 2), 2);
+    ::close(ready[0]);
+    ::waitpid(pid, nullptr, 0);
+    EXPECT_EQ(states[0], static_cast<char>(FolderLock::State::held)) << "the player's copy";
+    EXPECT_EQ(states[1], static_cast<char>(FolderLock::State::busy)) << "a second copy of the player's";
+}
+
 TEST(FolderLock, ALockFileThatIsNoRegularFileIsRefused) {
     TempDir tmp;
     struct Case {
