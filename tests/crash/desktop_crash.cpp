@@ -1,0 +1,355 @@
+// twofold-desktop-crash: the desktop game itself, under a virtual X server,
+// ended in every way while its settings writer is busy.
+//
+//   twofold-desktop-crash endings GAME SHIM ASSETS
+//       For each way the game can end that is not a kill (SIGTERM, SIGINT,
+//       SIGHUP, SIGQUIT, the X connection killed, the window destroyed by
+//       another client), a fresh settings folder: a tap on the music button
+//       writes music.ini for the first time, every flush stalled 400 ms
+//       (SHIM, TWOFOLD_FAULT_FSYNC_MS), and the game is ended while that
+//       write is in flight. music.ini must hold the track, and no file may
+//       be left empty or half written.
+//   twofold-desktop-crash kill KILLS GAME SHIM ASSETS [SEED]
+//       The game taps its music button at random and is killed (SIGKILL) at
+//       a random moment, KILLS times over a few settings folders; every
+//       flush stalled a few milliseconds, so kills land inside writes.
+//       After each kill every file must read back whole, and top.ini (the
+//       bests and coins put there before) must be unchanged.
+//
+// Needs Xvfb and xdotool; exits 77 (skipped) without them. Prints its
+// figures and exits 0, or names the first broken promise and exits 1.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "store/ini.hpp"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+extern char** environ;
+
+namespace {
+
+std::string g_game, g_shim, g_assets;
+
+[[noreturn]] void fail(const std::string& why) {
+    std::fprintf(stderr, "twofold-desktop-crash: FAILED: %s\n", why.c_str());
+    std::exit(1);
+}
+
+std::string read_text(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+int run(const std::string& command) {
+    const int st = std::system((command + " >/dev/null 2>&1").c_str());
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+std::string output_of(const std::string& command) {
+    std::string out;
+    if (FILE* p = ::popen((command + " 2>/dev/null").c_str(), "r")) {
+        char buf[512];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+fs::path make_temp_dir() {
+    std::string t = (fs::temp_directory_path() / "twofold-desktop-crash-XXXXXX").string();
+    if (!::mkdtemp(t.data())) fail("mkdtemp");
+    return t;
+}
+
+struct Process {
+    pid_t pid = -1;
+    explicit Process(const std::vector<std::string>& argv) {
+        std::vector<char*> args;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        if (::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) pid = -1;
+    }
+    bool running() { return pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == 0; }
+    // Waits up to patience for the end; its wait status, or -1.
+    int wait_for(std::chrono::milliseconds patience) {
+        for (auto until = std::chrono::steady_clock::now() + patience; std::chrono::steady_clock::now() < until;) {
+            int st = 0;
+            if (::waitpid(pid, &st, WNOHANG) == pid) {
+                pid = -1;
+                return st;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return -1;
+    }
+    void kill_now() {
+        if (pid <= 0) return;
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+    ~Process() { kill_now(); }
+};
+
+// A virtual X server the size of the game's canvas at half scale.
+struct Display {
+    std::unique_ptr<Process> server;
+    std::string name;
+    Display() {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        server = std::make_unique<Process>(std::vector<std::string>{
+            "Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "320x568x24", "-nolisten", "tcp"});
+        ::close(fds[1]);
+        std::string number;
+        char c;
+        while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        ::close(fds[0]);
+        if (!number.empty()) name = ":" + number;
+    }
+    ~Display() {
+        if (server && server->pid > 0) {
+            ::kill(server->pid, SIGTERM);
+            if (server->wait_for(2000ms) == -1) server->kill_now();
+        }
+    }
+    std::string xdotool(const std::string& args) const { return "DISPLAY=" + name + " xdotool " + args; }
+    void tap(int x, int y) const {
+        run(xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " mousedown 1 sleep 0.05 mouseup 1"));
+    }
+};
+
+// The game on display with its settings in home, every flush stalled by stall_ms.
+std::unique_ptr<Process> start_game(const Display& display, const fs::path& home, int stall_ms) {
+    const std::string env = "exec env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=" + display.name + " HOME='" +
+                            home.string() + "' XDG_DATA_HOME='" + (home / "data").string() + "' TWOFOLD_ASSETS='" +
+                            g_assets + "' TWOFOLD_WINDOW=320x568 SDL_AUDIODRIVER=dummy LD_PRELOAD='" + g_shim +
+                            "' TWOFOLD_FAULT_FSYNC_MS=" + std::to_string(stall_ms) +
+                            " ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0 '" + g_game + "' 2>'" +
+                            (home / "stderr").string() + "'";
+    return std::make_unique<Process>(std::vector<std::string>{"sh", "-c", env});
+}
+
+// The game's window id, once it shows; "" when it does not within 10 s.
+std::string wait_for_window(const Display& display, Process& game) {
+    for (int i = 0; i < 200 && game.running(); ++i) {
+        const std::string id = output_of(display.xdotool("search --name '^Twofold$'"));
+        if (!id.empty()) return id.substr(0, id.find('\n'));
+        std::this_thread::sleep_for(50ms);
+    }
+    return {};
+}
+
+fs::path folder_of(const fs::path& home) { return home / "data" / "Twofold" / "twofold"; }
+
+// Every settings file is whole: a regular file, not empty, ending in a line
+// end, with no temporary file beside it. "" or what is wrong.
+std::string check_whole(const fs::path& folder) {
+    if (!fs::exists(folder)) return {};
+    for (const auto& e : fs::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        if (name.find(".tmp") != std::string::npos) continue;  // the next start removes them
+        if (name.size() < 4 || name.substr(name.size() - 4) != ".ini") continue;
+        const std::string text = read_text(e.path());
+        if (text.empty()) return name + " is empty";
+        if (text.back() != '\n') return name + " is cut short: " + text;
+    }
+    return {};
+}
+
+constexpr int kMusicX = 60, kMusicY = 525;  // the menu's music button, in the 320x568 window
+
+// --- the ways the game ends ------------------------------------------------------
+
+struct Ending {
+    const char* name;
+    std::function<void(const Display&, Process&, const std::string& window)> end;
+};
+
+int endings() {
+    const auto signal_of = [](int sig) {
+        return [sig](const Display&, Process& game, const std::string&) { ::kill(game.pid, sig); };
+    };
+    const auto xdotool = [](const char* command) {
+        return [command](const Display& d, Process&, const std::string& window) {
+            run(d.xdotool(std::string(command) + " " + window));
+        };
+    };
+    const Ending cases[] = {
+        {"SIGTERM", signal_of(SIGTERM)},
+        {"SIGINT", signal_of(SIGINT)},
+        {"SIGHUP", signal_of(SIGHUP)},
+        {"SIGQUIT", signal_of(SIGQUIT)},
+        {"X connection killed", xdotool("windowkill")},
+        {"window destroyed by another client", xdotool("windowclose")},
+    };
+    int passed = 0;
+    std::string figures;
+    for (const Ending& c : cases) {
+        const fs::path home = make_temp_dir();
+        Display display;
+        if (display.name.empty()) fail("Xvfb did not start");
+        auto game = start_game(display, home, 400);
+        const std::string window = wait_for_window(display, *game);
+        if (window.empty()) fail(std::string(c.name) + ": no window: " + read_text(home / "stderr"));
+        std::this_thread::sleep_for(2500ms);  // the start screen, then the menu
+        display.tap(kMusicX, kMusicY);
+        std::this_thread::sleep_for(150ms);  // the write is now in its stalled flush
+        const auto ended_at = std::chrono::steady_clock::now();
+        c.end(display, *game, window);
+        const int st = game->wait_for(10000ms);
+        if (st == -1) fail(std::string(c.name) + ": the game did not end");
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - ended_at);
+        const fs::path folder = folder_of(home);
+        const std::string music = read_text(folder / "music.ini");
+        const auto bgm = tf::IniDocument::parse(music).get("music", "bgm");
+        if (!bgm) fail(std::string(c.name) + ": the music write was lost: music.ini holds \"" + music + "\"");
+        if (std::string bad = check_whole(folder); !bad.empty()) fail(std::string(c.name) + ": " + bad);
+        int temporaries = 0;
+        for (const auto& e : fs::directory_iterator(folder))
+            if (e.path().filename().string().find(".tmp") != std::string::npos) ++temporaries;
+        char line[200];
+        std::snprintf(line, sizeof line, "  %-36s exit %s %-3d after %4lld ms; music.ini bgm=%.0f, %d temporary files\n",
+                      c.name, WIFEXITED(st) ? "status" : "signal", WIFEXITED(st) ? WEXITSTATUS(st) : WTERMSIG(st),
+                      static_cast<long long>(took.count()), *bgm, temporaries);
+        figures += line;
+        ++passed;
+        fs::remove_all(home);
+    }
+    std::printf("twofold-desktop-crash: %d endings with a write in flight (flush stalled 400 ms), each kept it:\n%s",
+                passed, figures.c_str());
+    return 0;
+}
+
+// --- killed at random ------------------------------------------------------------
+
+int kill_campaign(int kills, unsigned seed) {
+    std::mt19937 rng(seed);
+    const std::string top = "; bests and coins of earlier play\n[top]\n3X3=60\none=2048\n[gold]\none=5\n";
+    constexpr int kLanes = 4;  // games side by side, each on its own display and folder
+    struct Lane {
+        fs::path home;
+        std::unique_ptr<Display> display;
+    };
+    std::vector<Lane> lanes(kLanes);
+    for (Lane& l : lanes) {
+        l.home = make_temp_dir();
+        fs::create_directories(folder_of(l.home));
+        std::ofstream(folder_of(l.home) / "top.ini", std::ios::binary) << top;
+        l.display = std::make_unique<Display>();
+        if (l.display->name.empty()) fail("Xvfb did not start");
+    }
+    int done = 0, in_write = 0, no_window = 0;
+    std::vector<std::thread> threads;
+    std::mutex m;
+    std::string failure;
+    for (int lane = 0; lane < kLanes; ++lane) {
+        const int share = kills / kLanes + (lane < kills % kLanes ? 1 : 0);
+        const auto lane_seed = static_cast<unsigned>(rng());
+        threads.emplace_back([&, lane, share, lane_seed] {
+            std::mt19937 r(lane_seed);
+            Lane& l = lanes[static_cast<std::size_t>(lane)];
+            const fs::path folder = folder_of(l.home);
+            for (int k = 0; k < share; ++k) {
+                {
+                    std::lock_guard lock(m);
+                    if (!failure.empty()) return;
+                }
+                auto game = start_game(*l.display, l.home, 5);
+                if (wait_for_window(*l.display, *game).empty()) {
+                    std::lock_guard lock(m);
+                    ++no_window;
+                    if (no_window > kills / 20 + 2) failure = "no window, again and again: " + read_text(l.home / "stderr");
+                    continue;
+                }
+                std::this_thread::sleep_for(2200ms);
+                // Taps at random, then the kill: some while a write is being
+                // flushed, some between writes.
+                const int taps = std::uniform_int_distribution<int>(1, 4)(r);
+                for (int t = 0; t < taps; ++t) {
+                    l.display->tap(kMusicX, kMusicY);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 400)(r)));
+                }
+                game->kill_now();
+                int temporaries = 0;
+                for (const auto& e : fs::directory_iterator(folder))
+                    if (e.path().filename().string().find(".tmp") != std::string::npos) ++temporaries;
+                std::string bad = check_whole(folder);
+                if (bad.empty() && read_text(folder / "top.ini") != top) bad = "top.ini changed: " + read_text(folder / "top.ini");
+                if (bad.empty() && fs::exists(folder / "music.ini") &&
+                    !tf::IniDocument::parse(read_text(folder / "music.ini")).get("music", "bgm"))
+                    bad = "music.ini holds no track: " + read_text(folder / "music.ini");
+                std::lock_guard lock(m);
+                if (!bad.empty() && failure.empty()) failure = "kill " + std::to_string(done) + ": " + bad;
+                ++done;
+                if (temporaries > 0) ++in_write;
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    if (!failure.empty()) fail(failure);
+    // The next start removes what killed writes left.
+    int after = 0;
+    for (Lane& l : lanes) {
+        auto game = start_game(*l.display, l.home, 0);
+        wait_for_window(*l.display, *game);
+        std::this_thread::sleep_for(500ms);
+        ::kill(game->pid, SIGTERM);
+        game->wait_for(5000ms);
+        for (const auto& e : fs::directory_iterator(folder_of(l.home)))
+            if (e.path().filename().string().find(".tmp") != std::string::npos) ++after;
+        if (std::string bad = check_whole(folder_of(l.home)); !bad.empty()) fail("after the campaign: " + bad);
+        if (read_text(folder_of(l.home) / "top.ini") != top) fail("after the campaign: top.ini changed");
+    }
+    if (after != 0) fail(std::to_string(after) + " temporary files left after a fresh start");
+    std::printf("twofold-desktop-crash: %d kills of the desktop game (%d inside a write: a temporary file left, all "
+                "removed at the next start; %d starts showed no window); every file whole, top.ini unchanged\n",
+                done, in_write, no_window);
+    for (Lane& l : lanes) {
+        l.display.reset();
+        fs::remove_all(l.home);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> a(argv + 1, argv + argc);
+    if (run("command -v Xvfb") != 0 || run("command -v xdotool") != 0) {
+        std::printf("twofold-desktop-crash: SKIPPED: needs Xvfb and xdotool\n");
+        return 77;
+    }
+    if (a.size() == 4 && a[0] == "endings") {
+        g_game = a[1], g_shim = a[2], g_assets = a[3];
+        return endings();
+    }
+    if ((a.size() == 5 || a.size() == 6) && a[0] == "kill") {
+        g_game = a[2], g_shim = a[3], g_assets = a[4];
+        return kill_campaign(std::stoi(a[1]), a.size() == 6 ? static_cast<unsigned>(std::stoul(a[5])) : 1u);
+    }
+    std::fprintf(stderr, "usage: twofold-desktop-crash endings GAME SHIM ASSETS | kill KILLS GAME SHIM ASSETS [SEED]\n");
+    return 2;
+}

@@ -1,0 +1,52 @@
+// Faults of a slow or limited disk for the crash tests, loaded with
+// LD_PRELOAD into the game or the store's test programs:
+//   TWOFOLD_FAULT_FSYNC_MS=N   every fsync and fdatasync first waits N ms
+//                              (a disk that takes its time to flush)
+//   TWOFOLD_FAULT_NO_FLOCK=1   flock fails with ENOLCK (=EINVAL: with EINVAL),
+//                              as on a file system without locks
+#include <dlfcn.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+void stall() {
+    const char* ms = std::getenv("TWOFOLD_FAULT_FSYNC_MS");
+    if (!ms || !*ms) return;
+    const long n = std::strtol(ms, nullptr, 10);
+    timespec t{n / 1000, (n % 1000) * 1000000L};
+    while (::nanosleep(&t, &t) != 0 && errno == EINTR) {
+    }
+}
+
+template <typename F>
+F real(const char* name) {
+    return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+extern "C" int fsync(int fd) {
+    static const auto next = real<int (*)(int)>("fsync");
+    stall();
+    return next(fd);
+}
+
+extern "C" int fdatasync(int fd) {
+    static const auto next = real<int (*)(int)>("fdatasync");
+    stall();
+    return next(fd);
+}
+
+extern "C" int flock(int fd, int operation) {
+    static const auto next = real<int (*)(int, int)>("flock");
+    const char* no = std::getenv("TWOFOLD_FAULT_NO_FLOCK");
+    if (no && *no && std::strcmp(no, "0") != 0) {
+        errno = std::strcmp(no, "EINVAL") == 0 ? EINVAL : ENOLCK;
+        return -1;
+    }
+    return next(fd, operation);
+}
