@@ -5,6 +5,7 @@
 #include "board/spawner.hpp"
 #include "challenge/levels.hpp"
 #include "challenge/play.hpp"
+#include "game/globals.hpp"
 #include "game/layers.hpp"
 #include "score/home.hpp"
 #include "score/panel.hpp"
@@ -66,6 +67,7 @@ constexpr ScreenRow kScreens[] = {
 }  // namespace
 
 void register_screens(Runtime& rt) {
+    globals(rt);  // the game's state is there from the first frame on
     for (const ScreenRow& s : kScreens) rt.add_screen(s.name, s.start);
 }
 

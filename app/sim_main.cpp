@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "app/screens.hpp"
+#include "game/globals.hpp"
 #include "platform/headless/headless.hpp"
 #include "platform/headless/trace.hpp"
 
@@ -156,7 +157,7 @@ int main(int argc, char** argv) {
     if (screen.empty()) {
         rt.open_screen(tf::kStartScreen);
     } else {
-        rt.g.sound = 0;  // as the start screen leaves it
+        globals(rt).sound = 0;  // as the start screen leaves it
         rt.open_screen(screen);
     }
     sim.script(std::move(events));

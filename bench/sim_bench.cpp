@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "game/globals.hpp"
 #include "platform/headless/headless.hpp"
 #include "platform/headless/trace.hpp"
 #include "app/screens.hpp"
@@ -25,7 +26,7 @@ void BM_Simulator(benchmark::State& state, Trace trace) {
     o.settings_dir = std::filesystem::temp_directory_path() / "twofold-bench";
     tf::Headless sim(o);
     tf::register_screens(sim.runtime());
-    sim.runtime().g.sound = 0;
+    globals(sim.runtime()).sound = 0;
     sim.runtime().open_screen("rm_game_4");
     std::FILE* out = std::fopen("/dev/null", "w");
     static char buffer[1 << 16];

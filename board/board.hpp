@@ -24,6 +24,7 @@
 #include "board/cell.hpp"
 #include "board/geometry.hpp"
 #include "board/line.hpp"
+#include "game/globals.hpp"
 #include "game/layers.hpp"
 
 namespace tf {
@@ -91,7 +92,7 @@ public:
 
     void on_update() override {
         swipe_step();
-        const double pnt = rt().g.pnt;
+        const double pnt = globals(rt()).pnt;
         if (pnt >= kMoveRight && pnt <= kMoveDown && pnt == std::floor(pnt)) resolve();
     }
     // Draws nothing; it only selects the font that later draws default to.
@@ -125,8 +126,8 @@ protected:
     void reset_state() {
         x4 = pressed_x = pressed_y = released_x = released_y = distance_x = distance_y = 0;
         clear();
-        rt().g.pnt = kPntWaiting;
-        rt().g.nmb = 0;
+        globals(rt()).pnt = kPntWaiting;
+        globals(rt()).nmb = 0;
     }
 
     void create_cells() {
@@ -170,7 +171,7 @@ private:
         }
         // 1. Press.
         if (pressed && x4 == kIdle && !sliding()) {
-            r.g.pnt = kPntWaiting;
+            globals(r).pnt = kPntWaiting;
             pressed_x = px;
             pressed_y = py;
             x4 = kPressed;
@@ -196,8 +197,8 @@ private:
         }
         // 4. Direction, once the undo button has stored its snapshot.
         if (x4 == kSnapshotStored) {
-            if (distance_x >= distance_y) r.g.pnt = pressed_x < released_x ? kMoveRight : kMoveLeft;
-            else r.g.pnt = pressed_y < released_y ? kMoveDown : kMoveUp;
+            if (distance_x >= distance_y) globals(r).pnt = pressed_x < released_x ? kMoveRight : kMoveLeft;
+            else globals(r).pnt = pressed_y < released_y ? kMoveDown : kMoveUp;
             r.play("snd_skr");
             x4 = kIdle;
         }
@@ -206,11 +207,11 @@ private:
     // 5. Resolution: ends with `pnt` 12 whether or not anything moved.
     void resolve() {
         Runtime& r = rt();
-        const int direction = static_cast<int>(r.g.pnt);
-        r.g.nmb += resolve_move(geo_, cells, direction, *this,
+        const int direction = static_cast<int>(globals(r).pnt);
+        globals(r).nmb += resolve_move(geo_, cells, direction, *this,
                                 [this](int from, int to, int d, int moved) { start_slide(from, to, d, moved); });
         if (sliding()) request_spawn();
-        r.g.pnt = kPntResolved;
+        globals(r).pnt = kPntResolved;
     }
 
     const BoardGeometry& geo_;

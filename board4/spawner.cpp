@@ -1,13 +1,14 @@
 #include "board/spawner.hpp"
 
 #include "board4/control.hpp"
+#include "game/globals.hpp"
 
 namespace tf {
 
 double control_square::extra_tiles(control& board) {
     for (const square* c : board.cells)
         if (c->x2 == 0) word += 1;
-    if (word >= rt().g.word) word = rt().g.word;
+    if (word >= globals(rt()).word) word = globals(rt()).word;
     return word;
 }
 

@@ -4,6 +4,7 @@
 
 #include "board4/control.hpp"
 #include "board4/slide.hpp"
+#include "game/globals.hpp"
 #include "store/game_files.hpp"
 
 namespace tf {
@@ -55,15 +56,15 @@ void control_play::on_create() {
     wind1 = wind2 = wind3 = 16;
     {
         IniFile f = open_settings(r, kBoardFile);
-        r.g.play = challenge_level(read_setting(f, kLevelKey, 0));
+        globals(r).play = challenge_level(read_setting(f, kLevelKey, 0));
     }
     // An ordinary board, or a stored value that names no level: no
     // controller, so undo works and nothing below applies.
-    if (r.g.play == 0) {
+    if (globals(r).play == 0) {
         r.remove(this);
         return;
     }
-    const Level& level = *find_level(r.g.play);
+    const Level& level = *find_level(globals(r).play);
     x2 = static_cast<double>(r.rng().whole(static_cast<long long>(level.period_min),
                                            static_cast<long long>(level.period_max)));
     if (level.markings == Markings::Pair) draw_portals(*this, r.rng());
@@ -72,14 +73,14 @@ void control_play::on_create() {
     // them otherwise.
     marks_due_ = level.markings != Markings::None;
     if (find_board() && marks_due_) {
-        mark_cells(*this, cells_, r.g.play);
+        mark_cells(*this, cells_, globals(r).play);
         marks_due_ = false;
     }
 }
 
 void control_play::renew() {
     Runtime& r = rt();
-    const Level* level = find_level(r.g.play);
+    const Level* level = find_level(globals(r).play);
     if (!level) return;
     if (level->renewal) {  // starts the next period itself
         level->renewal(*this, cells_, r.rng());
@@ -87,7 +88,7 @@ void control_play::renew() {
     }
     if (level->markings == Markings::Pair) draw_portals(*this, r.rng());
     else if (level->markings == Markings::Triple) draw_triple_on_renewal(*this, r.rng());
-    mark_cells(*this, cells_, r.g.play);
+    mark_cells(*this, cells_, globals(r).play);
     x1 = 0;
     x2 = static_cast<double>(
         r.rng().whole(static_cast<long long>(level->period_min), static_cast<long long>(level->period_max)));
@@ -98,7 +99,7 @@ void control_play::on_update() {
     Runtime& r = rt();
     if (!find_board()) return;
     if (marks_due_) {
-        mark_cells(*this, cells_, r.g.play);
+        mark_cells(*this, cells_, globals(r).play);
         marks_due_ = false;
     }
     // 1. Latch.
@@ -106,15 +107,15 @@ void control_play::on_update() {
     // 2. Renewal, once the board is still.
     if (x1 == 1 && !r.exists<image_square>()) renew();
     // 3. After-move effect (none on level 1, which leaves tped alone).
-    if (tped == 1) after_move(*this, cells_, r.rng(), r.g.play);
+    if (tped == 1) after_move(*this, cells_, r.rng(), globals(r).play);
 }
 
 void control_play::on_draw() {
     Runtime& r = rt();
     // 1. The banner: frame 0 where the score panel's "High:" line will be,
     // frame 1 below it once points are scored.
-    if (const std::string_view banner = banner_image(r.g.play); !banner.empty()) {
-        const bool scored = r.g.nmb > 0;
+    if (const std::string_view banner = banner_image(globals(r).play); !banner.empty()) {
+        const bool scored = globals(r).nmb > 0;
         r.draw({.sprite = banner, .frame = scored ? 1.0 : 0.0, .x = 320, .y = scored ? 350.0 : 330.0,
                 .colour = kTeal, .alpha = 0.4});
     }

@@ -19,8 +19,8 @@
 //     fonts.manifest (a font pattern and size per name) and sounds.manifest
 //     (sounds/NAME.ogg). Names come from the manifests, so a new image or
 //     sound is a change in assets/ only; the fonts the game selects are also
-//     named in game/fonts.hpp, which the desktop's start-up check holds
-//     against fonts.manifest.
+//     named by the game, which hands their names to the desktop's start-up
+//     check (Desktop::open) to hold against fonts.manifest.
 #pragma once
 
 #include <cstdint>

@@ -55,6 +55,16 @@ void Runtime::switch_screen() {
     if (has_pending_screen_ && !in_update_) switch_screen();
 }
 
+void Runtime::adopt_state(const std::type_info& type, std::unique_ptr<GameState> (*make)()) const {
+    if (!state_) {
+        state_ = make();
+    } else if (typeid(*state_) != type) {
+        throw std::logic_error(std::string("the game's state is a ") + typeid(*state_).name() + ", not a " +
+                               type.name());
+    }
+    state_type_ = &type;
+}
+
 void Runtime::adopt(std::unique_ptr<Entity> e, double x, double y, DrawLayer layer) {
     e->rt_ = this;
     e->x = x;

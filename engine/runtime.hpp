@@ -20,10 +20,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -32,7 +34,6 @@
 #include "engine/frame.hpp"
 #include "engine/rng.hpp"
 #include "engine/sprites.hpp"
-#include "game/globals.hpp"
 
 namespace tf {
 
@@ -45,8 +46,16 @@ public:
     virtual void field(std::string_view name, double& value) = 0;
 };
 
-// The game's globals come from the game (game/globals.hpp): the runtime
-// holds one struct of them and names none.
+// The game's own state (its globals): the game defines it as a class
+// derived from this one, and the runtime holds the one object of it, so that
+// it survives screen changes. The engine names none of its fields; it only
+// lists them for the simulator's trace.
+class GameState {
+public:
+    virtual ~GameState() = default;
+    virtual void fields(FieldVisitor&) {}
+};
+
 // A draw layer. The game names its layers with an enumeration whose values
 // run bottom to top, so a misspelt layer does not compile; the engine keeps
 // only the order.
@@ -204,7 +213,18 @@ public:
     void set_reverse_updates(bool on) { reverse_updates_ = on; }
 
     // --- services for entities --------------------------------------------
-    Globals g;
+    // The game's state, of the game's own type T: made at the first ask
+    // (even through a const runtime: to the game it is always there) and
+    // kept for the runtime's life. The game reaches it through its own
+    // typed helper; asking for another type throws, so two games' states
+    // can never be mistaken for each other.
+    template <class T>
+        requires std::is_base_of_v<GameState, T> && std::is_default_constructible_v<T>
+    T& state() const {
+        if (state_type_ != &typeid(T)) [[unlikely]] adopt_state(typeid(T), []() -> std::unique_ptr<GameState> { return std::make_unique<T>(); });
+        return *static_cast<T*>(state_.get());
+    }
+    GameState* game_state() const { return state_.get(); }  // none until the game asks
     Rng& rng() { return rng_; }
     const Input& input() const { return input_; }
     const Pointer& pointer() const { return input_.pointer; }
@@ -249,11 +269,14 @@ private:
     RecentName recent_names_[kRecentNames];
 
     void adopt(std::unique_ptr<Entity> e, double x, double y, DrawLayer layer);
+    void adopt_state(const std::type_info& type, std::unique_ptr<GameState> (*make)()) const;
     void switch_screen();
     void purge();
 
     Services services_;
     Rng rng_;
+    mutable std::unique_ptr<GameState> state_;
+    mutable const std::type_info* state_type_ = nullptr;
     std::map<std::string, ScreenStart, std::less<>> screens_;
     std::string screen_;
     std::string pending_screen_;

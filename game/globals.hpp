@@ -1,11 +1,13 @@
-// The game's globals: one struct the game defines and the runtime holds
-// (`rt.g`); they survive screen changes. A new global is a line here and a
-// line in `fields`, nothing in the engine.
+// The game's globals: one struct the game defines and the runtime holds for
+// it (`globals(rt)`); they survive screen changes. A new global is a line
+// here and a line in `fields`, nothing in the engine.
 #pragma once
+
+#include "engine/runtime.hpp"
 
 namespace tf {
 
-struct Globals {
+struct Globals : GameState {
     double nmb = 0;    // the score
     double pnt = 0;    // move-phase signal: kPntWaiting, a direction 1..4, or kPntResolved
     double play = 0;   // challenge level of the running 4x4 board, 0 none
@@ -15,10 +17,8 @@ struct Globals {
     double type2 = 0;  // menu's custom choice: extra tiles per spawn 0..4
     double word = 0;   // most extra tiles the 4x4 spawner adds to a spawn
 
-    // Every global by name, for the simulator's trace and test messages
-    // (V: the engine's FieldVisitor; game/ comes below the engine).
-    template <class V>
-    void fields(V& v) {
+    // Every global by name, for the simulator's trace and test messages.
+    void fields(FieldVisitor& v) override {
         v.field("nmb", nmb);
         v.field("pnt", pnt);
         v.field("play", play);
@@ -29,6 +29,9 @@ struct Globals {
         v.field("word", word);
     }
 };
+
+// The game's globals in the runtime that runs it.
+inline Globals& globals(const Runtime& rt) { return rt.state<Globals>(); }
 
 // Codes of the move-phase signal `pnt` besides the directions 1..4
 // (board/geometry.hpp) it holds while a move is resolved.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "game/globals.hpp"
 #include "game/layers.hpp"
 #include "ui/button.hpp"
 #include "menu/custom.hpp"
@@ -52,9 +53,9 @@ void game_control::on_create() {
         game_button* b = rt().create<game_button>(800, 400 + 260 * i, Layer::Draw2);
         b->x2 = i;
     }
-    rt().g.type = 1;
-    rt().g.type1 = 0;
-    rt().g.type2 = 0;
+    globals(rt()).type = 1;
+    globals(rt()).type1 = 0;
+    globals(rt()).type2 = 0;
     rt().create<button_music>(120, 1050, Layer::Draw2);
 }
 
@@ -197,7 +198,7 @@ void game_button::on_draw() {
         r.draw_text(x - 30, y - 20, code == 11 ? "3*3" : "4*4");
     } else if (code == 22 || code == 23) {
         r.set_font("fnt");
-        r.draw_text(x - 5, y - 20, whole_text(code == 22 ? r.g.type1 : r.g.type2));
+        r.draw_text(x - 5, y - 20, whole_text(code == 22 ? globals(r).type1 : globals(r).type2));
     }
 }
 
@@ -223,7 +224,7 @@ void game_button3::on_update() {
         timer += 1;
         if (timer > 15) {
             rt().create<game4_room>(320, 640, Layer::Square);
-            rt().g.sound = 1;
+            globals(rt()).sound = 1;
         }
     }
 }
@@ -270,7 +271,7 @@ void game_button4::on_update() {
     // 3. Pressed for good; the track counts as started from the 15th update on.
     if (x4 == 1) {
         timer += 1;
-        if (timer > 15) r.g.sound = 1;
+        if (timer > 15) globals(r).sound = 1;
     }
 }
 

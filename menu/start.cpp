@@ -1,5 +1,6 @@
 #include "menu/start.hpp"
 
+#include "game/globals.hpp"
 #include "game/screens.hpp"
 #include "store/game_files.hpp"
 
@@ -11,7 +12,7 @@ void start::on_create() {
         x1 = read_setting(f, kBoardSizeKey, 0);
     }
     timer = 0;
-    rt().g.sound = 0;  // no background track has been started in this run
+    globals(rt()).sound = 0;  // no background track has been started in this run
 }
 
 void start::on_update() {

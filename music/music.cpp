@@ -1,6 +1,7 @@
 #include "music/music.hpp"
 
 #include "engine/runtime.hpp"
+#include "game/globals.hpp"
 #include "store/game_files.hpp"
 
 namespace tf {
@@ -14,7 +15,7 @@ std::string_view track_name(double number) {
 }
 
 void start_music_if_silent(Runtime& rt) {
-    if (rt.g.sound != 0) return;
+    if (globals(rt).sound != 0) return;
     double bgm = kNoTrackChosen;
     {
         IniFile f = open_settings(rt, kMusicFile);
@@ -24,9 +25,9 @@ void start_music_if_silent(Runtime& rt) {
 }
 
 void start_music_if_silent(Runtime& rt, double bgm) {
-    if (rt.g.sound != 0) return;
+    if (globals(rt).sound != 0) return;
     rt.loop(track_name(bgm));
-    rt.g.sound = 1;
+    globals(rt).sound = 1;
 }
 
 }  // namespace tf

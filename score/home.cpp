@@ -1,5 +1,6 @@
 #include "score/home.hpp"
 
+#include "game/globals.hpp"
 #include "game/layers.hpp"
 #include "score/rules.hpp"
 #include "ui/button.hpp"
@@ -19,7 +20,7 @@ void home_button::on_update() {
     r.play("snd_skr1");
     // Added to the count stored now: the game-over panel may have written
     // its reward since the board started.
-    gold = add_coins(r, score_coins(r.g.nmb));
+    gold = add_coins(r, score_coins(globals(r).nmb));
     r.create<game4_room>(320, 600, Layer::Square);
     x1 = 1;
 }

@@ -4,6 +4,7 @@
 #include "board4/control.hpp"
 #include "board4/cell.hpp"
 #include "challenge/play.hpp"
+#include "game/globals.hpp"
 #include "game/layers.hpp"
 #include "score/game_over.hpp"
 #include "store/game_files.hpp"
@@ -12,7 +13,7 @@ namespace tf {
 
 void score_panel::start(std::optional<BestSlot> slot) {
     Runtime& r = rt();
-    r.g.nmb = 0;
+    globals(r).nmb = 0;
     slot_ = slot;
     IniFile f = open_settings(r, kTopFile);
     // A level that selects no slot starts from 0 and keeps its best for this
@@ -25,7 +26,7 @@ void score_panel::start(std::optional<BestSlot> slot) {
 
 void score_panel::on_update() {
     Runtime& r = rt();
-    const double score = r.g.nmb;
+    const double score = globals(r).nmb;
     // 1. A new best is stored the moment it is reached.
     if (score > top) {
         top = score;
@@ -41,7 +42,7 @@ void score_panel::on_update() {
     // 4. End of the board.
     if (x3 == kWatching && board_has_ended()) x3 = kJustEnded;
     if (x3 == kJustEnded) {
-        r.g.pnt = kPntResolved;
+        globals(r).pnt = kPntResolved;
         r.create<game4_ui>(320, 500, Layer::Draw1);
         x3 = kGameOverOpened;
     }
@@ -62,7 +63,7 @@ void score_panel::on_draw() {
     r.draw({.sprite = "spr_bg9", .x = 140, .y = 120, .yscale = 0.5});
     r.draw({.sprite = "spr_bg21", .x = 145, .y = 120, .colour = kTeal, .alpha = 0.4});
     r.set_font("fnt_5");
-    r.draw_text(133 - 15 * x2, 125, value_text(r.g.nmb), kTeal, 0.4);
+    r.draw_text(133 - 15 * x2, 125, value_text(globals(r).nmb), kTeal, 0.4);
     r.draw({.sprite = "spr_bg18", .x = 440, .y = 85, .alpha = 0.5});
     r.draw({.sprite = "spr_bg10", .x = 430, .y = 75});
     r.draw({.sprite = "spr_bg20", .x = 430, .y = 75, .colour = kTeal, .alpha = 0.4});
@@ -85,13 +86,13 @@ void draw::on_create() {
     // The same reading as the challenge controller's: a value that names no
     // level is an ordinary board. Its best is kept for this board alone, so
     // a damaged file never writes into a stored best.
-    r.g.play = challenge_level(stored);
-    start(r.g.play == stored ? best_slot_4x4(r.g.play) : std::nullopt);
+    globals(r).play = challenge_level(stored);
+    start(globals(r).play == stored ? best_slot_4x4(globals(r).play) : std::nullopt);
     find_board();
 }
 
 // A challenge board shows its best only once the first points are scored.
-bool draw::best_line_shown() const { return rt().g.nmb > 0 || rt().g.play == 0; }
+bool draw::best_line_shown() const { return globals(rt()).nmb > 0 || globals(rt()).play == 0; }
 
 void game3_draw::on_create() {
     start(kBestSlot3x3);

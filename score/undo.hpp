@@ -32,6 +32,7 @@
 #include "board4/control.hpp"
 #include "challenge/play.hpp"
 #include "engine/runtime.hpp"
+#include "game/globals.hpp"
 #include "score/game_over.hpp"
 #include "score/panel.hpp"
 #include "ui/button.hpp"
@@ -85,7 +86,7 @@ public:
 
     void on_create() override {
         sprite = "spr_bg13";
-        Score = rt().g.nmb;
+        Score = globals(rt()).nmb;
         Score_1 = Score;
     }
 
@@ -98,7 +99,7 @@ public:
             square_1[i] = board->cells[i]->x2;
             square_2[i] = board->cells[i]->nmb;
         }
-        Score = rt().g.nmb;
+        Score = globals(rt()).nmb;
         board->x4 = Board::kSnapshotStored;
         last = kSnapshotTaken;
     }
@@ -109,7 +110,7 @@ public:
         // With no undo yet there is no snapshot to compare: the start values
         // are no board (a board that ends before its first swipe must not
         // make them the undo target).
-        if (rt().g.pnt == kPntResolved && last != kNoUndo)
+        if (globals(rt()).pnt == kPntResolved && last != kNoUndo)
             last = board_matches_snapshot() ? kChangedNothing : kBoardDiffers;
         if (last == kChangedNothing) revert();
         else if (last == kBoardDiffers) promote();
@@ -209,7 +210,7 @@ private:
                 board->cells[i]->x2 = square_1[i];
                 board->cells[i]->nmb = square_2[i];
             }
-            r.g.nmb = Score;
+            globals(r).nmb = Score;
             last = kUndoUsed;
             // A tap after the last slide of a move but before the spawner has
             // placed that move's tiles takes the whole move back: the restored

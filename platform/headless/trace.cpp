@@ -382,7 +382,7 @@ std::string_view TraceWriter::frame(Runtime& rt, bool with_draws) {
     out.lit(", \"globals\": {");
     {
         JsonFields globals(out, false);
-        rt.g.fields(globals);
+        if (GameState* state = rt.game_state()) state->fields(globals);
     }
     out.lit("}, \"entities\": [");
     bool first = true;

@@ -237,7 +237,8 @@ std::string no_asset_dir_message(const AssetDirChoice& choice) {
 
 std::filesystem::path match_font(const std::string& pattern) { return FontMatcher().match(pattern); }
 
-std::vector<std::string> load_assets(const std::filesystem::path& dir, Assets& out) {
+std::vector<std::string> load_assets(const std::filesystem::path& dir, std::span<const std::string_view> game_fonts,
+                                     Assets& out) {
     std::vector<std::string> problems;
     out = Assets{};
     out.dir = dir;
@@ -260,7 +261,7 @@ std::vector<std::string> load_assets(const std::filesystem::path& dir, Assets& o
         std::vector<std::string> errors;
         auto listed = parse_font_manifest(text, &errors);
         for (const auto& e : errors) problems.push_back("fonts.manifest " + e);
-        for (std::string_view name : kFontNames)
+        for (std::string_view name : game_fonts)
             if (!listed.contains(name)) problems.push_back("font " + std::string(name) + " (not in fonts.manifest)");
         FontMatcher matcher;
         for (const auto& [name, info] : listed) {

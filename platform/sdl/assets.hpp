@@ -5,17 +5,14 @@
 
 #include <filesystem>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/sprites.hpp"
-#include "game/fonts.hpp"
 
 namespace tf::sdl {
-
-// The fonts the game selects by name come from the game: kFontNames
-// (game/fonts.hpp).
 
 struct ResolvedFont {
     std::filesystem::path file;  // the font file fontconfig chose
@@ -61,10 +58,13 @@ std::filesystem::path match_font(const std::string& pattern);
 
 // Loads the manifests of `dir` and checks every file they and the game need:
 // every sprite rasterises to a visible image of its manifest size, every sound
-// decodes at its start and its end, every font draws the ten digits. Returns
+// decodes at its start and its end, every font draws the ten digits, and every
+// font the game selects (`game_fonts`, named by the game) is in the font
+// manifest. Returns
 // the problems, one short item each ("sprites/spr_x.svg", "sprites/spr_y.svg
 // (draws nothing)", "font fnt_1 (DejaVu Sans:style=Bold)"); empty when all is well.
-std::vector<std::string> load_assets(const std::filesystem::path& dir, Assets& out);
+std::vector<std::string> load_assets(const std::filesystem::path& dir, std::span<const std::string_view> game_fonts,
+                                     Assets& out);
 
 // "" when the font file draws each of the ten digits at this pixel size,
 // else what is wrong ("draws no 0123456789"). Needs TTF_Init.

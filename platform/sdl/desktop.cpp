@@ -206,7 +206,7 @@ std::uint64_t clock_seed() {
 Desktop::Desktop(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Desktop::~Desktop() = default;
 
-std::unique_ptr<Desktop> Desktop::open() {
+std::unique_ptr<Desktop> Desktop::open(std::span<const std::string_view> game_fonts) {
     SDL_SetMainReady();
     auto impl = std::make_unique<Impl>();
 
@@ -216,7 +216,7 @@ std::unique_ptr<Desktop> Desktop::open() {
         fail(no_asset_dir_message(where), true);
         return nullptr;
     }
-    if (auto problems = load_assets(where.dir, impl->assets); !problems.empty()) {
+    if (auto problems = load_assets(where.dir, game_fonts, impl->assets); !problems.empty()) {
         fail(missing_assets_message(where.dir, problems), true);
         return nullptr;
     }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "game/globals.hpp"
 #include "support/boards.hpp"
 #include "challenge/play.hpp"
 
@@ -30,7 +31,7 @@ TYPED_TEST(SlideAndSpawn, SlidesGlideEightUpdatesThenTheSpawnerActs) {
         auto& ctl = test::open_empty<B>(g);
         test::put(ctl, 0, 2);
         test::put(ctl, near_start, 4);
-        g.rt().g.pnt = 1;
+        globals(g.rt()).pnt = 1;
         g.sim.step();
         auto slides = g.rt().template find<typename B::Slide>();
         ASSERT_EQ(slides.size(), 2u);
@@ -94,7 +95,7 @@ TYPED_TEST(SlideAndSpawn, EverySlideGlidesTowardItsEndCell) {
         test::Game g;
         auto& ctl = test::open_empty<B>(g);
         test::put(ctl, c.from, 2);
-        g.rt().g.pnt = c.direction;
+        globals(g.rt()).pnt = c.direction;
         g.sim.step();
         auto slides = g.rt().template find<typename B::Slide>();
         ASSERT_EQ(slides.size(), 1u);
@@ -149,7 +150,7 @@ TEST(Board4Spawner, PlacesUpToWordExtraTilesOfOneValue) {
             test::Game g(static_cast<std::uint64_t>(seed));
             auto& ctl = test::open_empty<test::Board4>(g);
             for (int i = c.free; i < 16; ++i) test::put(ctl, i, 8);
-            g.rt().g.word = c.word;
+            globals(g.rt()).word = c.word;
             auto* spawner = g.rt().first<control_square>();
             spawner->x1 = 1;
             g.sim.step();
@@ -168,7 +169,7 @@ TEST(Board4Spawner, PlacesUpToWordExtraTilesOfOneValue) {
 TEST(Board3Spawner, PlacesOneTileWhateverTheExtraTileOption) {
     test::Game g;
     auto& ctl = test::open_empty<test::Board3>(g);
-    g.rt().g.word = 4;
+    globals(g.rt()).word = 4;
     auto* spawner = g.rt().first<game3_control_square>();
     spawner->x1 = 1;
     g.sim.step();
@@ -182,7 +183,7 @@ TEST(Board4Spawner, ReportsEachSpawnToTheChallengeController) {
     test::open_empty<test::Board4>(g);
     auto* play = g.rt().first<control_play>();
     ASSERT_NE(play, nullptr);
-    EXPECT_EQ(g.rt().g.play, 3);
+    EXPECT_EQ(globals(g.rt()).play, 3);
     g.rt().first<control_square>()->x1 = 1;
     g.sim.step();
     EXPECT_EQ(play->x3, 1);
@@ -191,10 +192,10 @@ TEST(Board4Spawner, ReportsEachSpawnToTheChallengeController) {
 
 TEST(ChallengeController, RemovesItselfOnAnOrdinaryBoard) {
     test::Game g;
-    g.rt().g.play = 4;  // left from an earlier board
+    globals(g.rt()).play = 4;  // left from an earlier board
     g.open("rm_game_4");
     EXPECT_FALSE(g.rt().exists<control_play>());
-    EXPECT_EQ(g.rt().g.play, 0);
+    EXPECT_EQ(globals(g.rt()).play, 0);
     g.sim.run(2);
     EXPECT_FALSE(g.rt().exists<control_play>());
 }

@@ -8,6 +8,7 @@
 
 #include "board4/control.hpp"
 #include "challenge/play.hpp"
+#include "game/globals.hpp"
 #include "support/fixture.hpp"
 
 namespace tf::test {
@@ -203,7 +204,7 @@ TEST(ChallengeDrawing, BannerTakesTheBestLinesPlaceUntilTheFirstPoints) {
         Game g;
         open_quiet(g, level);
         for (double score : {0.0, 4.0}) {
-            g.rt().g.nmb = score;
+            globals(g.rt()).nmb = score;
             const FrameOutput& f = g.sim.step();
             int banners = 0;
             for (const char* image : images) banners += static_cast<int>(sprites_named(f, image).size());

@@ -11,6 +11,7 @@
 #include "board4/slide.hpp"
 #include "board/spawner.hpp"
 #include "challenge_support.hpp"
+#include "game/globals.hpp"
 #include "score/game_over.hpp"
 #include "score/undo.hpp"
 #include "support/fixture.hpp"
@@ -38,7 +39,7 @@ std::array<double, 16> marks(const control& c) {
 
 std::set<int> slot_set(const control_play& p) {
     std::set<int> s;
-    const bool portals = p.rt().g.play == 2;  // two slots only
+    const bool portals = globals(p.rt()).play == 2;  // two slots only
     for (double slot : {p.tp1, p.tp2, portals ? kNoCell : p.tp3})
         if (slot_cell(slot) >= 0) s.insert(slot_cell(slot));
     return s;
@@ -88,7 +89,7 @@ std::array<double, 12> pairs() {
 // acted (forward update order only; otherwise the board after the effect).
 Values16 swipe_right(Game& g, control& c) {
     Runtime& r = g.rt();
-    r.g.pnt = 1;
+    globals(r).pnt = 1;
     g.sim.step();
     control_play* p = r.first<control_play>();
     control_square* s = r.first<control_square>();
@@ -97,7 +98,7 @@ Values16 swipe_right(Game& g, control& c) {
         const double before = p ? p->x3 : 0;
         g.sim.step();
         if (p && p->x3 != before && p->tped == 1) reported = values(c);
-        if (!r.exists<image_square>() && s->x1 == 0 && (!p || p->tped == 0 || r.g.play == 1)) {
+        if (!r.exists<image_square>() && s->x1 == 0 && (!p || p->tped == 0 || globals(r).play == 1)) {
             g.sim.step();
             break;
         }
@@ -115,7 +116,7 @@ TEST(ChallengeController, CreationMarksEachLevel) {
             control& c = open_level(g, std::to_string(level));
             control_play* p = g.rt().first<control_play>();
             ASSERT_NE(p, nullptr);
-            EXPECT_EQ(g.rt().g.play, level);
+            EXPECT_EQ(globals(g.rt()).play, level);
             EXPECT_EQ(p->x3, 0);
             EXPECT_EQ(p->x1, 0);
             EXPECT_EQ(p->TP, 0);
@@ -163,12 +164,12 @@ TEST(ChallengeController, CountsMovesAndRenewsWithTheEffectOnTheNewMarkings) {
                 // Frozen tiles of this fixture would stop its moving tile.
                 const std::set<int> old_slots = slot_set(p);
                 const std::array<double, 16> old_marks = marks(c);
-                g.rt().g.nmb = 0;
+                globals(g.rt()).nmb = 0;
                 p.TP = 0;  // so that a portal exchange that moves nothing shows as none
                 p.timer = 0;
                 const Values16 reported = swipe_right(g, c);
                 const Values16 after = values(c);
-                EXPECT_EQ(g.rt().g.nmb, 0) << "an effect changed the score";
+                EXPECT_EQ(globals(g.rt()).nmb, 0) << "an effect changed the score";
                 const bool renewed = move == period;
                 EXPECT_EQ(p.x3, renewed ? 0 : move);
                 if (renewed) {
@@ -261,7 +262,7 @@ TEST(ChallengeController, CountsMovesAndRenewsWithTheEffectOnTheNewMarkings) {
             const double x3 = p.x3, tped = p.tped, tp1 = p.tp1, tp2 = p.tp2, tp3 = p.tp3;
             p.TP = 0;
             p.timer = 0;
-            g.rt().g.pnt = 1;
+            globals(g.rt()).pnt = 1;
             g.sim.run(20);
             EXPECT_FALSE(g.rt().exists<image_square>());
             EXPECT_EQ(values(c), still);
@@ -294,7 +295,7 @@ TEST(ChallengeController, HandshakeWithTheSpawnerInBothUpdateOrders) {
             mark_cells(p, c.cells, level);
             for (int move = 1; move <= 4; ++move) {
                 fixed_board(c, pairs());
-                g.rt().g.pnt = 1;
+                globals(g.rt()).pnt = 1;
                 int effects = 0;
                 for (int f = 0; f < 20; ++f) {
                     p.TP = 0;
@@ -329,7 +330,7 @@ TEST(Ice, FrozenTilesAreWallsForMovesOnly) {
     for (int i = 0; i < 16; ++i) put(c, i, full[i]);
     c.cells[15]->black = 2;  // 4 next to 4: its only equal pair
     for (int d = 1; d <= 4; ++d) {
-        g.rt().g.pnt = d;
+        globals(g.rt()).pnt = d;
         g.sim.run(12);
         EXPECT_FALSE(g.rt().exists<image_square>());
     }
@@ -342,7 +343,7 @@ TEST(Ice, FrozenTilesAreWallsForMovesOnly) {
     for (int i = 12; i < 15; ++i) c.cells[i]->x2 = 0;
     put(c, 12, 4);
     p.x2 = 100;  // this move counts; keep the freeze
-    g.rt().g.pnt = 1;
+    globals(g.rt()).pnt = 1;
     g.sim.run(12);
     EXPECT_EQ(c.cells[14]->x2, 1);
     EXPECT_EQ(c.cells[14]->nmb, 4);
@@ -363,7 +364,7 @@ TEST(ChallengeController, UndoIsOffOnEveryLevelAndAValueNamingNoLevelIsAnOrdinar
         Game g;
         control& c = open_level(g, cs.play);
         const bool challenge = cs.level != 0;
-        EXPECT_EQ(g.rt().g.play, cs.level);
+        EXPECT_EQ(globals(g.rt()).play, cs.level);
         EXPECT_EQ(g.rt().exists<control_play>(), challenge);
         for (int i = 0; i < 16; ++i) {
             c.cells[i]->x2 = 0;
@@ -396,7 +397,7 @@ TEST(ChallengeController, UndoIsOffOnEveryLevelAndAValueNamingNoLevelIsAnOrdinar
         EXPECT_EQ(played(f, "snd_skr1"), !challenge);
         // The best-score line shows from the start on an ordinary board.
         bool high = false;
-        g.rt().g.nmb = 0;
+        globals(g.rt()).nmb = 0;
         for (const auto& cmd : g.sim.step().draws)
             if (const auto* t = std::get_if<DrawText>(&cmd)) high = high || t->text == "High:";
         EXPECT_EQ(high, !challenge);

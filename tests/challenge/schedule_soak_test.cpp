@@ -10,6 +10,7 @@
 #include "board4/control.hpp"
 #include "board4/slide.hpp"
 #include "challenge/play.hpp"
+#include "game/globals.hpp"
 #include "menu/menu.hpp"
 #include "support/fixture.hpp"
 
@@ -24,7 +25,7 @@ struct Seen {
 
 // The invariants of a running challenge board.
 void check_board(Runtime& rt, const control_play& p, const control& board, bool renewed) {
-    const double level = rt.g.play;
+    const double level = globals(rt).play;
     ASSERT_TRUE(level >= 1 && level <= 5) << level;
     ASSERT_TRUE(p.x1 == 0 || p.x1 == 1);
     ASSERT_TRUE(p.tped == 0 || p.tped == 1);
@@ -92,9 +93,9 @@ void play_randomly(Game& g, std::uint64_t seed, int frames, Seen& seen) {
         }
         if (p->serial() != last_play) {  // a new board
             last_play = p->serial();
-            last_score = rt.g.nmb;
+            last_score = globals(rt).nmb;
             last_x3 = p->x3;
-            seen.levels.insert(rt.g.play);
+            seen.levels.insert(globals(rt).play);
         }
         const bool renewed = p->x3 < last_x3;
         seen.renewals += renewed;
@@ -102,8 +103,8 @@ void play_randomly(Game& g, std::uint64_t seed, int frames, Seen& seen) {
         check_board(rt, *p, *board, renewed);
         if (::testing::Test::HasFatalFailure()) return;
         // The score moves only with a move's merges, which always slide.
-        if (rt.g.nmb != last_score) { ASSERT_TRUE(rt.exists<image_square>()) << "an effect changed the score"; }
-        last_score = rt.g.nmb;
+        if (globals(rt).nmb != last_score) { ASSERT_TRUE(rt.exists<image_square>()) << "an effect changed the score"; }
+        last_score = globals(rt).nmb;
         last_x3 = p->x3;
     }
 }
@@ -146,7 +147,7 @@ TEST(ChallengeSoak, ThePickerStartsTheLevelItShows) {
         tap(g, chosen);
         g.sim.run(50);
         ASSERT_EQ(g.rt().screen(), "rm_game_4");
-        EXPECT_EQ(g.rt().g.play, want);
+        EXPECT_EQ(globals(g.rt()).play, want);
         levels.insert(want);
         Seen seen;
         play_randomly(g, seed, 3000, seen);

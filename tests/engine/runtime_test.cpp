@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,14 @@ public:
 class other : public Entity {
 public:
     TF_KIND("other")
+};
+
+// A game's state as a game defines it.
+struct counters : GameState {
+    double score = 0;
+};
+struct other_counters : GameState {
+    double score = 0;
 };
 
 Services services() {
@@ -105,7 +114,7 @@ TEST_F(RuntimeTest, AnEntityRemovingItselfStopsBeingFound) {
 TEST_F(RuntimeTest, OpeningAScreenTakesEffectAfterTheCurrentUpdate) {
     rt.open_screen("one");
     rt.create<probe>(0, 0, Layer::Draw2, "b");
-    rt.g.nmb = 77;
+    rt.state<counters>().score = 77;
     rt.first<probe>()->act = [](probe& self) {
         self.rt().open_screen("two");
         note("after open");  // the rest of this update still runs
@@ -117,7 +126,20 @@ TEST_F(RuntimeTest, OpeningAScreenTakesEffectAfterTheCurrentUpdate) {
     EXPECT_EQ(rt.screen(), "two");
     ASSERT_EQ(rt.find<probe>().size(), 1u);
     EXPECT_EQ(rt.first<probe>()->tag, "z");
-    EXPECT_EQ(rt.g.nmb, 77);  // globals survive
+    EXPECT_EQ(rt.state<counters>().score, 77);  // the game's state survives
+}
+
+// The game's state is one object, made at the first ask; a state of another
+// type is refused instead of being read as the first one.
+TEST_F(RuntimeTest, TheGameStateIsOneObjectOfOneType) {
+    EXPECT_EQ(rt.game_state(), nullptr);
+    counters& c = rt.state<counters>();
+    EXPECT_EQ(rt.game_state(), &c);
+    c.score = 5;
+    const Runtime& seen = rt;
+    EXPECT_EQ(&seen.state<counters>(), &c);
+    EXPECT_THROW(rt.state<other_counters>(), std::logic_error);
+    EXPECT_EQ(rt.state<counters>().score, 5);
 }
 
 TEST_F(RuntimeTest, ReopeningTheSameScreenStartsItAfresh) {

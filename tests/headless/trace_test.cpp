@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "game/globals.hpp"
 #include "platform/headless/trace.hpp"
 
 namespace tf {
@@ -109,8 +110,8 @@ TEST(TraceWriter, WritesEveryPartOfAFrameOnOneLine) {
         r.create<plain>(0, 0, Layer::Draw1);
     });
     rt.open_screen("rm_probe");
-    rt.g.nmb = 8;
-    rt.g.pnt = 12;
+    globals(rt).nmb = 8;
+    globals(rt).pnt = 12;
     rt.play("snd_skr");
     rt.loop("snd_bg");
     rt.stop("snd_bg1");

@@ -2,6 +2,7 @@
 
 #include "board4/cell.hpp"
 #include "board4/control.hpp"
+#include "game/globals.hpp"
 #include "support/menu.hpp"
 #include "ui/fade.hpp"
 #include "menu/start.hpp"
@@ -41,13 +42,13 @@ TEST(CustomPanel, ArrowsFadeInOnceTheValueButtonsRestAndIgnoreTapsUntilOpaque) {
         EXPECT_NEAR(plus->alpha, 0.9, 1e-9);
         EXPECT_EQ(test::count_sound(early, kClick), 0);
         EXPECT_EQ(plus->x4, 0);
-        EXPECT_EQ(g.rt().g.type1, 0);
+        EXPECT_EQ(globals(g.rt()).type1, 0);
 
         const FrameOutput& shown = tap(g, plus);  // the tenth step: fully shown
         EXPECT_EQ(plus->alpha, 1);
         EXPECT_EQ(test::count_sound(shown, kClick), 1);
         EXPECT_EQ(plus->x4, 1);
-        EXPECT_EQ(g.rt().g.type1, 1);
+        EXPECT_EQ(globals(g.rt()).type1, 1);
         for (game_button1* a : g.rt().find<game_button1>()) EXPECT_EQ(a->alpha, 1);
         g.sim.step();
         EXPECT_EQ(plus->alpha, 1);
@@ -72,15 +73,15 @@ TEST(CustomPanel, ArrowsStepTheirRowsValueWithinZeroToFour) {
         test::open_menu(g);
         test::open_panel(g, 1);
         g.sim.run(10);
-        g.rt().g.type1 = c.type1;
-        g.rt().g.type2 = c.type2;
+        globals(g.rt()).type1 = c.type1;
+        globals(g.rt()).type2 = c.type2;
         game_button1* a = arrow(g, c.row, c.right);
         const FrameOutput& f = tap(g, a);
         EXPECT_EQ(test::count_sound(f, kClick), 1);
         EXPECT_EQ(a->x4, 1);
-        EXPECT_EQ(g.rt().g.type1, c.want1);
-        EXPECT_EQ(g.rt().g.type2, c.want2);
-        EXPECT_EQ(g.rt().g.type, 1);
+        EXPECT_EQ(globals(g.rt()).type1, c.want1);
+        EXPECT_EQ(globals(g.rt()).type2, c.want2);
+        EXPECT_EQ(globals(g.rt()).type, 1);
     }
 }
 
@@ -159,15 +160,15 @@ TEST(CustomPanel, ACustomBoardOpensWithTheChosenBlockedCellsAndExtraTiles) {
         tap(g, arrow(g, 2, 1));
         g.sim.run(15);
     }
-    ASSERT_EQ(g.rt().g.type1, 2);
-    ASSERT_EQ(g.rt().g.type2, 3);
+    ASSERT_EQ(globals(g.rt()).type1, 2);
+    ASSERT_EQ(globals(g.rt()).type2, 3);
     tap(g, g.rt().first<game_button2>());
     g.sim.run(15);
     ASSERT_EQ(g.rt().screen(), "rm_game_4");
     const control* board = g.rt().first<control>();
     ASSERT_NE(board, nullptr);
     EXPECT_EQ(board->black, 2);
-    EXPECT_EQ(g.rt().g.word, 3);
+    EXPECT_EQ(globals(g.rt()).word, 3);
     int blocked = 0;
     for (const square* c : g.rt().find<square>()) blocked += c->black == 1;
     EXPECT_EQ(blocked, 2);

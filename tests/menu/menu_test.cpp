@@ -6,6 +6,7 @@
 
 #include "board4/control.hpp"
 #include "app/screens.hpp"
+#include "game/globals.hpp"
 #include "store/settings.hpp"
 #include "ui/fade.hpp"
 #include "menu/start.hpp"
@@ -185,22 +186,22 @@ TEST(MenuBackButton, StaysPressedFadesOnEveryUpdateAfterItsCooldownAndReopensThe
         test::open_panel(g, 1);
         game_button3* back = g.rt().first<game_button3>();
         ASSERT_EQ(back->x, 120);
-        g.rt().g.type1 = 3;
-        g.rt().g.type2 = 4;
-        g.rt().g.sound = 0;  // to see the back button's write
+        globals(g.rt()).type1 = 3;
+        globals(g.rt()).type2 = 4;
+        globals(g.rt()).sound = 0;  // to see the back button's write
         tap(g, back);
         for (int after = 1; after <= 14; ++after) {
             g.sim.step();
             ASSERT_FALSE(g.rt().exists<game4_room>()) << after;
         }
-        EXPECT_EQ(g.rt().g.sound, 0);
+        EXPECT_EQ(globals(g.rt()).sound, 0);
         for (int after = 15; after <= 61; ++after) {
             g.sim.step();
             SCOPED_TRACE("update " + std::to_string(after) + " after the tap");
             ASSERT_TRUE(back->alive());
             ASSERT_EQ(back->x4, 1);
             ASSERT_EQ(g.rt().find<game4_room>().size(), static_cast<std::size_t>(after - 14));
-            ASSERT_EQ(g.rt().g.sound, 1);
+            ASSERT_EQ(globals(g.rt()).sound, 1);
         }
         const game4_room* cover = g.rt().first<game4_room>();
         EXPECT_EQ(cover->x, 320);
@@ -211,9 +212,9 @@ TEST(MenuBackButton, StaysPressedFadesOnEveryUpdateAfterItsCooldownAndReopensThe
         EXPECT_FALSE(g.rt().exists<game4_room>());
         EXPECT_EQ(codes(g), (std::vector<double>{0, 1, 2}));
         EXPECT_EQ(button(g, 0)->x, 800);
-        EXPECT_EQ(g.rt().g.type, 1);
-        EXPECT_EQ(g.rt().g.type1, 0);
-        EXPECT_EQ(g.rt().g.type2, 0);
+        EXPECT_EQ(globals(g.rt()).type, 1);
+        EXPECT_EQ(globals(g.rt()).type1, 0);
+        EXPECT_EQ(globals(g.rt()).type2, 0);
     }
 }
 
@@ -358,7 +359,7 @@ TEST(MenuDrawing, ButtonsDrawShadowFaceAndCaption) {
     Game g;
     test::open_menu(g);
     test::open_panel(g, 1);
-    g.rt().g.type1 = 3;
+    globals(g.rt()).type1 = 3;
     tap(g, button(g, 22));
     const FrameOutput& f = g.sim.step();
     auto has = [&](const DrawCommand& want) {

@@ -4,6 +4,7 @@
 #include "board4/slide.hpp"
 #include "challenge/play.hpp"
 #include "engine/rng.hpp"
+#include "game/globals.hpp"
 #include "support/menu.hpp"
 #include "music/music.hpp"
 #include "ui/fade.hpp"
@@ -37,7 +38,7 @@ TEST(MusicButton, CreationReadsTheStoredTrackAndStartsItOnlyWhileSilent) {
         SCOPED_TRACE(std::string(c.file ? c.file : "(no file)") + " sound " + std::to_string(int(c.sound)));
         Game g;
         if (c.file) g.dir.write("music.ini", c.file);
-        g.rt().g.sound = c.sound;
+        globals(g.rt()).sound = c.sound;
         g.rt().open_screen("rm_game");
         const button_music* m = g.rt().first<button_music>();
         ASSERT_NE(m, nullptr);
@@ -45,7 +46,7 @@ TEST(MusicButton, CreationReadsTheStoredTrackAndStartsItOnlyWhileSilent) {
         EXPECT_EQ(m->y, 1050);
         EXPECT_EQ(m->sound, c.stored);
         EXPECT_EQ(m->sound1, 0);
-        EXPECT_EQ(g.rt().g.sound, 1);
+        EXPECT_EQ(globals(g.rt()).sound, 1);
         const FrameOutput& f = g.sim.step();
         if (c.plays) EXPECT_EQ(f.sounds, std::vector<SoundCommand>{loop_of(c.plays)});
         else EXPECT_TRUE(f.sounds.empty());
@@ -153,7 +154,7 @@ TEST(MusicButton, ABoardAndBackNeitherRestartsNorChangesTheTrack) {
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->sound, chosen);
     EXPECT_EQ(m->sound1, 0);
-    EXPECT_EQ(g.rt().g.sound, 1);
+    EXPECT_EQ(globals(g.rt()).sound, 1);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "board4/control.hpp"
 #include "challenge/play.hpp"
+#include "game/globals.hpp"
 #include "ui/fade.hpp"
 #include "menu/start.hpp"
 #include "support/menu.hpp"
@@ -80,9 +81,9 @@ TEST(ChallengePicker, EachCodeStartsItsLevel) {
                   "[type]\ntype=2\ntype1=0\ntype2=0\nplay=" + std::to_string(static_cast<int>(level)) + "\n");
         for (int u = 0; u < 50 && g.rt().screen() != "rm_game_4"; ++u) g.sim.step();
         ASSERT_EQ(g.rt().screen(), "rm_game_4");
-        EXPECT_EQ(g.rt().g.play, level);
+        EXPECT_EQ(globals(g.rt()).play, level);
         ASSERT_TRUE(g.rt().exists<control_play>());
-        EXPECT_EQ(g.rt().g.word, 0);
+        EXPECT_EQ(globals(g.rt()).word, 0);
         for (const square* c : g.rt().first<control>()->cells) EXPECT_NE(c->black, 1);
     }
 }
@@ -103,13 +104,13 @@ TEST(ChallengePicker, OneTapPerButtonAndTheTrackMarkedFromThe15thUpdate) {
     Game g;
     open_challenges(g);
     game_button4* b = picker(g, 1);
-    g.rt().g.sound = 0;
+    globals(g.rt()).sound = 0;
     tap(g, b);  // the tap's update counts 1
     EXPECT_EQ(b->timer, 1);
     for (int after = 1; after <= 20; ++after) {
         g.sim.step();
-        EXPECT_EQ(g.rt().g.sound, after >= 15 ? 1 : 0) << after;
-        if (after == 15) g.rt().g.sound = 0;  // set again on every later update
+        EXPECT_EQ(globals(g.rt()).sound, after >= 15 ? 1 : 0) << after;
+        if (after == 15) globals(g.rt()).sound = 0;  // set again on every later update
     }
     g.dir.write("type.ini", "[type]\nplay=4\n");
     const FrameOutput f = tap(g, b);
@@ -130,7 +131,7 @@ TEST(ChallengePicker, ASecondButtonDuringTheFadeWinsAndAFadeToTheMenuBlocks) {
         EXPECT_EQ(g.rt().find<game_room4>().size(), 2u);
         for (int u = 0; u < 50 && g.rt().screen() != "rm_game_4"; ++u) g.sim.step();
         ASSERT_EQ(g.rt().screen(), "rm_game_4");
-        EXPECT_EQ(g.rt().g.play, 5);
+        EXPECT_EQ(globals(g.rt()).play, 5);
     }
     {
         Game g;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/screens.hpp"
+#include "game/globals.hpp"
 #include "ui/fade.hpp"
 #include "menu/start.hpp"
 #include "support/fixture.hpp"
@@ -35,9 +36,9 @@ TEST(StartScreen, Opens61UpdatesLaterTheScreenThatTypeNames) {
         SCOPED_TRACE(c.type_ini ? c.type_ini : "(no file)");
         test::Game g;
         if (c.type_ini) g.dir.write("type.ini", c.type_ini);
-        g.rt().g.sound = 1;  // left over from nothing: start-up must clear it
+        globals(g.rt()).sound = 1;  // left over from nothing: start-up must clear it
         start_game(g.rt());
-        EXPECT_EQ(g.rt().g.sound, 0);
+        EXPECT_EQ(globals(g.rt()).sound, 0);
         g.sim.run(60);
         EXPECT_EQ(g.rt().screen(), kStartScreen);
         ASSERT_NE(g.rt().first<start>(), nullptr);
@@ -133,12 +134,12 @@ TEST(Fades, GlobalsSurviveTheScreenChange) {
     test::Game g;
     g.open("rm_game");
     g.rt().create<game_room4>(320, 600, Layer::Square);
-    g.rt().g.sound = 1;
-    g.rt().g.type1 = 3;
+    globals(g.rt()).sound = 1;
+    globals(g.rt()).type1 = 3;
     g.sim.run(47);
     EXPECT_EQ(g.rt().screen(), "rm_game_4");
-    EXPECT_EQ(g.rt().g.sound, 1);
-    EXPECT_EQ(g.rt().g.type1, 3);
+    EXPECT_EQ(globals(g.rt()).sound, 1);
+    EXPECT_EQ(globals(g.rt()).type1, 3);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 
 #include "app/screens.hpp"
 #include "board4/cell.hpp"
+#include "game/globals.hpp"
 #include "platform/headless/headless.hpp"
 #include "menu/menu.hpp"
 #include "support/fixture.hpp"
@@ -79,8 +80,8 @@ struct Result {
 std::string board_seen(Runtime& rt) {
     int blocked = 0;
     for (square* c : rt.find<square>()) blocked += c->black == 1;
-    return rt.screen() + " blocked " + std::to_string(blocked) + " extra " + std::to_string(int(rt.g.word)) +
-           " level " + std::to_string(int(rt.g.play));
+    return rt.screen() + " blocked " + std::to_string(blocked) + " extra " + std::to_string(int(globals(rt).word)) +
+           " level " + std::to_string(int(globals(rt).play));
 }
 
 Result soak(const Case& c, std::uint64_t seed, std::uint64_t frames) {
@@ -95,7 +96,7 @@ Result soak(const Case& c, std::uint64_t seed, std::uint64_t frames) {
     Headless sim(o);
     Runtime& rt = sim.runtime();
     register_screens(rt);
-    if (c.screen != kStartScreen) rt.g.sound = 0;  // as the start screen leaves it
+    if (c.screen != kStartScreen) globals(rt).sound = 0;  // as the start screen leaves it
     rt.open_screen(c.screen);
 
     std::mt19937_64 input(seed * 7919 + 1);
@@ -106,7 +107,7 @@ Result soak(const Case& c, std::uint64_t seed, std::uint64_t frames) {
     double release_x = 0, release_y = 0;
     std::uint64_t release_at = 0;
     std::string last_screen;  // so that a run opened on a board sees it as its first
-    double last_pnt = rt.g.pnt;
+    double last_pnt = globals(rt).pnt;
     std::vector<Entity*> shown;
 
     for (std::uint64_t f = 1; f <= frames; ++f) {
@@ -171,12 +172,12 @@ Result soak(const Case& c, std::uint64_t seed, std::uint64_t frames) {
         if (screen != last_screen) {
             const bool board = screen == "rm_game_4" || screen == "rm_game_3";
             if (board && r.first_board.empty()) r.first_board = board_seen(rt);
-            if (screen == "rm_game_4" && last_screen == "rm_game" && rt.g.play >= 1) r.picked_challenge = true;
+            if (screen == "rm_game_4" && last_screen == "rm_game" && globals(rt).play >= 1) r.picked_challenge = true;
             last_screen = screen;
         }
         if (rt.exists<game_button4>()) ++r.picker_frames;
-        if (rt.g.pnt == 12 && last_pnt != 12) ++r.moves;
-        last_pnt = rt.g.pnt;
+        if (globals(rt).pnt == 12 && last_pnt != 12) ++r.moves;
+        last_pnt = globals(rt).pnt;
     }
     r.writes = check.writes();
     return r;

@@ -15,6 +15,7 @@
 #include "board4/slide.hpp"
 #include "board/spawner.hpp"
 #include "challenge/play.hpp"
+#include "game/globals.hpp"
 #include "score/game_over.hpp"
 #include "score/home.hpp"
 #include "score/panel.hpp"
@@ -110,7 +111,7 @@ void set_board(Game& g, const std::vector<double>& values, double score = 0) {
         c.cells[i]->x2 = values[i] != 0 ? 1 : 0;
         c.cells[i]->nmb = values[i] != 0 ? values[i] : 2;
     }
-    g.rt().g.nmb = score;
+    globals(g.rt()).nmb = score;
 }
 
 // Every cell's (x2, nmb), stale values of empty cells included.

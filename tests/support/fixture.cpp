@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "app/screens.hpp"
+#include "game/globals.hpp"
 
 namespace tf::test {
 
@@ -47,7 +48,7 @@ Headless::Options options_for(const TempDir& dir, std::uint64_t seed) {
 Game::Game(std::uint64_t seed) : sim(options_for(dir, seed)) { register_screens(sim.runtime()); }
 
 void Game::open(const std::string& screen) {
-    rt().g.sound = 0;
+    globals(rt()).sound = 0;
     rt().open_screen(screen);
 }
 

@@ -11,6 +11,7 @@
 #include "board4/cell.hpp"
 #include "board4/slide.hpp"
 #include "challenge/play.hpp"
+#include "game/globals.hpp"
 #include "store/settings.hpp"
 
 namespace tf::test {
@@ -79,10 +80,10 @@ std::string broken_invariant(Runtime& rt) {
     const bool board4 = screen == "rm_game_4", board3 = screen == "rm_game_3";
     if (!board4 && !board3 && screen != "rm_game" && screen != kStartScreen) return "screen " + screen;
 
-    FiniteFields globals(nullptr);
-    rt.g.fields(globals);
-    if (!globals.found.empty()) return globals.found;
-    const Globals& g = rt.g;
+    const Globals& g = globals(rt);
+    FiniteFields finite(nullptr);
+    globals(rt).fields(finite);
+    if (!finite.found.empty()) return finite.found;
     const double p = g.pnt;
     if (!(p == 0 || p == 10 || p == 12 || whole_in(p, 1, 4))) return "global pnt = " + std::to_string(p);
     if (!whole(g.nmb) || g.nmb < 0) return "global nmb = " + std::to_string(g.nmb);

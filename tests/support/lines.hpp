@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "game/globals.hpp"
 #include "support/boards.hpp"
 
 namespace tf::test {
@@ -52,11 +53,11 @@ void check_example(const LineExample<N>& ex, int direction, const std::array<std
             }
         }
     }
-    g.rt().g.pnt = direction;
+    globals(g.rt()).pnt = direction;
     g.sim.step();
 
-    EXPECT_EQ(g.rt().g.pnt, 12);
-    EXPECT_EQ(g.rt().g.nmb, ex.score * N);
+    EXPECT_EQ(globals(g.rt()).pnt, 12);
+    EXPECT_EQ(globals(g.rt()).nmb, ex.score * N);
     auto slides = g.rt().template find<typename B::Slide>();
     ASSERT_EQ(slides.size(), ex.slides.size() * N);
     for (std::size_t k = 0; k < N; ++k) {

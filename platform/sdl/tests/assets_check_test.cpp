@@ -18,6 +18,8 @@
 #include <SDL_ttf.h>
 #include <unistd.h>
 
+#include "game/fonts.hpp"
+
 namespace tf::sdl {
 namespace {
 
@@ -111,7 +113,7 @@ struct AssetCopy {
 
 TEST(AssetCheck, TheGamesOwnAssetsPass) {
     Assets a;
-    EXPECT_EQ(load_assets(kAssets, a), std::vector<std::string>{});
+    EXPECT_EQ(load_assets(kAssets, kFontNames, a), std::vector<std::string>{});
     EXPECT_FALSE(a.sprites.all().empty());
     EXPECT_EQ(a.fonts.size(), std::size(kFontNames));
     std::ifstream sounds(kAssets / "sounds.manifest");
@@ -161,7 +163,7 @@ TEST(AssetCheck, EveryDamagedFileIsNamedWithWhatIsWrong) {
     fs::remove(c.dir / "sounds" / "snd_bg6.ogg");
 
     Assets a;
-    const std::vector<std::string> problems = load_assets(c.dir, a);
+    const std::vector<std::string> problems = load_assets(c.dir, kFontNames, a);
     std::string all;
     for (const auto& p : problems) all += p + "\n";
     for (const Damage& d : damages)
