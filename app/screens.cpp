@@ -5,6 +5,7 @@
 #include "board/spawner.hpp"
 #include "challenge/levels.hpp"
 #include "challenge/play.hpp"
+#include "game/fonts.hpp"
 #include "game/globals.hpp"
 #include "game/layers.hpp"
 #include "score/home.hpp"
@@ -68,6 +69,7 @@ constexpr ScreenRow kScreens[] = {
 
 void register_screens(Runtime& rt) {
     globals(rt);  // the game's state is there from the first frame on
+    rt.set_font(kStartFont);
     for (const ScreenRow& s : kScreens) rt.add_screen(s.name, s.start);
 }
 

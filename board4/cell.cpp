@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "game/colours.hpp"
+
 namespace tf {
 
 void square::on_draw() {

@@ -4,6 +4,7 @@
 
 #include "board4/control.hpp"
 #include "board4/slide.hpp"
+#include "game/colours.hpp"
 #include "game/globals.hpp"
 #include "store/game_files.hpp"
 

@@ -16,10 +16,7 @@ struct Colour {
     bool operator==(const Colour&) const = default;
 };
 
-inline constexpr Colour kWhite{255, 255, 255};
-inline constexpr Colour kTeal{0, 128, 128};
-inline constexpr Colour kMidGrey{128, 128, 128};
-inline constexpr Colour kBlack{0, 0, 0};
+inline constexpr Colour kWhite{255, 255, 255};  // no tint: the image as it is
 
 // An image frame centred on (x, y) through the sprite's origin.
 struct DrawSprite {

@@ -229,7 +229,7 @@ public:
     const Input& input() const { return input_; }
     const Pointer& pointer() const { return input_.pointer; }
     const std::filesystem::path& settings_dir() const { return services_.settings_dir; }
-    SettingsStore* settings_store() const { return services_.settings.get(); }
+    Storage* storage() const { return services_.settings.get(); }
     const SpriteBook& sprites() const { return services_.sprites; }
 
     // Whether (px, py) lies on the entity's sprite box (its own image's frame
@@ -291,7 +291,7 @@ private:
     FrameOutput out_;
     std::vector<SoundCommand> pending_sounds_;
     std::vector<Entity*> draw_order_;
-    std::string font_ = "fnt";
+    std::string font_;  // none until the game selects one
     std::unordered_set<std::string, NameHash, std::equal_to<>> names_;
 };
 

@@ -8,5 +8,7 @@
 namespace tf {
 
 inline constexpr std::string_view kFontNames[] = {"fnt", "fnt_1", "fnt_2", "fnt_3", "fnt_4", "fnt_5"};
+// The font text is drawn in until an entity selects another.
+inline constexpr std::string_view kStartFont = kFontNames[0];
 
 }  // namespace tf

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "game/colours.hpp"
 #include "game/globals.hpp"
 #include "game/layers.hpp"
 #include "ui/button.hpp"
@@ -70,7 +71,7 @@ void game_draw::on_draw() {
     // A game that cannot save says so where the player looks, not only on
     // stderr; the current font is left as the other entities set it.
     // The kind alone: the store's message is not copied on every frame.
-    const SettingsStore* store = rt().settings_store();
+    const SettingsStore* store = settings_store(rt());
     if (const auto problem = store ? store->shown_problem() : std::nullopt) {
         const std::string font = rt().font();
         rt().set_font("fnt_3");

@@ -1,5 +1,6 @@
 #include "score/home.hpp"
 
+#include "game/colours.hpp"
 #include "game/globals.hpp"
 #include "game/layers.hpp"
 #include "score/rules.hpp"

@@ -4,6 +4,7 @@
 #include "board4/control.hpp"
 #include "board4/cell.hpp"
 #include "challenge/play.hpp"
+#include "game/colours.hpp"
 #include "game/globals.hpp"
 #include "game/layers.hpp"
 #include "score/game_over.hpp"

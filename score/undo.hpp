@@ -32,6 +32,7 @@
 #include "board4/control.hpp"
 #include "challenge/play.hpp"
 #include "engine/runtime.hpp"
+#include "game/colours.hpp"
 #include "game/globals.hpp"
 #include "score/game_over.hpp"
 #include "score/panel.hpp"

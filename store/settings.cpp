@@ -331,13 +331,15 @@ void SettingsStore::problem(SettingsProblem kind, const std::string& message) {
     else std::fprintf(stderr, "twofold: %s\n", message.c_str());
 }
 
+SettingsStore* settings_store(const Runtime& rt) { return dynamic_cast<SettingsStore*>(rt.storage()); }
+
 IniFile open_settings(const Runtime& rt, std::string_view file_name) {
-    if (SettingsStore* store = rt.settings_store()) return store->open(file_name);
+    if (SettingsStore* store = settings_store(rt)) return store->open(file_name);
     return IniFile(rt.settings_dir() / std::string(file_name));
 }
 
 std::string settings_note(const Runtime& rt) {
-    const SettingsStore* store = rt.settings_store();
+    const Storage* store = rt.storage();
     return store ? store->note() : std::string();
 }
 

@@ -48,6 +48,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/backend.hpp"
 #include "store/ini.hpp"
 
 namespace tf {
@@ -129,7 +130,7 @@ private:
 // A synchronous store reads a file again at every access, so a file changed
 // by another program between two accesses is seen; a background store reads
 // each file once and keeps it in memory.
-class SettingsStore {
+class SettingsStore final : public Storage {
 public:
     using Mode = SettingsMode;
     using Options = SettingsOptions;
@@ -139,13 +140,13 @@ public:
     // (every read in the run still sees the run's writes) and says so once,
     // giving reason ("no data folder: HOME is not set").
     static std::shared_ptr<SettingsStore> without_folder(std::string reason, Options options = {});
-    ~SettingsStore();  // waits until every closed access is on the disk
+    ~SettingsStore() override;  // waits until every closed access is on the disk
     SettingsStore(const SettingsStore&) = delete;
     SettingsStore& operator=(const SettingsStore&) = delete;
 
     IniFile open(std::string_view file_name);
     // Waits until every closed access has been written (or has failed).
-    void flush();
+    void flush() override;
     // As the destructor does, for a process that ends without it (exit()
     // called from a library): gives the changes of failed writes one last
     // try and waits until everything is on the disk. The store stays usable.
@@ -153,8 +154,8 @@ public:
 
     // False once some progress could not be saved; note() says why in one
     // short line the game can show ("" while all is well).
-    bool saving() const;
-    std::string note() const;
+    bool saving() const override;
+    std::string note() const override;
     // What the game shows the player: Lost while progress cannot be saved,
     // else Unlocked after warn_unlocked(), else nothing.
     std::optional<SettingsProblem> shown_problem() const;
@@ -200,6 +201,8 @@ private:
     std::thread writer_;
 };
 
+// The runtime's store, when it has one of this kind.
+SettingsStore* settings_store(const Runtime& rt);
 // Opens one of the game's settings files through the runtime's store (or, for
 // a runtime made without one, as an access on its own in its settings folder).
 IniFile open_settings(const Runtime& rt, std::string_view file_name);

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "game/colours.hpp"
 #include "support/boards.hpp"
 
 namespace tf {

@@ -8,6 +8,7 @@
 
 #include "board4/control.hpp"
 #include "challenge/play.hpp"
+#include "game/colours.hpp"
 #include "game/globals.hpp"
 #include "support/fixture.hpp"
 

@@ -260,8 +260,8 @@ TEST_F(RuntimeTest, NamedDrawFieldsLandWhereThePositionalOnesDo) {
         r.draw({.sprite = "box", .x = 3, .y = 4});
         r.draw_sprite("box", 0, 3, 4);
         r.draw({.sprite = "box", .frame = 1.7, .x = -3, .y = 9, .xscale = -1, .yscale = 0.5, .rot = 90,
-                .colour = kTeal, .alpha = 0.25});
-        r.draw_sprite("box", 1.7, -3, 9, -1, 0.5, 90, kTeal, 0.25);
+                .colour = Colour{0, 128, 128}, .alpha = 0.25});
+        r.draw_sprite("box", 1.7, -3, 9, -1, 0.5, 90, Colour{0, 128, 128}, 0.25);
         r.draw({.sprite = "box", .x = 1, .y = 2, .yscale = 2, .alpha = 0.5});
         r.draw_sprite("box", 0, 1, 2, 1, 2, 0, kWhite, 0.5);
     };

@@ -83,9 +83,9 @@ public:
         v.field("b", b);
     }
     void on_draw() override {
-        rt().draw_sprite("spr_t", 2.7, x, y, -1, 0.5, 90, kTeal, 0.25);
+        rt().draw_sprite("spr_t", 2.7, x, y, -1, 0.5, 90, Colour{0, 128, 128}, 0.25);
         rt().set_font("fnt_1");
-        rt().draw_text(1, 2, "x\"y", kBlack, 1);
+        rt().draw_text(1, 2, "x\"y", Colour{0, 0, 0}, 1);
     }
 
 private:

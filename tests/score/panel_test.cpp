@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "game/colours.hpp"
 #include "game/globals.hpp"
 #include "score/rules.hpp"
 #include "support/boards.hpp"

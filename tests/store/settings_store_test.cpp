@@ -577,5 +577,25 @@ TEST(SettingsNoFolder, TheGameShowsWhyThroughItsRuntime) {
     EXPECT_NE(settings_note(rt).find("no data folder"), std::string::npos);
 }
 
+// A runtime may hold a store of another kind (the engine knows only its
+// interface): the game's files are then accesses on their own in the
+// settings folder, and the note comes through the interface.
+TEST(SettingsNoFolder, AStoreOfAnotherKindLeavesTheFilesToTheFolder) {
+    struct other_storage : Storage {
+        void flush() override {}
+        bool saving() const override { return false; }
+        std::string note() const override { return "elsewhere"; }
+    };
+    test::TempDir dir;
+    Services s;
+    s.settings_dir = dir.path();
+    s.settings = std::make_shared<other_storage>();
+    Runtime rt(std::move(s));
+    EXPECT_EQ(settings_store(rt), nullptr);
+    open_settings(rt, "top.ini").write("gold", "one", 4);
+    EXPECT_EQ(IniFile(dir.path() / "top.ini").read("gold", "one", 0), 4);
+    EXPECT_EQ(settings_note(rt), "elsewhere");
+}
+
 }  // namespace
 }  // namespace tf

@@ -126,7 +126,7 @@ TEST_F(RendererTest, PlacesSpritesByOriginScaleTurnFrameTintAndOpacity) {
     }
     {
         Case c{"tinted grey", sprite(320, 568), {{310, 568, {128, 0, 0}}, {360, 568, {0, 128, 0}}}};
-        c.d.colour = kMidGrey;
+        c.d.colour = Colour{128, 128, 128};
         cases.push_back(c);
     }
     {
