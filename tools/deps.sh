@@ -29,7 +29,7 @@ need_packages() {
 # What building needs, what the desktop game needs, what the tests need.
 BUILD_PACKAGES=(g++ cmake ninja-build pkg-config)
 GAME_PACKAGES=(libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libvorbis-dev libfontconfig-dev fontconfig fonts-dejavu-core)
-TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick sox strace python3 vorbis-tools)
+TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick sox strace python3 vorbis-tools python3-fonttools python3-pil python3-numpy)
 # What checking the Debian package needs (tests/package/check_package.sh);
 # building it (tools/package.sh) needs what debian/control names.
 PACKAGE_CHECK_PACKAGES=(dpkg-dev binutils desktop-file-utils appstream lintian xvfb xdotool x11-utils imagemagick)

@@ -6,10 +6,12 @@ Needs python3-fonttools (Debian) and the DejaVu fonts; the output is committed,
 so building the game never runs this.
 
 Everything that decides the look lives here: the palette, the corner radius,
-the shadow style, the tile ramp and every shape. The SVG uses only what the
-game's rasteriser draws: paths, rects, circles, gradients, opacity and
-transforms; every word is turned into glyph outlines, because <text>,
-filters, masks and clip paths are not available to it.
+the shadow style, the tile ramp and every shape. The SVG uses only what
+every rasteriser the game meets draws alike: paths, rects, circles, flat
+fills, opacity and transforms. No gradients: the desktop's built-in
+rasteriser sizes them differently from a browser, so one image would look
+different on the two. Every word is turned into glyph outlines, because
+<text>, filters, masks and clip paths are not available to it.
 """
 import math
 import os
@@ -28,7 +30,6 @@ BOARD_EDGE = "#cfc8b9"
 SLOT = "#cdc6b7"        # empty cell well
 SLOT_TOP = "#bdb5a4"    # its inner top shade
 TEAL = "#008080"        # score text, symbols and menu faces (0, 128, 128)
-TEAL_LIGHT = "#0a9090"  # top of a menu face
 TEAL_DARK = "#006b6b"   # pressed menu face, taut ribbon
 INK = "#22383a"         # dark words on light ground
 INK_SOFT = "#5d6f70"
@@ -48,30 +49,30 @@ ICE_DEEP = "#7cc4e4"
 R = 18                  # the one corner radius, canvas units at scale 1
 
 # Tile faces, one per frame of spr_bg3 (2, 4, ... 32768, and all larger values),
-# as OKLCH lightness, chroma and hue. Lightness falls with every step so the
-# ramp climbs even without colour vision; warm and cool hues alternate so that
-# neighbours also differ clearly in hue. Every face stays dark enough for white
-# labels (tools/art/report.py measures the contrast).
-TILE_TOP_L, TILE_STEP_L = 0.635, 0.0268
+# as OKLCH lightness, chroma and hue. Lightness falls with every step, so the
+# ramp climbs even without colour vision, and the hues were searched so that
+# every two faces up to 8192 stay apart for normal vision and for simulated
+# protanopia, deuteranopia and tritanopia alike (not only neighbours: a board
+# shows any two values side by side). Every face is dark enough for white
+# labels at 4.5:1. tools/art/report.py measures all of it.
 TILE_LCH = [
-    (TILE_TOP_L -  0 * TILE_STEP_L, 0.10, 195),  # 2      teal
-    (TILE_TOP_L -  1 * TILE_STEP_L, 0.13, 70),  # 4      amber
-    (TILE_TOP_L -  2 * TILE_STEP_L, 0.12, 240),  # 8      azure
-    (TILE_TOP_L -  3 * TILE_STEP_L, 0.15, 45),  # 16     orange
-    (TILE_TOP_L -  4 * TILE_STEP_L, 0.13, 290),  # 32     violet
-    (TILE_TOP_L -  5 * TILE_STEP_L, 0.12, 95),  # 64     olive gold
-    (TILE_TOP_L -  6 * TILE_STEP_L, 0.11, 215),  # 128    ocean
-    (TILE_TOP_L -  7 * TILE_STEP_L, 0.16, 25),  # 256    red
-    (TILE_TOP_L -  8 * TILE_STEP_L, 0.13, 315),  # 512    plum
-    (TILE_TOP_L -  9 * TILE_STEP_L, 0.11, 65),  # 1024   bronze
-    (TILE_TOP_L - 10 * TILE_STEP_L, 0.09, 190),  # 2048   deep teal
-    (TILE_TOP_L - 11 * TILE_STEP_L, 0.13, 45),  # 4096   rust
-    (TILE_TOP_L - 12 * TILE_STEP_L, 0.13, 270),  # 8192   indigo
-    (TILE_TOP_L - 13 * TILE_STEP_L, 0.10, 60),  # 16384  umber
-    (TILE_TOP_L - 14 * TILE_STEP_L, 0.10, 245),  # 32768  navy
-    (0.215, 0.06, 40),  # larger ember
+    (0.581, 0.140, 30),   # 2      coral
+    (0.573, 0.090, 350),  # 4      rose
+    (0.565, 0.200, 259),  # 8      blue
+    (0.555, 0.123, 296),  # 16     lavender
+    (0.481, 0.165, 52),   # 32     copper
+    (0.466, 0.200, 274),  # 64     indigo
+    (0.460, 0.098, 307),  # 128    plum
+    (0.392, 0.118, 185),  # 256    deep teal
+    (0.367, 0.150, 61),   # 512    brown
+    (0.357, 0.157, 300),  # 1024   violet
+    (0.297, 0.112, 210),  # 2048   petrol
+    (0.272, 0.094, 49),   # 4096   umber
+    (0.261, 0.190, 299),  # 8192   night violet
+    (0.240, 0.080, 150),  # 16384  pine
+    (0.225, 0.090, 20),   # 32768  oxblood
+    (0.205, 0.050, 250),  # larger ink
 ]
-TILE_GRADIENT = 0.012   # face top is this much lighter (OKLab L), bottom darker
 GOLD_RIM_FROM = 10      # frames from 2048 on wear a gold rim
 
 
@@ -120,10 +121,9 @@ def contrast(c1, c2):
     return (a + 0.05) / (b + 0.05)
 
 
-def tile_colours(frame):
-    """(top, middle, bottom) sRGB of a tile face's gradient."""
-    L, C, h = TILE_LCH[frame]
-    return (oklch(L + TILE_GRADIENT, C, h), oklch(L, C, h), oklch(L - TILE_GRADIENT, C, h))
+def tile_colour(frame):
+    """sRGB of a tile face (faces are flat)."""
+    return oklch(*TILE_LCH[frame])
 
 
 # ---------------------------------------------------------------- glyph outlines
@@ -235,28 +235,11 @@ def group(items, transform=None, opacity=1.0):
 
 
 class Defs:
-    """Gradients of one SVG file; ids are unique within the file."""
+    """Shared definitions of one SVG file. The art has none (it uses no
+    gradients), so every backend draws its flat fills alike."""
 
     def __init__(self):
         self.items = []
-
-    def vgrad(self, top, bottom, x1=0, y1=0, x2=0, y2=1, user_space=False):
-        gid = "g%d" % len(self.items)
-        units = ' gradientUnits="userSpaceOnUse"' if user_space else ""
-        self.items.append(
-            '<linearGradient id="%s" x1="%s" y1="%s" x2="%s" y2="%s"%s>'
-            '<stop offset="0" stop-color="%s"/><stop offset="1" stop-color="%s"/></linearGradient>'
-            % (gid, f(x1), f(y1), f(x2), f(y2), units, top, bottom))
-        return "url(#%s)" % gid
-
-    def rgrad(self, inner, outer, inner_opacity=1.0, outer_opacity=0.0):
-        gid = "g%d" % len(self.items)
-        self.items.append(
-            '<radialGradient id="%s" cx="0.5" cy="0.5" r="0.5">'
-            '<stop offset="0" stop-color="%s" stop-opacity="%s"/>'
-            '<stop offset="1" stop-color="%s" stop-opacity="%s"/></radialGradient>'
-            % (gid, inner, f(inner_opacity), outer, f(outer_opacity)))
-        return "url(#%s)" % gid
 
 
 # The one shadow style: a soft edge made of stacked translucent rounded
@@ -295,14 +278,14 @@ def baked_shadow(x, y, w, h, r=R):
     return soft_shadow(x, y, w, h, r, strength=SHADOW_DRAW_OPACITY)
 
 
-def raised(defs, x, y, w, h, top, bottom, rim, pressed, pressed_fill):
-    """A button face or plate: a rounded face with a lower rim. Pressed faces
-    shrink a little and darken, so symbols drawn on top stay centred."""
+def raised(defs, x, y, w, h, face, rim, pressed, pressed_fill):
+    """A button face or plate: a flat rounded face with a lower rim. Pressed
+    faces shrink a little and darken, so symbols drawn on top stay centred."""
     if pressed:
         k = 3
         return (rrect(x + k, y + k, w - 2 * k, h - 2 * k, R - 1, rim) +
                 rrect(x + k, y + k, w - 2 * k, h - 2 * k - 3, R - 1, pressed_fill))
-    return rrect(x, y, w, h, R, rim) + rrect(x, y, w, h - 4, R, defs.vgrad(top, bottom))
+    return rrect(x, y, w, h, R, rim) + rrect(x, y, w, h - 4, R, face)
 
 
 # ---------------------------------------------------------------- icons (white, centred on cx, cy)
@@ -548,23 +531,30 @@ def face_line_d(hole=False):
 
 @sprite("spr_bg3", 16, TILE, TILE, TILE / 2, TILE / 2)
 def tile_face(defs, frame):
-    top, mid, bottom = tile_colours(frame)
-    # userSpaceOnUse, so the face and its line share one gradient
-    fill = defs.vgrad(hexc(top), hexc(bottom), 0, 0, 0, TILE, user_space=True)
+    fill = hexc(tile_colour(frame))
     if frame == 0:
         return (path(rrect_d(0, 0, TILE, TILE, R) + face_line_d(hole=True), fill) +
-                # `opacity`, not fill-opacity: the rasteriser ignores the latter on gradients
-                group([path(face_line_d(), fill)], opacity=1 - FACE_LINE_MIX))
+                path(face_line_d(), fill, 1 - FACE_LINE_MIX))
     out = rrect(0, 0, TILE, TILE, R, fill)
     if frame >= GOLD_RIM_FROM:
         return out + path(face_line_d(), GOLD, 0.9)
     return out + path(face_line_d(), SLOT, FACE_LINE_MIX)
 
 
-@sprite("spr_image_square", 1, TILE, TILE, TILE / 2, TILE / 2)
+# The slide image: a blank tile face (no value: one image serves every tile)
+# in a quiet slate, with the faces' corner radius and inner line. The game
+# draws it at scales from 0.5 to 0.75, growing toward the end of a slide, so it
+# is drawn 1 / 0.75 times a face's size: on its last frame it is exactly the
+# tile that then shows in the cell.
+SLIDE = TILE / 0.75
+SLIDE_FACE = "#5f7472"
+
+
+@sprite("spr_image_square", 1, SLIDE, SLIDE, SLIDE / 2, SLIDE / 2)
 def slide_image(defs, frame):
-    # The same for every value: a light tile with a teal rim.
-    return rrect(0, 0, TILE, TILE, R, TEAL) + rrect(7, 7, TILE - 14, TILE - 14, R - 5, defs.vgrad("#ffffff", "#e6f0ee"))
+    k = SLIDE / TILE
+    return group([rrect(0, 0, TILE, TILE, R, SLIDE_FACE), path(face_line_d(), SLOT, FACE_LINE_MIX)],
+                 transform="scale(%s)" % f(k))
 
 
 def overlay_frame(colour, badge_icon):
@@ -593,94 +583,129 @@ def mark_same(defs, frame):
     return overlay_frame(SAME, lambda x, y: icon_same(x, y, 24))
 
 
+# The overlays and effect animations keep the middle of the tile, where the
+# value label lies, clear: they sit at the rim, in the corners and outside the
+# tile. A label's ink stays within 44 units of the centre across and 20 up and
+# down (tools/art/report.py measures every label through every frame).
+LABEL_HALF_W, LABEL_HALF_H = 44, 20
+
+
 @sprite("spr_game_ice", 1, TILE, TILE, TILE / 2, TILE / 2)
 def frost(defs, frame):
-    # Drawn at opacity 0.6 over a frozen tile: a pale veil, an icy rim and
-    # crystals in the corners; the label stays readable through it.
-    out = rrect(0, 0, TILE, TILE, R, ICE, 0.35)
-    out += ring(0, 0, TILE, TILE, R, 7, WHITE, 0.95)
-    for cx, cy, r in ((22, 22, 15), (TILE - 22, TILE - 22, 15), (TILE - 24, 24, 9), (24, TILE - 24, 9)):
-        out += path(flake_d(cx, cy, r, 3.0), WHITE)
+    # Drawn at opacity 0.6 over a frozen tile for as long as it is frozen:
+    # hoarfrost along the rim, crystals in the corners, a clear middle.
+    out = ring(0, 0, TILE, TILE, R, 12, ICE, 0.7)
+    out += ring(0, 0, TILE, TILE, R, 6, WHITE, 0.95)
+    for cx, cy in ((19, 19), (TILE - 19, 19), (19, TILE - 19), (TILE - 19, TILE - 19)):
+        out += circle(cx, cy, 13, ICE, 0.8) + path(flake_d(cx, cy, 12, 2.8), WHITE)
+    for k in range(4):  # small crystals along the edges, between the corners
+        x = 44 + 32 * (k % 2)
+        y = 5 if k < 2 else TILE - 5
+        out += polygon(star_points(x, y, 5, 1.8, 4), WHITE)
+        out += polygon(star_points(y, x, 5, 1.8, 4), WHITE)
     return out
 
 
-# --- effect animations, frames played in order; t runs from 0 to 1
+# --- effect animations, frames played in order; t runs from 0 to 1. The
+# image is 140 units, 10 more than the tile on every side.
 EFFECT = 140
+EDGE = (EFFECT - TILE) / 2   # where the tile's edge lies in the image
 
 
 def _t(frame, frames):
     return frame / (frames - 1)
 
 
+def _rim_points(n, inset, phase):
+    """n points evenly around the tile's rim, `inset` units inside its edge."""
+    side = TILE - 2 * inset
+    pts = []
+    for i in range(n):
+        u = ((i / n + phase) % 1.0) * 4 * side
+        e, d = int(u // side), u % side
+        x0, y0 = EDGE + inset, EDGE + inset
+        pts.append([(x0 + d, y0), (x0 + side, y0 + d), (x0 + side - d, y0 + side), (x0, y0 + side - d)][e])
+    return pts
+
+
 @sprite("spr_game_tp", 6, EFFECT, EFFECT, EFFECT / 2, EFFECT / 2)
 def effect_portal(defs, frame):
+    # Turning rings around the tile.
     t = _t(frame, 6)
     c = EFFECT / 2
-    out = circle(c, c, 30 + 30 * t, defs.rgrad(PORTAL, PORTAL, 0.0, 0.55))
-    for k in range(3):
-        r = 14 + 16 * k + 8 * t
-        a0 = 120 * k + 140 * t * (1 if k % 2 == 0 else -1)
-        out += path(arc_arrow_d(c, c, r, a0, a0 + 200, 5 - k), WHITE if k != 1 else "#d9ccff", 0.9)
+    out = ring(EDGE - 4, EDGE - 4, TILE + 8, TILE + 8, R + 4, 8, PORTAL, 0.55)
+    for k, r in enumerate((66, 60)):
+        a0 = 90 * k + 160 * t * (1 if k % 2 == 0 else -1)
+        for half in (0, 180):
+            out += path(arc_arrow_d(c, c, r + 4 * t, a0 + half, a0 + half + 70, 5 - k),
+                        WHITE if k == 0 else "#d9ccff", 0.9)
     return out
 
 
 @sprite("spr_game_ice1", 7, EFFECT, EFFECT, EFFECT / 2, EFFECT / 2)
 def effect_ice(defs, frame):
+    # Frost closing in from the edges; crystals grow in the corners and
+    # sparkle around the tile.
     t = _t(frame, 7)
-    c = EFFECT / 2
     grow = min(1.0, 0.35 + t * 1.1)
-    out = rrect(10, 10, EFFECT - 20, EFFECT - 20, R, ICE, 0.25 + 0.35 * t)
-    out += path(flake_d(c, c, 52 * grow, 6), WHITE)
-    for k in range(6):
-        a = math.radians(30 + 60 * k + 20 * t)
-        d = 30 + 22 * t
-        out += polygon(star_points(c + d * math.cos(a), c + d * math.sin(a), 7 * grow, 2.5 * grow, 4), ICE_DEEP)
+    out = ring(EDGE, EDGE, TILE, TILE, R, 4 + 10 * t, ICE, 0.5 + 0.3 * t)
+    for cx, cy in ((EDGE + 19, EDGE + 19), (EFFECT - EDGE - 19, EDGE + 19), (EDGE + 19, EFFECT - EDGE - 19),
+                   (EFFECT - EDGE - 19, EFFECT - EDGE - 19)):
+        out += path(flake_d(cx, cy, 14 * grow, 3.2), WHITE)
+    for x, y in _rim_points(8, -4, t / 8):
+        out += polygon(star_points(x, y, 7 * grow, 2.5 * grow, 4), ICE_DEEP)
     return out
 
 
 @sprite("spr_game_fire", 5, EFFECT, EFFECT, EFFECT / 2, EFFECT / 2)
 def effect_fire(defs, frame):
+    # Flames licking up the tile's sides and along its foot, around the label.
     t = _t(frame, 5)
-    c = EFFECT / 2
-    base = EFFECT - 14
+    foot = EFFECT - 2
     out = ""
-    for dx, hs, ph in ((-30, 0.62, 0.0), (28, 0.7, 0.5), (0, 1.0, 0.25)):
-        h = (60 + 40 * math.sin(math.pi * (t + ph))) * hs
-        w = 46 * hs + 10
-        out += path(flame_d(c + dx, base, w, h), FIRE, 0.95)
-        out += path(flame_d(c + dx, base, w * 0.55, h * 0.6), FIRE_HOT, 0.95)
-    for k in range(4):
-        sx = c - 36 + 24 * k + 6 * math.sin(k + 5 * t)
-        sy = base - 60 - 50 * ((t + 0.27 * k) % 1.0)
+    for k, x in enumerate((30, 52, 74, 96, 116)):   # along the bottom edge
+        h = 26 + 8 * math.sin(math.pi * (2 * t + 0.4 * k))
+        out += path(flame_d(x, foot, 20, h), FIRE, 0.95)
+        out += path(flame_d(x, foot, 11, h * 0.6), FIRE_HOT, 0.95)
+    for x, mirror in ((10, False), (EFFECT - 10, True)):  # up the two sides
+        h = 84 + 16 * math.sin(math.pi * (2 * t + (0.5 if mirror else 0)))
+        d = flame_d(0, 0, 22, h)
+        tf = "translate(%s %s)%s" % (f(x), f(foot), " scale(-1 1)" if mirror else "")
+        out += group([path(d, FIRE, 0.95), path(flame_d(0, 0, 12, h * 0.6), FIRE_HOT, 0.95)], transform=tf)
+    for k in range(4):  # sparks rising over the top edge
+        sx = 26 + 29 * k + 5 * math.sin(k + 5 * t)
+        sy = 18 - 14 * ((t + 0.27 * k) % 1.0)
         out += circle(sx, sy, 3.5, FIRE_HOT, 0.9)
     return out
 
 
 @sprite("spr_game_wind", 6, EFFECT, EFFECT, EFFECT / 2, EFFECT / 2)
 def effect_wind(defs, frame):
+    # Gusts sweeping along the top and the foot of the tile.
     t = _t(frame, 6)
     out = ""
-    for k, (y, ln) in enumerate(((40, 60), (70, 78), (100, 54))):
-        x0 = 6 + 34 * t + 6 * k
-        out += stroke_path(gust_d(x0, y, ln, 9 - k), WHITE, 7, 0.95)
-        out += stroke_path(gust_d(x0, y, ln, 9 - k), WIND, 3.5, 0.95)
+    for k, (y, ln, curl) in enumerate(((26, 60, 8), (40, 44, 6), (104, 48, -6), (120, 66, -8))):
+        x0 = 6 + 34 * t + 8 * (k % 2)
+        out += stroke_path(gust_d(x0, y, ln, curl), WHITE, 7, 0.95)
+        out += stroke_path(gust_d(x0, y, ln, curl), WIND, 3.5, 0.95)
     for k in range(3):
         x = 14 + ((t * 90 + 37 * k) % 112)
-        out += circle(x, 28 + 38 * k, 3.5, WIND, 0.9)
+        out += circle(x, 10 if k % 2 else EFFECT - 10, 3.5, WIND, 0.9)
     return out
 
 
 @sprite("spr_game_same", 7, EFFECT, EFFECT, EFFECT / 2, EFFECT / 2)
 def effect_same(defs, frame):
+    # A golden pulse at the rim and stars circling the tile.
     t = _t(frame, 7)
     c = EFFECT / 2
-    out = circle(c, c, 20 + 44 * t, defs.rgrad(SAME, SAME, 0.0, 0.5))
-    out += ring(c - (56 - 36 * t), c - (56 - 36 * t), 2 * (56 - 36 * t), 2 * (56 - 36 * t), 56 - 36 * t, 6, SAME, 0.95)
+    pulse = 1 - abs(2 * t - 1)
+    out = ring(EDGE - 6, EDGE - 6, TILE + 12, TILE + 12, R + 6, 6 + 6 * pulse, SAME, 0.5)
+    out += ring(EDGE + 2 - 6 * t, EDGE + 2 - 6 * t, TILE - 4 + 12 * t, TILE - 4 + 12 * t, R, 5, SAME, 0.95)
     for k in range(5):
         a = math.radians(-90 + 72 * k + 60 * t)
-        d = 22 + 34 * t
-        s = 9 * (1 - abs(2 * t - 1)) + 4
-        out += polygon(star_points(c + d * math.cos(a), c + d * math.sin(a), s, s * 0.4, 4), WHITE)
+        s_ = 8 * pulse + 4
+        out += polygon(star_points(c + 64 * math.cos(a), c + 64 * math.sin(a), s_, s_ * 0.4, 4), WHITE)
     return out
 
 
@@ -802,7 +827,7 @@ HOME_SHIFT = 50
 
 
 def board_button_face(defs, frame):
-    return raised(defs, 0, 0, BTN, BTN, WHITE, "#f4f6f5", PLATE_EDGE, frame == 1, PRESSED_WHITE)
+    return raised(defs, 0, 0, BTN, BTN, WHITE, PLATE_EDGE, frame == 1, PRESSED_WHITE)
 
 
 def board_button_shadow(defs, frame):
@@ -865,9 +890,8 @@ def logo(cx, cy, size, defs):
     x0 = cx - (tw + 110 * t) / 2
     tiles = ""
     for k, (dx, dy, rot) in enumerate(((-8, -4, -8), (40, 8, 6))):
-        top, mid, bottom = tile_colours(k * 3)
         tx, ty = x0 + (10 + dx) * t, cy + (-38 + dy) * t
-        tiles += group([rrect(0, 0, 68 * t, 68 * t, R * t * 0.9, defs.vgrad(hexc(top), hexc(bottom))),
+        tiles += group([rrect(0, 0, 68 * t, 68 * t, R * t * 0.9, hexc(tile_colour(k))),
                         text("2" if k == 0 else "4", 42 * t, 34 * t, 34 * t, WHITE)],
                        transform="translate(%s %s) rotate(%s %s %s)" % (f(tx), f(ty), rot, f(34 * t), f(34 * t)))
     word = text("Two", 90 * t, x0 + 110 * t, cy, INK, anchor="start")
@@ -882,9 +906,8 @@ def start_screen(defs, frame):
     out += text("Slide. Merge. Climb.", 30, CANVAS_W / 2, 610, INK_SOFT)
     # a row of the first faces, climbing
     for k in range(6):
-        top, mid, bottom = tile_colours(k)
         x = CANVAS_W / 2 - 3 * 70 + 70 * k + 6
-        out += rrect(x, 700, 58, 58, R * 0.6, defs.vgrad(hexc(top), hexc(bottom)))
+        out += rrect(x, 700, 58, 58, R * 0.6, hexc(tile_colour(k)))
         out += text(str(2 ** (k + 1)), 24 if k < 3 else 20, x + 29, 729, WHITE)
     return out
 
@@ -903,7 +926,7 @@ CARD_W, CARD_H = 200, 150
 
 def menu_face(w, h):
     def draw(defs, frame):
-        return raised(defs, 0, 0, w, h, TEAL_LIGHT, TEAL, "#005e5e", frame == 1, TEAL_DARK)
+        return raised(defs, 0, 0, w, h, TEAL, "#005e5e", frame == 1, TEAL_DARK)
     return draw
 
 

@@ -9,7 +9,7 @@ SDL2 image library's headers (the PNGs are rasterised with the game's own SVG
 loader, tools/art/svg2png.c). The output is committed.
 
 The icon is the logo's pair of folded tiles, the 2 and the 4, drawn with the
-same palette, corner radius, gradients and glyph outlines as the game's art,
+same palette, corner radius and glyph outlines as the game's art,
 on the board's backdrop.
 """
 import os
@@ -26,7 +26,6 @@ PNG_SIZES = (16, 24, 32, 48, 64, 128, 256, 512)
 
 
 def icon_svg():
-    defs = art.Defs()
     # The backdrop: the board's rim and face, inset so that the icon does not
     # look larger than its neighbours in a menu.
     out = art.rrect(24, 24, SIZE - 48, SIZE - 48, 96, art.BOARD_EDGE)
@@ -37,14 +36,13 @@ def icon_svg():
     pair_w, pair_h = (40 + 68 + 8) * t, (68 + 12) * t
     x0, y0 = (SIZE - pair_w) / 2, (SIZE - pair_h) / 2
     for k, (dx, dy, rot) in enumerate(((0, 0, -8), (48, 12, 6))):
-        top, mid, bottom = art.tile_colours(k * 3)
-        tile = [art.rrect(0, 0, side, side, art.R * t * 0.9, defs.vgrad(art.hexc(top), art.hexc(bottom))),
+        tile = [art.rrect(0, 0, side, side, art.R * t * 0.9, art.hexc(art.tile_colour(k))),
                 art.text("2" if k == 0 else "4", 42 * t, side / 2, side / 2, art.WHITE)]
         tx, ty = x0 + dx * t, y0 + dy * t
         out += art.group(tile, transform="translate(%s %s) rotate(%s %s %s)" % (
             art.f(tx), art.f(ty), rot, art.f(side / 2), art.f(side / 2)))
     head = '<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" viewBox="0 0 %d %d">' % (SIZE, SIZE, SIZE, SIZE)
-    return head + "<defs>%s</defs>\n" % "".join(defs.items) + out + "\n</svg>\n"
+    return head + "\n" + out + "\n</svg>\n"
 
 
 def main():
