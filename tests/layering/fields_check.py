@@ -1,16 +1,36 @@
 #!/usr/bin/env python3
-"""Every double (or row of doubles) a game kind declares, itself or through a
-base of the game's, is in its field list (TF_FIELDS, or the hand-written
-fields() of a kind whose fields are rows of cells), and the list names nothing
-the kind does not declare: a field left out would silently vanish from every
-trace and test message. Usage: fields_check.py SOURCE_ROOT"""
+"""Every value a game kind (or the game's state) declares, itself or through a
+base of the game's, is in its field list (TF_FIELDS, or a hand-written
+fields() for rows of cells and the globals), and the list names nothing the
+kind does not declare: a field left out would silently vanish from every
+trace and test message. A member of another number type (int, bool, ...)
+is refused, since no field list can name it; members named with a trailing
+"_" are a kind's bookkeeping and stay out of the trace.
+
+Usage: fields_check.py SOURCE_ROOT
+The game's folders are those whose CMakeLists.txt declares a library, but
+the engine and the backends (they declare no kind)."""
 import pathlib
 import re
 import sys
 
 root = pathlib.Path(sys.argv[1])
-folders = ["game", "store", "ui", "music", "board", "board4", "board3", "score", "challenge", "menu", "app"]
+folders = []
+for cm in sorted(root.rglob("CMakeLists.txt")):
+    rel = cm.parent.relative_to(root)
+    if rel.parts and (rel.parts[0] in ("engine", "platform", "tests", "build") or rel.parts[0].startswith(".")):
+        continue
+    if re.search(r"^\s*twofold_folder_library\(", cm.read_text(), re.M):
+        folders.append(cm.parent)
 head_re = re.compile(r"\b(?:class|struct)\s+(\w+)(?:\s+final)?\s*(?::\s*([^{;]*))?\{")
+number_types = r"(?:double|float|bool|char|int|long|short|unsigned|signed|std::size_t|std::u?int\d+_t)"
+decl_re = re.compile(r"(?:mutable\s+)?(" + number_types + r"(?:\s+(?:int|long|short|unsigned))*)\s+(.*)$", re.S)
+body_after = re.compile(r"(?:\)|\bconst|\boverride|\bfinal|\bnoexcept)\s*$")
+
+# Fields of a shared base that one kind does not have in its design: the 3x3
+# board's controller shares the 4x4 one's base but never had its third move
+# and use flags.
+NOT_TRACED = {"game3_control": {"move3", "used", "used2"}}
 
 
 def body_at(text, brace):
@@ -26,75 +46,125 @@ def body_at(text, brace):
 
 
 def top_level(body):
-    out, depth = [], 0
+    """The class body at its own level: a function body ends a member as a
+    semicolon does; an initializer in braces stays as {}."""
+    out, depth, is_body = [], 0, False
     for ch in body:
         if ch == "{":
+            if depth == 0:
+                is_body = bool(body_after.search("".join(out)))
+                if not is_body:
+                    out.append("{")
             depth += 1
         elif ch == "}":
             depth -= 1
             if depth == 0:
-                out.append(";")  # a function body ends a member as a semicolon does
+                out.append(";" if is_body else "}")
         elif depth == 0:
             out.append(ch)
     return "".join(out)
 
 
-def doubles(body):
-    names = []
+def split_top(text, sep=","):
+    parts, depth, cur = [], 0, []
+    for ch in text:
+        if ch in "([{<":
+            depth += 1
+        elif ch in ")]}>":
+            depth -= 1
+        if ch == sep and depth == 0:
+            parts.append("".join(cur))
+            cur = []
+        else:
+            cur.append(ch)
+    parts.append("".join(cur))
+    return parts
+
+
+def members(body):
+    """(name, type) of every data member of a number type or a row of doubles."""
+    found = []
     for stmt in top_level(body).split(";"):
         stmt = re.sub(r"^\s*(?:(?:public|private|protected)\s*:\s*)*", "", stmt).strip()
-        a = re.match(r"std::array<\s*double\s*,[^>]*>\s*(\w+)\s*(?:\{\s*\})?$", stmt)
-        if a:  # a row of values, one field each
-            names.append(a.group(1))
+        if re.match(r"(?:static|using|typedef|friend|template|virtual|explicit|return)\b", stmt):
             continue
-        m = re.match(r"double\s+([^()]*)$", stmt)
+        a = re.match(r"(?:mutable\s+)?std::array<\s*double\s*,[^>]*>\s*(\w+)\s*(?:\{\s*\}|=.*)?$", stmt, re.S)
+        if a:  # a row of values, one field each
+            found.append((a.group(1), "double"))
+            continue
+        m = decl_re.match(stmt)
         if not m:
             continue
-        for part in m.group(1).split(","):
-            name = part.split("=")[0].strip()
-            if re.fullmatch(r"\w+", name):
-                names.append(name)
-    return names
+        kind = re.sub(r"\s+", " ", m.group(1))
+        declarators = split_top(m.group(2))
+        if re.match(r"\s*\w+\s*\(", declarators[0]):
+            continue  # a function
+        for d in declarators:
+            name = re.match(r"\s*(\w+)", d)
+            if name:
+                found.append((name.group(1), kind))
+    return found
 
 
-classes = {}  # name -> (header, bases, declared doubles, listed fields or None)
+classes = {}  # name -> (header, bases, declared members, listed fields or None, is a kind)
 for folder in folders:
-    for header in sorted((root / folder).glob("*.hpp")):
+    for header in sorted(folder.glob("*.hpp")):
         text = re.sub(r"//[^\n]*", "", header.read_text())
-        text = re.sub(r"\bTF_KIND\([^)]*\)", ";", text)
         for m in head_re.finditer(text):
             body = body_at(text, m.end() - 1)
-            bases = [re.sub(r"<.*", "", b.replace("public", "").strip()).split("::")[-1]
-                     for b in (m.group(2) or "").split(",") if b.strip()]
+            kind = bool(re.search(r"\bTF_KIND\(", body))
+            body = re.sub(r"\bTF_KIND\([^)]*\)", ";", body)
+            bases = [re.sub(r"<.*", "", re.sub(r"\b(public|protected|private|virtual)\b", "", b).strip()).split("::")[-1]
+                     for b in split_top(m.group(2) or "") if b.strip()]
             fm = re.search(r"TF_FIELDS\(([^)]*)\)", body)
             listed = [n.strip() for n in fm.group(1).split(",") if n.strip()] if fm else None
             hand = re.search(r"\bvoid\s+fields\s*\([^)]*\)[^{;]*\{", body)
             if listed is None and hand:
-                # a hand-written list (arrays of cells): the fields it hands on
+                # a hand-written list (arrays of cells, the globals): the fields it hands on
                 listed = re.findall(r"\.field\([^,]+,\s*(\w+)\s*[\[)]", body_at(body, hand.end() - 1))
-            classes[m.group(1)] = (header.relative_to(root), bases, doubles(body), listed)
+            body = re.sub(r"\bTF_FIELDS\([^)]*\)", ";", body)
+            classes[m.group(1)] = (header.relative_to(root), bases, members(body), listed,
+                                   kind or "GameState" in bases)
 
 
 def declared(name, seen=()):
     if name not in classes or name in seen:
         return []
-    _, bases, own, _ = classes[name]
+    _, bases, own, _, _ = classes[name]
+    # A name ending in "_" is a kind's own bookkeeping (a cached count, a
+    # flag for its next step, its number), no value of the game.
+    own = [(n, t) for n, t in own if not n.endswith("_")]
     return own + [d for b in bases for d in declared(b, seen + (name,))]
 
 
-# Fields of a shared base that one kind does not have in its design: the 3x3
-# board's controller shares the 4x4 one's base but never had its third move
-# and use flags.
-NOT_TRACED = {"game3_control": {"move3", "used", "used2"}}
+def field_list(name, seen=()):
+    """The list a kind's trace takes: its own, else the nearest base's."""
+    if name not in classes or name in seen:
+        return None
+    _, bases, _, listed, _ = classes[name]
+    if listed is not None:
+        return listed
+    for b in bases:
+        got = field_list(b, seen + (name,))
+        if got is not None:
+            return got
+    return None
+
 
 problems, kinds = [], 0
-for name, (header, _, _, listed) in classes.items():
-    if listed is None:
+for name, (header, _, _, own_list, is_kind) in classes.items():
+    if not is_kind and own_list is None:
         continue
     kinds += 1
-    have = [n for n in declared(name) if n not in NOT_TRACED.get(name, ())]
-    problems += [f"{header}: {name} declares {n} but its TF_FIELDS leaves it out" for n in have if n not in listed]
-    problems += [f"{header}: {name} lists {n}, which it does not declare" for n in listed if n not in have]
+    listed = field_list(name) or []
+    have = [(n, t) for n, t in declared(name) if n not in NOT_TRACED.get(name, ())]
+    names = [n for n, _ in have]
+    for n, t in have:
+        if t != "double":
+            problems.append(f"{header}: {name} declares {t} {n}: a kind's values are doubles, which its list names")
+        elif n not in listed:
+            problems.append(f"{header}: {name} declares {n} but its field list leaves it out")
+    problems += [f"{header}: {name} lists {n}, which it does not declare" for n in listed if n not in names]
 for p in problems:
     print(p)
 print(f"fields check: {kinds} kinds with a field list, {len(problems)} problems")

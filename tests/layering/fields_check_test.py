@@ -1,0 +1,87 @@
+#!/usr/bin/env python3
+"""The field-list check finds what a kind leaves out of its list in every
+form a member is written in, and passes a kind that lists all of them.
+Usage: fields_check_test.py CHECK_SCRIPT"""
+import pathlib
+import subprocess
+import sys
+import tempfile
+
+check = sys.argv[1]
+HEAD = "#pragma once\nnamespace tf {\n"
+TAIL = "}  // namespace tf\n"
+# A kind that lists all its values, each written in another form.
+GOOD = """
+double seed();
+class good : public Entity {
+public:
+    TF_KIND("good")
+    double a = 0, b = seed();
+    double c{1}, d{2};
+    double e = seed(), f = 3;
+    std::array<double, 4> row{};
+    static constexpr double kLimit = 9;  // a constant, not a value
+    double twice() const { return a * 2; }
+    void on_update() override { a += 1; }
+    TF_FIELDS(a, b, c, d, e, f, row)
+private:
+    int count_ = 0;  // bookkeeping
+};
+"""
+cases = [
+    ("a value from a call", "double x = seed();", "declares x"),
+    ("a second declarator from a call", "double y = 0, x = seed();", "declares x"),
+    ("a braced value after another", "double y{1}, x{2};", "declares x"),
+    ("a whole number", "int x = 0;", "declares int x"),
+    ("a flag", "bool x = false;", "declares bool x"),
+]
+
+failures = []
+
+
+def run(tree):
+    with tempfile.TemporaryDirectory() as d:
+        for name, text in tree.items():
+            p = pathlib.Path(d) / name
+            p.parent.mkdir(parents=True, exist_ok=True)
+            p.write_text(text)
+        r = subprocess.run([sys.executable, check, d], capture_output=True, text=True)
+        return r.returncode, r.stdout
+
+
+lib = {"kinds/CMakeLists.txt": "twofold_folder_library(kinds DEPS engine)\n"}
+code, out = run({**lib, "kinds/good.hpp": HEAD + GOOD + TAIL})
+if code != 0:
+    failures.append("a kind listing every value fails:\n" + out)
+for what, member, said in cases:
+    kind = f"""
+class left : public Entity {{
+public:
+    TF_KIND("left")
+    {member}
+    double y2 = 0;
+    TF_FIELDS(y2{", y" if "double y" in member else ""})
+}};
+// A kind without a list of its own declares into its base's list.
+class base : public Entity {{
+public:
+    double z = 0;
+    TF_FIELDS(z)
+}};
+class derived final : public base {{
+public:
+    TF_KIND("derived")
+    {member}
+}};
+"""
+    code, out = run({**lib, "kinds/left.hpp": HEAD + kind + TAIL})
+    if code == 0:
+        failures.append(f"{what} ({member}) is not found:\n{out}")
+    for k in ("left", "derived"):
+        if f"{k} {said}" not in out:
+            failures.append(f"{what} ({member}) in {k}: the check does not say '{k} {said}':\n{out}")
+
+for f in failures:
+    print("fields check test:", f)
+print(f"fields check test: {len(cases) + 1} cases, {len(failures)} failures")
+sys.exit(1 if failures else 0)
