@@ -408,8 +408,11 @@ test('the menu and a board look as on the desktop, at a phone size and a desktop
 
       const deskMenu = path.join(dir, name + '-menu-desktop.png'), deskBoard = path.join(dir, name + '-board-desktop.png');
       const shot = path.join(__dirname, 'desktop-shot.sh');
-      execFileSync('bash', [shot, `${w}x${h}`, '3', deskMenu, String(seed)]);
-      execFileSync('bash', [shot, `${w}x${h}`, '3', deskBoard, String(seed), settings]);
+      // Both pictures are of screens at rest, which they stay; the wait is
+      // long enough for a start on a busy machine (the menu's buttons slide
+      // in for the first half second after the start screen's second).
+      execFileSync('bash', [shot, `${w}x${h}`, '5', deskMenu, String(seed)]);
+      execFileSync('bash', [shot, `${w}x${h}`, '5', deskBoard, String(seed), settings]);
       for (const [what, web, desk] of [['menu', webMenu, deskMenu], ['board', webBoard, deskBoard]]) {
         const n = differing(web, desk);
         const share = n / (w * h);
