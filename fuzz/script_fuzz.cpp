@@ -15,7 +15,7 @@
 #include "app/screens.hpp"
 #include "game/globals.hpp"
 #include "platform/headless/headless.hpp"
-#include "support/invariants.hpp"
+#include "tests/support/invariants.hpp"
 
 namespace {
 

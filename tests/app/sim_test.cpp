@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/headless/trace.hpp"
-#include "support/fixture.hpp"
+#include "tests/support/fixture.hpp"
 
 namespace tf {
 namespace {

@@ -14,7 +14,8 @@
 
 #include "board4/cell.hpp"
 #include "engine/sprites.hpp"
-#include "support/fixture.hpp"
+#include "tests/support/fixture.hpp"
+#include "tests/support/files.hpp"
 
 namespace fs = std::filesystem;
 
@@ -22,13 +23,6 @@ namespace {
 
 const fs::path kSource = TWOFOLD_SOURCE_DIR;
 const fs::path kAssets = kSource / "assets";
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 tf::SpriteBook sprites() {
     std::vector<std::string> errors;
@@ -39,7 +33,7 @@ tf::SpriteBook sprites() {
 
 std::map<std::string, tf::FontInfo, std::less<>> fonts() {
     std::vector<std::string> errors;
-    auto f = tf::parse_font_manifest(slurp(kAssets / "fonts.manifest"), &errors);
+    auto f = tf::parse_font_manifest(tf::test::file_text(kAssets / "fonts.manifest"), &errors);
     for (const auto& e : errors) ADD_FAILURE() << "fonts.manifest " << e;
     return f;
 }
@@ -64,7 +58,7 @@ std::map<std::string, std::string> names_in_sources(const std::string& prefix) {
         for (const auto& entry : fs::recursive_directory_iterator(kSource / folder)) {
             const auto ext = entry.path().extension();
             if (ext != ".cpp" && ext != ".hpp") continue;
-            const std::string text = slurp(entry.path());
+            const std::string text = tf::test::file_text(entry.path());
             for (std::sregex_iterator it(text.begin(), text.end(), literal), end; it != end; ++it)
                 names.emplace((*it)[1].str(), fs::relative(entry.path(), kSource).string());
         }
@@ -81,7 +75,7 @@ TEST(Assets, EveryListedImageHasItsFileAtTheListedSize) {
         SCOPED_TRACE(name);
         const fs::path file = kAssets / "sprites" / (name + ".svg");
         ASSERT_TRUE(fs::exists(file)) << file;
-        const std::string svg = slurp(file);
+        const std::string svg = tf::test::file_text(file);
         EXPECT_DOUBLE_EQ(svg_attribute(svg, "width"), info.frames * info.width);
         EXPECT_DOUBLE_EQ(svg_attribute(svg, "height"), info.height);
         // Words must be outlines: the desktop's rasteriser draws no <text>.

@@ -9,14 +9,10 @@
 
 #include "engine/sprites.hpp"
 #include "music/music.hpp"
+#include "tests/support/files.hpp"
 
 namespace tf {
 namespace {
-
-std::vector<unsigned char> read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::uint32_t le32(const unsigned char* p) {
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
@@ -30,7 +26,8 @@ TEST(SoundAssets, EverySoundIsAnOggVorbisFile) {
     ASSERT_EQ(names.size(), 9u);
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
-        const std::vector<unsigned char> f = read_file(std::string(TWOFOLD_SOURCE_DIR) + "/assets/sounds/" + name + ".ogg");
+        const std::string bytes = test::file_text(std::string(TWOFOLD_SOURCE_DIR) + "/assets/sounds/" + name + ".ogg");
+        const std::vector<unsigned char> f(bytes.begin(), bytes.end());
         ASSERT_GT(f.size(), 64u);
         ASSERT_EQ(std::string(f.begin(), f.begin() + 4), "OggS");
         EXPECT_EQ(f[5] & 0x02, 0x02) << "first page does not begin the stream";
@@ -48,7 +45,8 @@ TEST(SoundAssets, EverySoundIsAnOggVorbisFile) {
 // The backends load the sounds the manifest names: every sound the game
 // plays is listed, and nothing else.
 TEST(SoundAssets, TheManifestListsExactlyTheSoundsTheGamePlays) {
-    const std::vector<unsigned char> raw = read_file(std::string(TWOFOLD_SOURCE_DIR) + "/assets/sounds.manifest");
+    const std::string text = test::file_text(std::string(TWOFOLD_SOURCE_DIR) + "/assets/sounds.manifest");
+    const std::vector<unsigned char> raw(text.begin(), text.end());
     std::vector<std::string> errors;
     std::vector<std::string> listed = parse_sound_manifest(std::string(raw.begin(), raw.end()), &errors);
     EXPECT_TRUE(errors.empty()) << errors.front();

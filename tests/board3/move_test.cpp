@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "support/lines.hpp"
+#include "tests/support/lines.hpp"
 
 namespace tf {
 namespace {

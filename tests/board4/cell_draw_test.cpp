@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "game/colours.hpp"
-#include "support/boards.hpp"
+#include "tests/support/boards.hpp"
 
 namespace tf {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "board/line.hpp"
 #include "game/globals.hpp"
-#include "support/lines.hpp"
+#include "tests/support/lines.hpp"
 
 namespace tf {
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "game/globals.hpp"
-#include "support/boards.hpp"
+#include "tests/support/boards.hpp"
 #include "challenge/play.hpp"
 
 namespace tf {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "game/globals.hpp"
-#include "support/boards.hpp"
+#include "tests/support/boards.hpp"
 
 namespace tf {
 namespace {

@@ -10,7 +10,7 @@
 #include "challenge/play.hpp"
 #include "game/colours.hpp"
 #include "game/globals.hpp"
-#include "support/fixture.hpp"
+#include "tests/support/fixture.hpp"
 
 namespace tf::test {
 namespace {

@@ -5,7 +5,7 @@
 #include <map>
 #include <set>
 
-#include "challenge_support.hpp"
+#include "tests/support/board16.hpp"
 
 namespace tf::test {
 namespace {
@@ -42,7 +42,7 @@ TEST(Portals, ExchangeSwapsJumpsOrDoesNothing) {
         {"equal tiles stay two tiles", board_of({{3, 4}, {12, 4}}), 3, 12, board_of({{3, 4}, {12, 4}}), 1},
         {"other cells untouched", board_of({{0, 2}, {1, 4}, {2, 8}}), 1, 9, board_of({{0, 2}, {9, 4}, {2, 8}}), 1},
         // A hand-edited file can put a wall on a portal: nothing passes it.
-        {"a wall on a portal", board_of({{0, kBlocked}, {15, 8}}), 0, 15, board_of({{0, kBlocked}, {15, 8}}), 0},
+        {"a wall on a portal", board_of({{0, kWall}, {15, 8}}), 0, 15, board_of({{0, kWall}, {15, 8}}), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -91,7 +91,7 @@ TEST(Fire, HalvesTilesAboveTwoOnFireCellsExactly) {
         {"three slots on one cell halve once", {9, 9, 9}, board_of({{9, 64}}), board_of({{9, 32}})},
         {"off the fire cells nothing changes", {0, N, N}, board_of({{1, 64}, {4, 8}}), board_of({{1, 64}, {4, 8}})},
         {"an empty fire cell changes nothing", {3, N, N}, board_of({{2, 8}}), board_of({{2, 8}})},
-        {"a wall on a fire cell stays a wall", {3, N, N}, board_of({{3, kBlocked}}), board_of({{3, kBlocked}})},
+        {"a wall on a fire cell stays a wall", {3, N, N}, board_of({{3, kWall}}), board_of({{3, kWall}})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -141,7 +141,7 @@ TEST(Wind, BlowsOnlyToAnEmptyCellOtherThanItsOwn) {
          [] { auto v = full_board(); v[15] = v[3]; v[3] = v[4]; v[4] = v[5]; v[5] = 0; return v; }(), {15, 3, 4}},
         {"an empty wind cell and slots naming no cell", {2, N, N}, board_of({{0, 8}}), board_of({{0, 8}}),
          {N, N, N}},
-        {"a wall is not blown", {2, N, N}, board_of({{2, kBlocked}}), board_of({{2, kBlocked}}), {N, N, N}},
+        {"a wall is not blown", {2, N, N}, board_of({{2, kWall}}), board_of({{2, kWall}}), {N, N, N}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -210,7 +210,7 @@ TEST(SameMerge, MergesIntoARandomEqualTileAnywhere) {
          board_of({{10, 8}}), {5, 10, N}},
         {"two slots naming one cell", {3, 3, N}, board_of({{3, 2}, {7, 2}}), board_of({{7, 4}}), {7, N, N}},
         {"an empty same cell: no tile holds 0", {3, N, N}, board_of({{7, 2}}), board_of({{7, 2}}), {N, N, N}},
-        {"walls are no partners", {3, N, N}, board_of({{3, kBlocked}, {7, kBlocked}}), board_of({{3, kBlocked}, {7, kBlocked}}),
+        {"walls are no partners", {3, N, N}, board_of({{3, kWall}, {7, kWall}}), board_of({{3, kWall}, {7, kWall}}),
          {N, N, N}},
     };
     for (const Case& c : cases) {
@@ -271,7 +271,7 @@ TEST(Ice, FreezesOnlyOccupiedUnfrozenTilesAndThawsTheOld) {
         {"a sparse board", board_of({{0, 2}, {9, 4}}), {}},
         {"one tile", board_of({{6, 8}}), {}},
         {"an empty board", {}, {}},
-        {"walls and tiles", board_of({{0, kBlocked}, {5, kBlocked}, {10, 2}, {11, 2}, {12, 4}}), {}},
+        {"walls and tiles", board_of({{0, kWall}, {5, kWall}, {10, 2}, {11, 2}, {12, 4}}), {}},
         {"a full board with frozen tiles", full_board(), board_of({{3, 1}, {4, 1}})},
     };
     for (const Case& c : cases) {
@@ -296,7 +296,7 @@ TEST(Ice, FreezesOnlyOccupiedUnfrozenTilesAndThawsTheOld) {
                     EXPECT_EQ(cell.x2, 1) << "an empty cell frozen: " << i;
                     frozen.insert(i);
                 }
-                if (c.before[i] == kBlocked) { EXPECT_EQ(cell.black, 1); }
+                if (c.before[i] == kWall) { EXPECT_EQ(cell.black, 1); }
             }
             ASSERT_TRUE(p.n1 == 1 || p.n1 == 2);
             const int tiles = b.tiles();

@@ -10,11 +10,11 @@
 
 #include "board4/slide.hpp"
 #include "board/spawner.hpp"
-#include "challenge_support.hpp"
+#include "tests/support/board16.hpp"
 #include "game/globals.hpp"
 #include "score/game_over.hpp"
 #include "score/undo.hpp"
-#include "support/fixture.hpp"
+#include "tests/support/fixture.hpp"
 
 namespace tf::test {
 namespace {

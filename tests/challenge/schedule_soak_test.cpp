@@ -12,7 +12,7 @@
 #include "challenge/play.hpp"
 #include "game/globals.hpp"
 #include "menu/menu.hpp"
-#include "support/fixture.hpp"
+#include "tests/support/fixture.hpp"
 
 namespace tf::test {
 namespace {

@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "store/ini.hpp"
+#include "tests/support/files.hpp"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -53,13 +54,6 @@ std::string g_game, g_shim, g_assets;
 [[noreturn]] void fail(const std::string& why) {
     std::fprintf(stderr, "twofold-desktop-crash: FAILED: %s\n", why.c_str());
     std::exit(1);
-}
-
-std::string read_text(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 int run(const std::string& command) {
@@ -172,7 +166,7 @@ std::string check_whole(const fs::path& folder) {
         const std::string name = e.path().filename().string();
         if (name.find(".tmp") != std::string::npos) continue;  // the next start removes them
         if (name.size() < 4 || name.substr(name.size() - 4) != ".ini") continue;
-        const std::string text = read_text(e.path());
+        const std::string text = tf::test::file_text(e.path());
         if (text.empty()) return name + " is empty";
         if (text.back() != '\n') return name + " is cut short: " + text;
     }
@@ -213,7 +207,7 @@ int endings() {
         if (display.name.empty()) fail("Xvfb did not start");
         auto game = start_game(display, home, 400);
         const std::string window = wait_for_window(display, *game);
-        if (window.empty()) fail(std::string(c.name) + ": no window: " + read_text(home / "stderr"));
+        if (window.empty()) fail(std::string(c.name) + ": no window: " + tf::test::file_text(home / "stderr"));
         std::this_thread::sleep_for(2500ms);  // the start screen, then the menu
         display.tap(kMusicX, kMusicY);
         std::this_thread::sleep_for(150ms);  // the write is now in its stalled flush
@@ -223,7 +217,7 @@ int endings() {
         if (st == -1) fail(std::string(c.name) + ": the game did not end");
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - ended_at);
         const fs::path folder = folder_of(home);
-        const std::string music = read_text(folder / "music.ini");
+        const std::string music = tf::test::file_text(folder / "music.ini");
         const auto bgm = tf::IniDocument::parse(music).get("music", "bgm");
         if (!bgm) fail(std::string(c.name) + ": the music write was lost: music.ini holds \"" + music + "\"");
         if (std::string bad = check_whole(folder); !bad.empty()) fail(std::string(c.name) + ": " + bad);
@@ -281,7 +275,7 @@ int kill_campaign(int kills, unsigned seed) {
                 if (wait_for_window(*l.display, *game).empty()) {
                     std::lock_guard lock(m);
                     ++no_window;
-                    if (no_window > kills / 20 + 2) failure = "no window, again and again: " + read_text(l.home / "stderr");
+                    if (no_window > kills / 20 + 2) failure = "no window, again and again: " + tf::test::file_text(l.home / "stderr");
                     continue;
                 }
                 std::this_thread::sleep_for(2200ms);
@@ -297,10 +291,10 @@ int kill_campaign(int kills, unsigned seed) {
                 for (const auto& e : fs::directory_iterator(folder))
                     if (e.path().filename().string().find(".tmp") != std::string::npos) ++temporaries;
                 std::string bad = check_whole(folder);
-                if (bad.empty() && read_text(folder / "top.ini") != top) bad = "top.ini changed: " + read_text(folder / "top.ini");
+                if (bad.empty() && tf::test::file_text(folder / "top.ini") != top) bad = "top.ini changed: " + tf::test::file_text(folder / "top.ini");
                 if (bad.empty() && fs::exists(folder / "music.ini") &&
-                    !tf::IniDocument::parse(read_text(folder / "music.ini")).get("music", "bgm"))
-                    bad = "music.ini holds no track: " + read_text(folder / "music.ini");
+                    !tf::IniDocument::parse(tf::test::file_text(folder / "music.ini")).get("music", "bgm"))
+                    bad = "music.ini holds no track: " + tf::test::file_text(folder / "music.ini");
                 std::lock_guard lock(m);
                 if (!bad.empty() && failure.empty()) failure = "kill " + std::to_string(done) + ": " + bad;
                 ++done;
@@ -321,7 +315,7 @@ int kill_campaign(int kills, unsigned seed) {
         for (const auto& e : fs::directory_iterator(folder_of(l.home)))
             if (e.path().filename().string().find(".tmp") != std::string::npos) ++after;
         if (std::string bad = check_whole(folder_of(l.home)); !bad.empty()) fail("after the campaign: " + bad);
-        if (read_text(folder_of(l.home) / "top.ini") != top) fail("after the campaign: top.ini changed");
+        if (tf::test::file_text(folder_of(l.home) / "top.ini") != top) fail("after the campaign: top.ini changed");
     }
     if (after != 0) fail(std::to_string(after) + " temporary files left after a fresh start");
     std::printf("twofold-desktop-crash: %d kills of the desktop game (%d inside a write: a temporary file left, all "

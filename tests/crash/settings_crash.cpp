@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "store/settings.hpp"
+#include "tests/support/files.hpp"
 
 namespace fs = std::filesystem;
 using tf::IniDocument;
@@ -53,14 +54,6 @@ unsigned g_seed = 1;  // named in a failure, so the run can be repeated
 [[noreturn]] void fail(const std::string& why) {
     std::fprintf(stderr, "twofold-settings-crash: FAILED (seed %u): %s\n", g_seed, why.c_str());
     std::exit(1);
-}
-
-std::string read_text(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return {};
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 fs::path make_temp_dir() {
@@ -110,7 +103,7 @@ int child(const fs::path& dir, SettingsMode mode, int fd) {
     o.mode = mode;
     // After each completed replace, the number the disk now holds.
     o.persisted = [&](const std::string& name) {
-        say(fd, "C", name, counter_of(name, IniDocument::parse(read_text(dir / name))));
+        say(fd, "C", name, counter_of(name, IniDocument::parse(tf::test::file_text(dir / name))));
     };
     SettingsStore store(dir, o);
     double t = store.open("type.ini").read("type", "type", 0);
@@ -178,7 +171,7 @@ void check_files(const fs::path& dir, std::map<std::string, Known>& known, std::
                  std::map<std::string, double>& completed, int kill) {
     for (const std::string file : kFiles) {
         const std::string where = "kill " + std::to_string(kill) + ", " + file + ": ";
-        const std::string text = read_text(dir / file);
+        const std::string text = tf::test::file_text(dir / file);
         if (text.rfind(padding(file), 0) != 0 || text.empty() || text.back() != '\n')
             fail(where + "not whole:\n" + text);
         const IniDocument d = IniDocument::parse(text);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/runtime.hpp"
+#include "tests/support/fixture.hpp"
 
 namespace tf {
 namespace {
@@ -47,12 +48,7 @@ struct other_counters : GameState {
     double score = 0;
 };
 
-Services services() {
-    Services s;
-    s.clock_seed = [] { return 42; };
-    s.sprites.add("box", SpriteInfo{2, 100, 50, 50, 25});
-    return s;
-}
+Services services() { return test::services(42, {{"box", SpriteInfo{2, 100, 50, 50, 25}}}); }
 
 class RuntimeTest : public ::testing::Test {
 protected:

@@ -14,7 +14,7 @@
 #include "score/game_over.hpp"
 #include "app/screens.hpp"
 #include "store/settings.hpp"
-#include "support/fixture.hpp"
+#include "tests/support/fixture.hpp"
 
 namespace tf::test {
 namespace {

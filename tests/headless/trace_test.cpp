@@ -8,6 +8,7 @@
 
 #include "game/globals.hpp"
 #include "platform/headless/trace.hpp"
+#include "tests/support/fixture.hpp"
 
 namespace tf {
 namespace {
@@ -97,14 +98,8 @@ public:
     TF_KIND("plain")
 };
 
-Services services() {
-    Services s;
-    s.clock_seed = [] { return 1; };
-    return s;
-}
-
 TEST(TraceWriter, WritesEveryPartOfAFrameOnOneLine) {
-    Runtime rt(services());
+    Runtime rt(test::services());
     rt.add_screen("rm_probe", [](Runtime& r) {
         r.create<probe>(10, 20.5, Layer::Square, 3);
         r.create<plain>(0, 0, Layer::Draw1);
@@ -158,7 +153,7 @@ public:
 };
 
 TEST(TraceWriter, WritesEveryFieldNameAsItIsInEveryFrame) {
-    Runtime rt(services());
+    Runtime rt(test::services());
     rt.add_screen("rm_probe", [](Runtime& r) { r.create<renamer>(0, 0, Layer::Screen); });
     rt.open_screen("rm_probe");
     auto* e = rt.first<renamer>();
@@ -216,7 +211,7 @@ public:
 };
 
 TEST(TraceWriter, WritesEveryFrameAsANewWriterWould) {
-    Runtime rt(services());
+    Runtime rt(test::services());
     rt.add_screen("rm_probe", [](Runtime& r) {
         r.create<shifty>(1, 2, Layer::Screen);
         r.create<plain>(3, 4, Layer::Screen);

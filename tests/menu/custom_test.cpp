@@ -3,7 +3,7 @@
 #include "board4/cell.hpp"
 #include "board4/control.hpp"
 #include "game/globals.hpp"
-#include "support/menu.hpp"
+#include "tests/support/menu.hpp"
 #include "ui/fade.hpp"
 #include "menu/start.hpp"
 

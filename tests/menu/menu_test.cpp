@@ -10,7 +10,7 @@
 #include "store/settings.hpp"
 #include "ui/fade.hpp"
 #include "menu/start.hpp"
-#include "support/menu.hpp"
+#include "tests/support/menu.hpp"
 
 namespace tf {
 namespace {

@@ -5,7 +5,7 @@
 #include "challenge/play.hpp"
 #include "engine/rng.hpp"
 #include "game/globals.hpp"
-#include "support/menu.hpp"
+#include "tests/support/menu.hpp"
 #include "music/music.hpp"
 #include "ui/fade.hpp"
 #include "menu/start.hpp"

@@ -8,7 +8,7 @@
 #include "menu/menu.hpp"
 #include "app/screens.hpp"
 #include "store/settings.hpp"
-#include "support/fixture.hpp"
+#include "tests/support/fixture.hpp"
 
 namespace tf {
 namespace {
@@ -20,8 +20,7 @@ struct Menu {
 
 // The menu after a few frames, with the given store.
 Menu menu_draws(std::shared_ptr<SettingsStore> store) {
-    Services s;
-    s.clock_seed = [] { return std::uint64_t{1}; };
+    Services s = test::services();
     s.settings = std::move(store);
     s.sprites = SpriteBook::load(default_asset_dir() / "sprites.manifest");
     Runtime rt(std::move(s));

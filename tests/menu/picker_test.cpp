@@ -9,7 +9,7 @@
 #include "game/globals.hpp"
 #include "ui/fade.hpp"
 #include "menu/start.hpp"
-#include "support/menu.hpp"
+#include "tests/support/menu.hpp"
 
 namespace tf::test {
 namespace {

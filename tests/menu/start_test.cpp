@@ -6,7 +6,7 @@
 #include "game/globals.hpp"
 #include "ui/fade.hpp"
 #include "menu/start.hpp"
-#include "support/fixture.hpp"
+#include "tests/support/fixture.hpp"
 
 namespace tf {
 namespace {

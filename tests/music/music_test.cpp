@@ -2,7 +2,7 @@
 
 #include "game/globals.hpp"
 #include "music/music.hpp"
-#include "support/fixture.hpp"
+#include "tests/support/fixture.hpp"
 
 namespace tf {
 namespace {

@@ -3,7 +3,7 @@
 #include "game/colours.hpp"
 #include "game/globals.hpp"
 #include "score/rules.hpp"
-#include "support/boards.hpp"
+#include "tests/support/boards.hpp"
 #include "ui/fade.hpp"
 #include "menu/menu.hpp"
 #include "menu/start.hpp"

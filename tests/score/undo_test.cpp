@@ -3,7 +3,7 @@
 #include "game/colours.hpp"
 #include "game/globals.hpp"
 #include "score/rules.hpp"
-#include "support/boards.hpp"
+#include "tests/support/boards.hpp"
 
 namespace tf::test {
 namespace {

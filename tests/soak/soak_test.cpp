@@ -28,8 +28,8 @@
 #include "game/globals.hpp"
 #include "platform/headless/headless.hpp"
 #include "menu/menu.hpp"
-#include "support/fixture.hpp"
-#include "support/invariants.hpp"
+#include "tests/support/fixture.hpp"
+#include "tests/support/invariants.hpp"
 
 namespace tf {
 namespace {

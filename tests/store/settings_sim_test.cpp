@@ -13,7 +13,7 @@
 #include <string>
 
 #include "store/settings.hpp"
-#include "support/fixture.hpp"
+#include "tests/support/fixture.hpp"
 
 namespace tf {
 namespace {

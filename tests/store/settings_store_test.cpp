@@ -20,7 +20,8 @@
 #include <thread>
 
 #include "store/settings.hpp"
-#include "support/fixture.hpp"
+#include "tests/support/fixture.hpp"
+#include "tests/support/files.hpp"
 
 namespace tf {
 namespace {
@@ -47,11 +48,6 @@ SettingsOptions quiet(SettingsMode mode = SettingsMode::Synchronous) {
     o.mode = mode;
     o.report = [](const std::string&) {};
     return o;
-}
-
-std::string read_text(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 std::set<std::string> names_in(const fs::path& dir) {
@@ -123,8 +119,7 @@ TEST(SettingsUnreadable, AFileWithoutReadPermissionIsNeverReplaced) {
         // What this run wrote is still seen in this run.
         const double in_run = store.open("top.ini").read("top", "3X3", -1);
         ::chmod(top.c_str(), 0600);
-        std::ifstream in(top);
-        const std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string after = tf::test::file_text(top);
         if (best != 101) return "read " + std::to_string(best) + ", not the run's own write";
         if (in_run != 102) return "the run's last write is not seen";
         if (closed) return "close() did not say the write was lost";
@@ -311,7 +306,7 @@ TEST(SettingsLinks, ALinkToAHugeFileIsSetAsideAndItsTargetIsNeverTouched) {
             EXPECT_TRUE(store.saving()) << store.note();
         }
         EXPECT_EQ(names_in(documents.path()), std::set<std::string>{"thesis.pdf"});
-        EXPECT_EQ(read_text(thesis), pdf);
+        EXPECT_EQ(tf::test::file_text(thesis), pdf);
         EXPECT_EQ(stat_of(thesis).st_ino, before.st_ino);
         EXPECT_TRUE(fs::is_symlink(dir.path() / "top.ini.damaged"));
         EXPECT_EQ(fs::read_symlink(dir.path() / "top.ini.damaged"), thesis);
@@ -508,10 +503,10 @@ TEST(SettingsWriter, AFailedWriteIsRetriedWithTheNextOne) {
                 if (another_write) {
                     store.open("top.ini").add("gold", "one", 2);
                     store.flush();
-                    EXPECT_EQ(read_text(dir.path() / "game" / "top.ini"), "[gold]\none=7\n[top]\none=80\n");
+                    EXPECT_EQ(tf::test::file_text(dir.path() / "game" / "top.ini"), "[gold]\none=7\n[top]\none=80\n");
                 }
             }
-            EXPECT_EQ(read_text(dir.path() / "game" / "top.ini"),
+            EXPECT_EQ(tf::test::file_text(dir.path() / "game" / "top.ini"),
                       another_write ? "[gold]\none=7\n[top]\none=80\n" : "[gold]\none=5\n[top]\none=80\n");
             EXPECT_EQ(m.said.size(), 1u);
         }
@@ -536,7 +531,7 @@ TEST(SettingsWriter, AFailedFileIsRetriedUntilItIsWrittenAndTheNoteClears) {
     // No further write of this run: the writer's own retry saves it.
     for (int i = 0; i < 200 && !fs::exists(dir.path() / "game" / "top.ini"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(read_text(dir.path() / "game" / "top.ini"), "[top]\n3X3=80\n");
+    EXPECT_EQ(tf::test::file_text(dir.path() / "game" / "top.ini"), "[top]\n3X3=80\n");
     for (int i = 0; i < 50 && !store.saving(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(store.saving()) << store.note();
     EXPECT_EQ(store.shown_problem(), std::nullopt);

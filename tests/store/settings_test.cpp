@@ -7,7 +7,7 @@
 #include <random>
 
 #include "store/settings.hpp"
-#include "support/fixture.hpp"
+#include "tests/support/fixture.hpp"
 
 namespace tf {
 namespace {

@@ -20,7 +20,7 @@
 #include "score/home.hpp"
 #include "score/panel.hpp"
 #include "score/undo.hpp"
-#include "support/fixture.hpp"
+#include "tests/support/fixture.hpp"
 
 namespace tf::test {
 

@@ -1,4 +1,4 @@
-#include "support/fixture.hpp"
+#include "tests/support/fixture.hpp"
 
 #include <algorithm>
 #include <fstream>
@@ -12,28 +12,11 @@
 
 namespace tf::test {
 
-TempDir::TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "twofold-test-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
-    std::filesystem::remove_all(path_, ec);
-}
-
-std::string TempDir::read(const std::string& name) const {
-    std::ifstream in(path_ / name, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void TempDir::write(const std::string& name, const std::string& text) const {
-    std::ofstream out(path_ / name, std::ios::binary);
-    out << text;
+Services services(std::uint64_t seed, std::initializer_list<std::pair<std::string_view, SpriteInfo>> sprites) {
+    Services s;
+    s.clock_seed = [seed] { return seed; };
+    for (const auto& [name, info] : sprites) s.sprites.add(std::string(name), info);
+    return s;
 }
 
 namespace {

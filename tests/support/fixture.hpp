@@ -1,29 +1,24 @@
 // Test helpers: a headless game in a fresh settings folder of its own.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <initializer_list>
+#include <utility>
 #include <string>
 #include <string_view>
 
+#include "engine/backend.hpp"
 #include "game/layers.hpp"
 #include "platform/headless/headless.hpp"
+#include "tests/support/files.hpp"
 
 namespace tf::test {
 
-// A temporary folder removed when the object goes.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::string read(const std::string& name) const;  // a file's text, "" when missing
-    void write(const std::string& name, const std::string& text) const;
-
-private:
-    std::filesystem::path path_;
-};
+// Services for a runtime of a test's own: a fixed clock seed and the given
+// sprites (name, size and origin), no settings store.
+Services services(std::uint64_t seed = 1,
+                  std::initializer_list<std::pair<std::string_view, SpriteInfo>> sprites = {});
 
 // The real game on the headless backend, screens registered, nothing opened.
 struct Game {

@@ -1,4 +1,4 @@
-#include "support/invariants.hpp"
+#include "tests/support/invariants.hpp"
 
 #include <cmath>
 #include <fstream>
@@ -13,6 +13,7 @@
 #include "challenge/play.hpp"
 #include "game/globals.hpp"
 #include "store/settings.hpp"
+#include "tests/support/files.hpp"
 
 namespace tf::test {
 namespace {
@@ -158,11 +159,9 @@ void SettingsCheck::written(const std::string& file_name) {
         {"music.ini", "music", "bgm", 0, 6, false},
     };
     const std::filesystem::path path = folder_ / file_name;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return fail(file_name + " cannot be read after a write");
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    const std::string text = ss.str();
+    const std::optional<std::string> stored = read_file(path);
+    if (!stored) return fail(file_name + " cannot be read after a write");
+    const std::string& text = *stored;
     if (text.size() > kMaxFileBytes) return fail(file_name + " is " + std::to_string(text.size()) + " bytes");
     const IniDocument doc = IniDocument::parse(text);
 

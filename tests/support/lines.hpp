@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "game/globals.hpp"
-#include "support/boards.hpp"
+#include "tests/support/board16.hpp"
+#include "tests/support/boards.hpp"
 
 namespace tf::test {
 
 // One worked example of a line, listed from the farthest place to the
 // destination end. Values: 0 an empty cell, kWall a blocked cell (4x4),
 // kFrozen2 a frozen 2 (4x4).
-inline constexpr int kWall = -1;
 inline constexpr int kFrozen2 = -2;
 
 struct LineSlide {

@@ -8,7 +8,7 @@
 #include "menu/custom.hpp"
 #include "menu/menu.hpp"
 #include "menu/music_button.hpp"
-#include "support/fixture.hpp"
+#include "tests/support/fixture.hpp"
 
 namespace tf::test {
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/layers.hpp"
+#include "tests/support/fixture.hpp"
 
 namespace tf {
 namespace {
@@ -24,11 +25,7 @@ public:
 };
 
 Services services() {
-    Services s;
-    s.clock_seed = [] { return 1; };
-    s.sprites.add("btn", SpriteInfo{2, 100, 60, 50, 30});
-    s.sprites.add("shade", SpriteInfo{1, 100, 60, 50, 30});
-    return s;
+    return test::services(1, {{"btn", SpriteInfo{2, 100, 60, 50, 30}}, {"shade", SpriteInfo{1, 100, 60, 50, 30}}});
 }
 
 Input at(bool pressed, bool released, bool down, double x, double y, double px, double py) {

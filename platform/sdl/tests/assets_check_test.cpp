@@ -19,35 +19,14 @@
 #include <unistd.h>
 
 #include "game/fonts.hpp"
+#include "tests/support/files.hpp"
 
 namespace tf::sdl {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string t = (fs::temp_directory_path() / "twofold-assets-XXXXXX").string();
-        if (::mkdtemp(t.data())) path = t;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
-
-void write(const fs::path& file, const std::string& bytes) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << bytes;
-}
-
-std::string slurp(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using tf::test::TempDir;
 
 std::string random_bytes(std::size_t n, unsigned seed) {
     std::mt19937 gen(seed);
@@ -65,7 +44,7 @@ const fs::path kAssets = fs::path(TWOFOLD_SOURCE_DIR) / "assets";
 
 TEST(AssetDir, LooksInstalledFirstThenBesideTheExecutableAndNamesEveryPlace) {
     TempDir tmp;
-    const fs::path bin = tmp.path / "bin", share = tmp.path / "share" / "twofold", beside = bin / "assets";
+    const fs::path bin = tmp.path() / "bin", share = tmp.path() / "share" / "twofold", beside = bin / "assets";
     const fs::path rel = "../share/twofold";
     EXPECT_EQ(asset_dir_candidates(bin, nullptr, rel), (std::vector<fs::path>{share, beside}));
     EXPECT_EQ(asset_dir_candidates(bin, "", rel), (std::vector<fs::path>{share, beside})) << "empty counts as unset";
@@ -86,12 +65,12 @@ TEST(AssetDir, LooksInstalledFirstThenBesideTheExecutableAndNamesEveryPlace) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove_all(tmp.path / "bin");
-        fs::remove_all(tmp.path / "share");
+        fs::remove_all(tmp.path() / "bin");
+        fs::remove_all(tmp.path() / "share");
         fs::create_directories(bin);
         if (c.share_folder_only) fs::create_directories(share / "sprites");
-        if (c.share_manifest) write(share / "sprites.manifest", "");
-        if (c.beside_manifest) write(beside / "sprites.manifest", "");
+        if (c.share_manifest) tf::test::write_file(share / "sprites.manifest", "");
+        if (c.beside_manifest) tf::test::write_file(beside / "sprites.manifest", "");
         const AssetDirChoice got = find_asset_dir(asset_dir_candidates(bin, nullptr, rel));
         EXPECT_EQ(got.dir, c.want);
         if (c.want.empty()) {
@@ -108,7 +87,7 @@ TEST(AssetDir, LooksInstalledFirstThenBesideTheExecutableAndNamesEveryPlace) {
 struct AssetCopy {
     TempDir tmp;
     fs::path dir;
-    AssetCopy() : dir(tmp.path / "assets") { fs::copy(kAssets, dir, fs::copy_options::recursive); }
+    AssetCopy() : dir(tmp.path() / "assets") { fs::copy(kAssets, dir, fs::copy_options::recursive); }
 };
 
 TEST(AssetCheck, TheGamesOwnAssetsPass) {
@@ -116,10 +95,7 @@ TEST(AssetCheck, TheGamesOwnAssetsPass) {
     EXPECT_EQ(load_assets(kAssets, kFontNames, a), std::vector<std::string>{});
     EXPECT_FALSE(a.sprites.all().empty());
     EXPECT_EQ(a.fonts.size(), std::size(kFontNames));
-    std::ifstream sounds(kAssets / "sounds.manifest");
-    std::stringstream sound_text;
-    sound_text << sounds.rdbuf();
-    EXPECT_EQ(a.sounds, parse_sound_manifest(sound_text.str()));
+    EXPECT_EQ(a.sounds, parse_sound_manifest(tf::test::file_text(kAssets / "sounds.manifest")));
     EXPECT_FALSE(a.sounds.empty());
 }
 
@@ -132,7 +108,7 @@ TEST(AssetCheck, EveryDamagedFileIsNamedWithWhatIsWrong) {
         if (!s) ADD_FAILURE() << name << " not in the manifest";
         return s ? svg(static_cast<int>(s->width) * s->frames, static_cast<int>(s->height), body) : "";
     };
-    const std::string real_ogg = slurp(kAssets / "sounds" / "snd_skr.ogg");
+    const std::string real_ogg = tf::test::file_text(kAssets / "sounds" / "snd_skr.ogg");
     std::string garbled_tail = real_ogg;
     std::mt19937 gen(3);
     for (std::size_t i = 4000; i < garbled_tail.size(); ++i) garbled_tail[i] = static_cast<char>(gen() & 0xff);
@@ -158,7 +134,7 @@ TEST(AssetCheck, EveryDamagedFileIsNamedWithWhatIsWrong) {
         {"sounds/snd_bg4.ogg", real_ogg.substr(0, 3000), "sounds/snd_bg4.ogg (not an Ogg Vorbis sound)"},
         {"sounds/snd_bg5.ogg", garbled_tail, "sounds/snd_bg5.ogg ("},
     };
-    for (const Damage& d : damages) write(c.dir / d.file, d.bytes);
+    for (const Damage& d : damages) tf::test::write_file(c.dir / d.file, d.bytes);
     fs::remove(c.dir / "sprites" / "spr_start.svg");
     fs::remove(c.dir / "sounds" / "snd_bg6.ogg");
 
@@ -196,7 +172,7 @@ TEST(AssetCheck, AFontThatDrawsNoDigitsIsRefused) {
     ASSERT_EQ(TTF_Init(), 0);
     const fs::path file = match_font("DejaVu Sans:style=Bold");
     ASSERT_FALSE(file.empty()) << "the DejaVu fonts are not installed";
-    const std::string font = slurp(file);
+    const std::string font = tf::test::file_text(file);
     TempDir tmp;
     struct Case {
         const char* what;
@@ -212,11 +188,11 @@ TEST(AssetCheck, AFontThatDrawsNoDigitsIsRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const fs::path f = tmp.path / (std::string(c.what) + ".ttf");
-        write(f, c.bytes);
+        const fs::path f = tmp.path() / (std::string(c.what) + ".ttf");
+        tf::test::write_file(f, c.bytes);
         EXPECT_EQ(font_problem(f, 34), c.problem);
     }
-    EXPECT_EQ(font_problem(tmp.path / "none.ttf", 34), "cannot be opened");
+    EXPECT_EQ(font_problem(tmp.path() / "none.ttf", 34), "cannot be opened");
     TTF_Quit();
 }
 

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/sdl/data_folder.hpp"
+#include "tests/support/files.hpp"
 
 namespace {
 
@@ -20,26 +21,16 @@ namespace fs = std::filesystem;
 using tf::sdl::choose_data_folder;
 using tf::sdl::FolderLock;
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string t = (fs::temp_directory_path() / "twofold-data-XXXXXX").string();
-        if (::mkdtemp(t.data())) path = t;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
+using tf::test::TempDir;
 
 TEST(DataFolder, FollowsTheXdgRulesAndNeverTheWorkingFolder) {
     TempDir tmp;
-    const std::string home = (tmp.path / "home").string();
-    const std::string xdg = (tmp.path / "xdg").string();
+    const std::string home = (tmp.path() / "home").string();
+    const std::string xdg = (tmp.path() / "xdg").string();
     fs::create_directories(home);
-    std::ofstream(tmp.path / "a-file") << "x";
-    const std::string a_file = (tmp.path / "a-file").string();
-    const std::string too_long = tmp.path.string() + "/" + std::string(200, 'd') + "/" + std::string(200, 'd') + "/" +
+    std::ofstream(tmp.path() / "a-file") << "x";
+    const std::string a_file = (tmp.path() / "a-file").string();
+    const std::string too_long = tmp.path().string() + "/" + std::string(200, 'd') + "/" + std::string(200, 'd') + "/" +
                                  std::string(4000, 'e');
     const fs::path from_home = fs::path(home) / ".local/share/Twofold/twofold";
     const fs::path from_xdg = fs::path(xdg) / "Twofold/twofold";
@@ -89,7 +80,7 @@ TEST(DataFolder, FollowsTheXdgRulesAndNeverTheWorkingFolder) {
 
 TEST(DataFolder, MakesMissingFoldersPrivateAndKeepsExistingOnes) {
     TempDir tmp;
-    const fs::path home = tmp.path / "home";
+    const fs::path home = tmp.path() / "home";
     fs::create_directories(home / ".local");
     ::chmod((home / ".local").c_str(), 0755);
     const auto got = choose_data_folder(nullptr, home.c_str());
@@ -108,9 +99,9 @@ TEST(DataFolder, AFolderThatCannotBeWrittenIsNoFolder) {
     // Root writes into any folder, so as root the check runs in a child that
     // has become the unprivileged user "nobody".
     TempDir tmp;
-    const fs::path base = tmp.path / "ro", dir = base / "Twofold" / "twofold";
+    const fs::path base = tmp.path() / "ro", dir = base / "Twofold" / "twofold";
     fs::create_directories(dir);
-    ::chmod(tmp.path.c_str(), 0755);
+    ::chmod(tmp.path().c_str(), 0755);
     if (::geteuid() == 0) {
         for (const fs::path& p : {base, base / "Twofold", dir}) ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0);
     }
@@ -146,16 +137,16 @@ int lock_in_child(const fs::path& dir) {
 TEST(FolderLock, OneProcessHoldsItUntilItEndsAndNoLockIsLeftBehind) {
     TempDir tmp;
     const int held = static_cast<int>(FolderLock::State::held), busy = static_cast<int>(FolderLock::State::busy);
-    EXPECT_EQ(lock_in_child(tmp.path), held) << "a free folder";
-    EXPECT_EQ(lock_in_child(tmp.path), held) << "a child that ended left no lock";
+    EXPECT_EQ(lock_in_child(tmp.path()), held) << "a free folder";
+    EXPECT_EQ(lock_in_child(tmp.path()), held) << "a child that ended left no lock";
     {
-        FolderLock mine(tmp.path);
+        FolderLock mine(tmp.path());
         ASSERT_EQ(mine.state(), FolderLock::State::held) << mine.error();
-        EXPECT_EQ(lock_in_child(tmp.path), busy) << "held by this process";
-        EXPECT_EQ(lock_in_child(tmp.path / "other"), static_cast<int>(FolderLock::State::failed))
+        EXPECT_EQ(lock_in_child(tmp.path()), busy) << "held by this process";
+        EXPECT_EQ(lock_in_child(tmp.path() / "other"), static_cast<int>(FolderLock::State::failed))
             << "a folder that is not there";
     }
-    EXPECT_EQ(lock_in_child(tmp.path), held) << "released when the holder went";
+    EXPECT_EQ(lock_in_child(tmp.path()), held) << "released when the holder went";
 
     // A killed holder leaves the lock file, but not the lock. The holder
     // says through a pipe once it has the lock, so no check races its start.
@@ -163,7 +154,7 @@ TEST(FolderLock, OneProcessHoldsItUntilItEndsAndNoLockIsLeftBehind) {
     ASSERT_EQ(::pipe(ready), 0);
     const pid_t pid = ::fork();
     if (pid == 0) {
-        FolderLock lock(tmp.path);
+        FolderLock lock(tmp.path());
         const char state = static_cast<char>(lock.state());
         if (::write(ready[1], &state, 1) != 1) ::_exit(1);
         ::pause();
@@ -174,11 +165,11 @@ TEST(FolderLock, OneProcessHoldsItUntilItEndsAndNoLockIsLeftBehind) {
     ASSERT_EQ(::read(ready[0], &state, 1), 1);
     ::close(ready[0]);
     ASSERT_EQ(state, held);
-    EXPECT_EQ(lock_in_child(tmp.path), busy);
+    EXPECT_EQ(lock_in_child(tmp.path()), busy);
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
-    EXPECT_TRUE(fs::exists(tmp.path / "twofold.lock"));
-    EXPECT_EQ(lock_in_child(tmp.path), held);
+    EXPECT_TRUE(fs::exists(tmp.path() / "twofold.lock"));
+    EXPECT_EQ(lock_in_child(tmp.path()), held);
 }
 
 // A lock file left by another user (a run as root with the player's home, a
@@ -187,17 +178,17 @@ TEST(FolderLock, OneProcessHoldsItUntilItEndsAndNoLockIsLeftBehind) {
 TEST(FolderLock, ALockFileOfAnotherUserIsLockedReadOnly) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root, to leave a lock file of another user";
     TempDir tmp;
-    ASSERT_EQ(::chmod(tmp.path.c_str(), 02777), 0);
-    { FolderLock root_run(tmp.path); }  // a run as root made it, mode 644
+    ASSERT_EQ(::chmod(tmp.path().c_str(), 02777), 0);
+    { FolderLock root_run(tmp.path()); }  // a run as root made it, mode 644
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     const pid_t pid = ::fork();
     if (pid == 0) {
         if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
-        FolderLock lock(tmp.path);
+        FolderLock lock(tmp.path());
         const char state = static_cast<char>(lock.state());
         const pid_t second = ::fork();
-        if (second == 0) ::_exit(static_cast<int>(FolderLock(tmp.path).state()));
+        if (second == 0) ::_exit(static_cast<int>(FolderLock(tmp.path()).state()));
         int st = 0;
         ::waitpid(second, &st, 0);
         const char both[2] = {state, WIFEXITED(st) ? static_cast<char>(WEXITSTATUS(st)) : char(-1)};
@@ -226,7 +217,7 @@ TEST(FolderLock, ALockFileThatIsNoRegularFileIsRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const fs::path dir = tmp.path / c.what;
+        const fs::path dir = tmp.path() / c.what;
         fs::create_directory(dir);
         c.make(dir / "twofold.lock");
         FolderLock lock(dir);

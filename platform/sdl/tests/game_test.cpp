@@ -21,6 +21,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/files.hpp"
+
 extern char** environ;
 
 namespace {
@@ -47,22 +49,7 @@ Result shell(const std::string& command) {
 
 bool have(const char* tool) { return shell(std::string("command -v ") + tool + " >/dev/null").status == 0; }
 
-void write(const fs::path& file, const std::string& text) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << text;
-}
-
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string t = (fs::temp_directory_path() / "twofold-sdl-XXXXXX").string();
-        if (::mkdtemp(t.data())) path = t;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
+using tf::test::TempDir;
 
 const char* kSounds[] = {"snd_skr", "snd_skr1", "snd_bg", "snd_bg1", "snd_bg2", "snd_bg3", "snd_bg4", "snd_bg5", "snd_bg6"};
 constexpr const char* kStartColour = "#206090";
@@ -71,21 +58,21 @@ constexpr const char* kStartColour = "#206090";
 // the six fonts on DejaVu Sans, short tones (made with sox: start-up decodes
 // every sound, so a test that needs a good folder skips without sox).
 void make_assets(const fs::path& dir) {
-    write(dir / "sprites.manifest", "spr_start 1 640 1136 320 568\n");
-    write(dir / "sprites" / "spr_start.svg",
+    tf::test::write_file(dir / "sprites.manifest", "spr_start 1 640 1136 320 568\n");
+    tf::test::write_file(dir / "sprites" / "spr_start.svg",
           "<svg xmlns='http://www.w3.org/2000/svg' width='640' height='1136' viewBox='0 0 640 1136'>"
           "<rect width='640' height='1136' fill='" + std::string(kStartColour) + "'/></svg>\n");
     std::string fonts;
     for (const char* f : {"fnt", "fnt_1", "fnt_2", "fnt_3", "fnt_4", "fnt_5"}) fonts += std::string(f) + " 40 DejaVu Sans\n";
-    write(dir / "fonts.manifest", fonts);
+    tf::test::write_file(dir / "fonts.manifest", fonts);
     std::string sounds;
     for (const char* s : kSounds) sounds += std::string(s) + "\n";
-    write(dir / "sounds.manifest", sounds);
+    tf::test::write_file(dir / "sounds.manifest", sounds);
     fs::copy_file(fs::path(TWOFOLD_SOURCE_DIR) / "assets" / "icon.svg", dir / "icon.svg");
     const bool sox = have("sox");
     for (const char* s : kSounds) {
         fs::path file = dir / "sounds" / (std::string(s) + ".ogg");
-        write(file, "");
+        tf::test::write_file(file, "");
         if (sox) shell("sox -n -r 22050 -c 1 '" + file.string() + "' synth 0.2 sine 440");
     }
 }
@@ -104,8 +91,8 @@ std::string game_env(const fs::path& home, const fs::path& assets, bool display)
 TEST(GameBinary, NoDisplayExitsWithOneClearMessage) {
     NEED_SOX();
     TempDir tmp;
-    make_assets(tmp.path / "assets");
-    Result r = shell(game_env(tmp.path, tmp.path / "assets", false) + "'" TWOFOLD_GAME_PATH "'");
+    make_assets(tmp.path() / "assets");
+    Result r = shell(game_env(tmp.path(), tmp.path() / "assets", false) + "'" TWOFOLD_GAME_PATH "'");
     EXPECT_EQ(r.status, 1) << r.output;
     EXPECT_EQ(r.output.rfind("twofold: no display available (", 0), 0u) << r.output;
 }
@@ -114,9 +101,9 @@ TEST(GameBinary, NoDisplayExitsWithOneClearMessage) {
 // asset folder, no settings folder (HOME stays empty).
 TEST(GameBinary, HelpAndVersionAnswerWithoutADisplayAndAMistakeExitsWithTwo) {
     TempDir tmp;
-    const fs::path home = tmp.path / "home";
+    const fs::path home = tmp.path() / "home";
     fs::create_directories(home);
-    const std::string run = "cd '" + tmp.path.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_DATA_HOME HOME='" +
+    const std::string run = "cd '" + tmp.path().string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_DATA_HOME HOME='" +
                             home.string() + "' TWOFOLD_ASSETS=/nonexistent ASAN_OPTIONS=detect_leaks=0 '" TWOFOLD_GAME_PATH "' ";
     Result version = shell(run + "--version");
     EXPECT_EQ(version.status, 0) << version.output;
@@ -152,16 +139,16 @@ TEST(GameBinary, HelpAndVersionAnswerWithoutADisplayAndAMistakeExitsWithTwo) {
 TEST(GameBinary, MissingAndDamagedAssetsAreNamedInOneMessage) {
     NEED_SOX();
     TempDir tmp;
-    const fs::path assets = tmp.path / "assets";
+    const fs::path assets = tmp.path() / "assets";
     make_assets(assets);
     fs::remove(assets / "sprites" / "spr_start.svg");
     fs::remove(assets / "sounds" / "snd_bg3.ogg");
-    write(assets / "sounds" / "snd_bg4.ogg", "not a sound at all");
-    write(assets / "sprites.manifest", "spr_start 1 640 1136 320 568\nspr_blank 1 10 10 5 5\n");
-    write(assets / "sprites" / "spr_blank.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'/>");
-    write(assets / "fonts.manifest", "fnt 40 DejaVu Sans\nfnt_1 40 No Such Family Anywhere\nfnt_2 1 DejaVu Sans\n"
+    tf::test::write_file(assets / "sounds" / "snd_bg4.ogg", "not a sound at all");
+    tf::test::write_file(assets / "sprites.manifest", "spr_start 1 640 1136 320 568\nspr_blank 1 10 10 5 5\n");
+    tf::test::write_file(assets / "sprites" / "spr_blank.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'/>");
+    tf::test::write_file(assets / "fonts.manifest", "fnt 40 DejaVu Sans\nfnt_1 40 No Such Family Anywhere\nfnt_2 1 DejaVu Sans\n"
                                      "fnt_3 1 DejaVu Sans\nfnt_4 1 DejaVu Sans\n");
-    Result r = shell(game_env(tmp.path, assets, false) + "'" TWOFOLD_GAME_PATH "'");
+    Result r = shell(game_env(tmp.path(), assets, false) + "'" TWOFOLD_GAME_PATH "'");
     EXPECT_EQ(r.status, 1) << r.output;
     EXPECT_EQ(r.output.rfind("twofold: missing or broken assets in " + assets.string() + ":", 0), 0u) << r.output;
     const std::string first = r.output.substr(0, r.output.find('\n'));
@@ -177,7 +164,7 @@ TEST(GameBinary, MissingAndDamagedAssetsAreNamedInOneMessage) {
 
 TEST(GameBinary, TheInstalledTreeFindsItsAssetsWhereverItIsMoved) {
     TempDir tmp;
-    const fs::path prefix = tmp.path / "prefix", moved = tmp.path / "elsewhere" / "games";
+    const fs::path prefix = tmp.path() / "prefix", moved = tmp.path() / "elsewhere" / "games";
     Result inst = shell("'" TWOFOLD_CMAKE "' --install '" TWOFOLD_BUILD_DIR "' --prefix '" + prefix.string() + "'");
     ASSERT_EQ(inst.status, 0) << inst.output;
     for (const char* f : {"bin/twofold", "share/twofold/sprites.manifest", "share/twofold/fonts.manifest",
@@ -194,10 +181,10 @@ TEST(GameBinary, TheInstalledTreeFindsItsAssetsWhereverItIsMoved) {
 
     // From a folder of its own, with no asset folder named: it gets past the
     // asset check to the display, so the assets it found were whole.
-    const fs::path away = tmp.path / "away";
+    const fs::path away = tmp.path() / "away";
     fs::create_directories(away);
     const std::string env = "cd '" + away.string() + "' && env -u TWOFOLD_ASSETS -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER HOME='" +
-                            tmp.path.string() + "' XDG_DATA_HOME='" + (tmp.path / "data").string() +
+                            tmp.path().string() + "' XDG_DATA_HOME='" + (tmp.path() / "data").string() +
                             "' SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 ";
     const std::string game = "'" + (moved / "bin" / "twofold").string() + "'";
     Result r = shell(env + game);
@@ -217,10 +204,10 @@ TEST(GameBinary, TheInstalledTreeFindsItsAssetsWhereverItIsMoved) {
 TEST(GameBinary, WithoutAUsableDataFolderItSaysSoOnceAndWritesNothingWhereItRuns) {
     NEED_SOX();
     TempDir tmp;
-    const fs::path assets = tmp.path / "assets", away = tmp.path / "away";
+    const fs::path assets = tmp.path() / "assets", away = tmp.path() / "away";
     make_assets(assets);
     fs::create_directories(away);
-    write(tmp.path / "a-file", "x");
+    tf::test::write_file(tmp.path() / "a-file", "x");
     struct Case {
         const char* what;
         std::string env;  // the data folder's variables
@@ -228,7 +215,7 @@ TEST(GameBinary, WithoutAUsableDataFolderItSaysSoOnceAndWritesNothingWhereItRuns
     const Case cases[] = {
         {"HOME and XDG_DATA_HOME unset", "-u HOME -u XDG_DATA_HOME"},
         {"HOME relative", "-u XDG_DATA_HOME HOME=home"},
-        {"XDG_DATA_HOME a file", "XDG_DATA_HOME='" + (tmp.path / "a-file").string() + "'"},
+        {"XDG_DATA_HOME a file", "XDG_DATA_HOME='" + (tmp.path() / "a-file").string() + "'"},
         {"XDG_DATA_HOME in /proc", "XDG_DATA_HOME=/proc/twofold"},
         {"XDG_DATA_HOME relative and HOME unset", "-u HOME XDG_DATA_HOME=data"},
     };
@@ -323,27 +310,27 @@ bool have_display_tools() {
 TEST(GameBinary, ASecondCopyOnTheSameSettingsFolderSaysTheGameIsRunningAndExits) {
     if (!have_display_tools()) GTEST_SKIP() << "needs Xvfb, xdotool and sox";
     TempDir tmp;
-    const fs::path assets = tmp.path / "assets";
+    const fs::path assets = tmp.path() / "assets";
     make_assets(assets);
     VirtualDisplay xvfb("320x568");
     ASSERT_FALSE(xvfb.name.empty()) << "Xvfb did not start";
-    Child first({"sh", "-c", "exec env DISPLAY=" + xvfb.name + " " + game_env(tmp.path, assets, true) + "'" TWOFOLD_GAME_PATH "'"});
+    Child first({"sh", "-c", "exec env DISPLAY=" + xvfb.name + " " + game_env(tmp.path(), assets, true) + "'" TWOFOLD_GAME_PATH "'"});
     ASSERT_FALSE(wait_for_window(xvfb.name, first).empty()) << "the first copy showed no window";
 
     // The second copies have no display, so that what stops them is only the lock.
-    const fs::path folder = tmp.path / "data" / "Twofold" / "twofold";
-    Result second = shell(game_env(tmp.path, assets, false) + "'" TWOFOLD_GAME_PATH "'");
+    const fs::path folder = tmp.path() / "data" / "Twofold" / "twofold";
+    Result second = shell(game_env(tmp.path(), assets, false) + "'" TWOFOLD_GAME_PATH "'");
     EXPECT_EQ(second.status, 1);
     EXPECT_EQ(second.output.rfind("twofold: the game is already running (another copy uses " + folder.string() + ")\n", 0), 0u)
         << second.output;
     EXPECT_TRUE(first.running()) << "the first copy must go on";
 
     TempDir other;  // another player's home is not locked
-    Result elsewhere = shell(game_env(other.path, assets, false) + "'" TWOFOLD_GAME_PATH "'");
+    Result elsewhere = shell(game_env(other.path(), assets, false) + "'" TWOFOLD_GAME_PATH "'");
     EXPECT_EQ(elsewhere.output.rfind("twofold: no display available (", 0), 0u) << elsewhere.output;
 
     EXPECT_EQ(first.stop(SIGTERM, 5000ms), 0);
-    Result after = shell(game_env(tmp.path, assets, false) + "'" TWOFOLD_GAME_PATH "'");
+    Result after = shell(game_env(tmp.path(), assets, false) + "'" TWOFOLD_GAME_PATH "'");
     EXPECT_EQ(after.output.rfind("twofold: no display available (", 0), 0u) << "the lock outlived its game: " << after.output;
 }
 
@@ -351,11 +338,11 @@ TEST(GameBinary, WithoutADataFolderItPlaysAndWritesNothingInTheFolderItRunsIn) {
     if (!have_display_tools()) GTEST_SKIP() << "needs Xvfb, xdotool and sox";
     TempDir tmp;
     // The game's own assets: the taps below need the menu's buttons.
-    const fs::path assets = fs::path(TWOFOLD_SOURCE_DIR) / "assets", away = tmp.path / "away";
+    const fs::path assets = fs::path(TWOFOLD_SOURCE_DIR) / "assets", away = tmp.path() / "away";
     fs::create_directories(away);
     VirtualDisplay xvfb("320x568");
     ASSERT_FALSE(xvfb.name.empty()) << "Xvfb did not start";
-    const fs::path log = tmp.path / "stderr";
+    const fs::path log = tmp.path() / "stderr";
     Child game({"sh", "-c", "cd '" + away.string() + "' && exec env -u HOME -u XDG_DATA_HOME -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=" +
                                 xvfb.name + " TWOFOLD_ASSETS='" + assets.string() +
                                 "' SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 '" TWOFOLD_GAME_PATH "' 2>'" + log.string() + "'"});
@@ -370,8 +357,7 @@ TEST(GameBinary, WithoutADataFolderItPlaysAndWritesNothingInTheFolderItRunsIn) {
     }
     EXPECT_TRUE(game.running()) << "the game must play on without a folder";
     EXPECT_EQ(game.stop(SIGTERM, 5000ms), 0);
-    std::ifstream in(log);
-    const std::string err{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string err = tf::test::file_text(log);
     EXPECT_EQ(err.rfind("twofold: progress cannot be saved: neither XDG_DATA_HOME nor HOME names an absolute folder; "
                         "playing without saving\n", 0), 0u) << err;
     EXPECT_EQ(err.find("cannot be saved", 20), std::string::npos) << "said more than once: " << err;
@@ -384,19 +370,16 @@ TEST(GameBinary, TheWindowHasTheAppIdAsItsClassAndTheGamesIcon) {
     for (const char* tool : {"Xvfb", "xdotool", "xprop", "sox"})
         if (!have(tool)) GTEST_SKIP() << tool << " is not installed";
     TempDir tmp;
-    const fs::path assets = tmp.path / "assets", log = tmp.path / "stderr";
+    const fs::path assets = tmp.path() / "assets", log = tmp.path() / "stderr";
     make_assets(assets);
     VirtualDisplay xvfb("320x568");
     ASSERT_FALSE(xvfb.name.empty()) << "Xvfb did not start";
     const auto start = [&] {
         return std::make_unique<Child>(std::vector<std::string>{
-            "sh", "-c", "exec env -u SDL_VIDEO_X11_WMCLASS DISPLAY=" + xvfb.name + " " + game_env(tmp.path, assets, true) +
+            "sh", "-c", "exec env -u SDL_VIDEO_X11_WMCLASS DISPLAY=" + xvfb.name + " " + game_env(tmp.path(), assets, true) +
                             "'" TWOFOLD_GAME_PATH "' 2>'" + log.string() + "'"});
     };
-    const auto read_log = [&] {
-        std::ifstream in(log);
-        return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    };
+    const auto read_log = [&] { return tf::test::file_text(log); };
     auto game = start();
     const std::string window = wait_for_window(xvfb.name, *game);
     ASSERT_FALSE(window.empty()) << "no window";
@@ -429,7 +412,7 @@ TEST(GameBinary, ShowsTheCanvasLetterboxedAndHoldsWhileHidden) {
     for (const char* tool : {"Xvfb", "xdotool", "import", "convert"})
         if (!have(tool)) GTEST_SKIP() << tool << " is not installed";
     TempDir tmp;
-    const fs::path assets = tmp.path / "assets";
+    const fs::path assets = tmp.path() / "assets";
     make_assets(assets);
 
     // A game that found no display on a fresh server is started again on
@@ -446,7 +429,7 @@ TEST(GameBinary, ShowsTheCanvasLetterboxedAndHoldsWhileHidden) {
         env = "DISPLAY=" + display + " ";
         ::setenv("DISPLAY", display.c_str(), 1);
         game = std::make_unique<Child>(std::vector<std::string>{
-            "sh", "-c", "exec " + game_env(tmp.path, assets, true) + "TWOFOLD_WINDOW=500x710 '" TWOFOLD_GAME_PATH "'"});
+            "sh", "-c", "exec " + game_env(tmp.path(), assets, true) + "TWOFOLD_WINDOW=500x710 '" TWOFOLD_GAME_PATH "'"});
         for (int i = 0; i < 100 && window.empty() && game->running(); ++i) {
             Result r = shell(env + "xdotool search --name '^Twofold$'");
             if (r.status == 0) window = r.output.substr(0, r.output.find('\n'));
@@ -462,7 +445,7 @@ TEST(GameBinary, ShowsTheCanvasLetterboxedAndHoldsWhileHidden) {
     ASSERT_EQ(shell(env + "xdotool windowunmap " + window).status, 0);
     std::this_thread::sleep_for(2500ms);
     ASSERT_EQ(shell(env + "xdotool windowmap " + window).status, 0);
-    const std::string shot = (tmp.path / "shot.png").string();
+    const std::string shot = (tmp.path() / "shot.png").string();
     std::string centre, bar, colours;
     for (int i = 0; i < 20 && centre != kStartColour; ++i) {
         if (shell(env + "import -window " + window + " '" + shot + "'").status != 0) continue;
@@ -474,7 +457,7 @@ TEST(GameBinary, ShowsTheCanvasLetterboxedAndHoldsWhileHidden) {
     EXPECT_EQ(centre, kStartColour) << "the start image did not show after the window came back";
     EXPECT_EQ(bar, "F2EFE8");           // letterbox bar: the ground colour
     EXPECT_GE(std::stoi(colours), 2);   // not one blank colour
-    EXPECT_TRUE(fs::is_directory(tmp.path / "data" / "Twofold" / "twofold")) << "settings folder not made";
+    EXPECT_TRUE(fs::is_directory(tmp.path() / "data" / "Twofold" / "twofold")) << "settings folder not made";
 
     EXPECT_TRUE(game->running());
     EXPECT_EQ(game->stop(SIGTERM, 5000ms), 0);  // a quit request ends it cleanly

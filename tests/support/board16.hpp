@@ -1,5 +1,5 @@
 // A 4x4 board of plain cells, written as 16 values, for the effect tables:
-// 0 an empty cell, kBlocked a blocked cell, kIce2 etc. frozen tiles.
+// 0 an empty cell, kWall a blocked cell; frozen tiles by a second array.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,7 +14,9 @@
 
 namespace tf::test {
 
-inline constexpr double kBlocked = -1;
+// The value that stands for a blocked cell in the boards the tests write
+// as numbers (here and in the line examples of tests/support/lines.hpp).
+inline constexpr int kWall = -1;
 
 using Values16 = std::array<double, 16>;
 
@@ -29,7 +31,7 @@ struct Board16 {
             square& c = *cells[i];
             c.x = 105 + 135 * (i % 4);
             c.y = 525 + 135 * (i / 4);
-            if (v[i] == kBlocked) {
+            if (v[i] == kWall) {
                 c.x2 = 1;
                 c.black = 1;
                 c.nmb = -2;
@@ -43,12 +45,12 @@ struct Board16 {
             }
         }
     }
-    // The board as values again (0 for an empty cell, kBlocked for a wall).
+    // The board as values again (0 for an empty cell, kWall for a wall).
     Values16 values() const {
         Values16 v{};
         for (int i = 0; i < 16; ++i) {
             const square& c = *cells[i];
-            v[i] = c.black == 1 ? kBlocked : c.x2 == 1 ? c.nmb : 0;
+            v[i] = c.black == 1 ? kWall : c.x2 == 1 ? c.nmb : 0;
         }
         return v;
     }
@@ -63,7 +65,7 @@ inline std::string show(const Values16& v) {
     std::string s;
     for (int i = 0; i < 16; ++i) {
         s += (i % 4 == 0 ? (i ? " | " : "") : " ");
-        s += v[i] == kBlocked ? "#" : v[i] == 0 ? "." : std::to_string(static_cast<long long>(v[i]));
+        s += v[i] == kWall ? "#" : v[i] == 0 ? "." : std::to_string(static_cast<long long>(v[i]));
     }
     return s;
 }
