@@ -24,6 +24,7 @@
 
 #include "app/screens.hpp"
 #include "engine/runtime.hpp"
+#include "game/globals.hpp"
 #include "platform/common/fixed_step.hpp"
 #include "platform/common/input_state.hpp"
 #include "platform/common/letterbox.hpp"
@@ -55,6 +56,7 @@ EM_JS(void, js_text, (const char* text, int font, int px, int x, int y, int r, i
 EM_JS(void, js_end, (), { twofoldPage.end(); });
 EM_JS(void, js_sound, (int play, const char* name, int loop), { twofoldPage.sound(play, UTF8ToString(name), loop); });
 EM_JS(void, js_sync_settings, (), { twofoldPage.syncSettings(); });
+EM_JS(void, js_status, (const char* screen, double score), { twofoldPage.status(UTF8ToString(screen), score); });
 EM_JS(void, js_note, (const char* text), {
     console.warn(UTF8ToString(text));
     twofoldPage.note(UTF8ToString(text));
@@ -99,6 +101,8 @@ struct Web {
     std::set<std::pair<int, int>> scaled;  // (sprite, steps) rasters the page holds
     int scaled_made = 0;
     bool hidden = false;
+    std::string told_screen;  // what the page's text for assistive technology says
+    double told_score = -1;
 
     void draw(const DrawSprite& d);
     void draw(const DrawText& d);
@@ -206,6 +210,11 @@ EM_BOOL on_animation_frame(double time_ms, void*) {
         w.settings_written = false;
         js_sync_settings();
     }
+    if (w.rt->screen() != w.told_screen || globals(*w.rt).nmb != w.told_score) {
+        w.told_screen = w.rt->screen();
+        w.told_score = globals(*w.rt).nmb;
+        js_status(w.told_screen.c_str(), w.told_score);
+    }
     // Nothing to show before the first update has run.
     if (w.rt->frame_number() > 0 && w.gate.should_present(w.rt->last_frame().draws))
         w.present(w.rt->last_frame().draws);
@@ -226,16 +235,18 @@ EMSCRIPTEN_KEEPALIVE void twofold_resize(int css_w, int css_h, int px_w, int px_
     game->gate.invalidate();
 }
 
-// kind 0 press, 1 move, 2 release; x and y in CSS pixels from the canvas's
-// corner. The page passes only the first pointer that went down (a touch, a
-// mouse's left button or a pen) and drops a second finger, so every kind of
-// pointer reaches the game as one press and one release.
+// kind 0 press, 1 move, 2 release, 3 cancel; x and y in CSS pixels from the
+// canvas's corner (a cancel ignores them). The page passes only the first
+// pointer that went down (a touch, a mouse's left button or a pen) and drops
+// a second finger, so every kind of pointer reaches the game as one press and
+// one release.
 EMSCRIPTEN_KEEPALIVE void twofold_pointer(int kind, double x, double y) {
     if (!game) return;
     const double cx = game->box.canvas_x(x), cy = game->box.canvas_y(y);
     if (kind == 0) game->input.press(cx, cy);
     else if (kind == 1) game->input.move(cx, cy);
-    else game->input.release(cx, cy);
+    else if (kind == 2) game->input.release(cx, cy);
+    else game->input.cancel();
 }
 
 // 0 left, 1 right, 2 up, 3 down.

@@ -35,7 +35,7 @@ TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils
 PACKAGE_CHECK_PACKAGES=(dpkg-dev binutils desktop-file-utils appstream lintian xvfb xdotool x11-utils imagemagick)
 # What the web game needs to build (tools/web.sh): Emscripten, the desktop's
 # SVG loader and ImageMagick for the icons, fontconfig to find the font files.
-WEB_PACKAGES=(emscripten libsdl2-dev libsdl2-image-dev fontconfig fonts-dejavu-core imagemagick python3)
+WEB_PACKAGES=(emscripten libsdl2-dev libsdl2-image-dev fontconfig fonts-dejavu-core imagemagick python3 python3-fonttools python3-brotli)
 # What the browser tests need besides (tests/web): headless Chromium, and npm
 # (Debian's, with its Node.js, unless an npm is already there).
 WEB_TEST_PACKAGES=(chromium-headless-shell xvfb)

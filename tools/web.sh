@@ -37,25 +37,40 @@ echo "twofold: laying out $site/"
 rm -rf "$site"
 mkdir -p "$site/assets/sprites" "$site/assets/sounds" "$site/fonts" "$site/icons"
 page=platform/web/page
-cp "$page/index.html" "$page/manifest.webmanifest" "$page/twofold-page.js" "$site/"
+cp "$page/manifest.webmanifest" "$page/twofold-page.js" "$site/"
 cp "$build/twofold.js" "$build/twofold.wasm" "$site/"
 cp assets/*.manifest "$site/assets/"
 cp assets/sprites/*.svg "$site/assets/sprites/"
 cp assets/sounds/*.ogg "$site/assets/sounds/"
 
-# The same font files the desktop's fontconfig picks for the font manifest's
-# patterns, and beside them the list of which name uses which file.
+# The same fonts the desktop's fontconfig picks for the font manifest's
+# patterns, cut down to the characters the game draws (every character of
+# the texts in the game's sources, and the digits), as WOFF2, which every
+# engine reads; beside them the list of which name uses which file.
+python3 - "$build/font-chars.txt" <<'EOF'
+import pathlib, re, sys
+text = set("0123456789")
+for folder in ["app", "board", "board3", "board4", "challenge", "game", "menu", "music", "score", "ui"]:
+    for f in sorted(pathlib.Path(folder).rglob("*.[ch]pp")):
+        for lit in re.findall(r'"((?:[^"\\\n]|\\.)*)"', f.read_text()):
+            text.update(c for c in re.sub(r"\\.", "", lit) if c.isprintable())
+open(sys.argv[1], "w").write("".join(sorted(text)))
+EOF
 : > "$site/assets/fonts.web"
 while read -r name size pattern; do
     case "$name" in ''|'#'*) continue ;; esac
     file=$(fc-match -f '%{file}' "$pattern")
     [ -f "$file" ] || { echo "twofold: no font file for '$pattern'" >&2; exit 1; }
-    cp "$file" "$site/fonts/"
-    echo "$name $(basename "$file")" >> "$site/assets/fonts.web"
+    out=$(basename "${file%.*}").woff2
+    if [ ! -f "$site/fonts/$out" ]; then
+        /usr/bin/python3 -m fontTools.subset "$file" --text-file="$build/font-chars.txt" --flavor=woff2 --drop-tables+=FFTM --output-file="$site/fonts/$out"
+    fi
+    echo "$name $out" >> "$site/assets/fonts.web"
 done < assets/fonts.manifest
 
 # Icons: the game's teal tile face with a 2 in the game's font, on the
 # canvas's ground; the maskable one keeps the tile inside the safe circle.
+# No time stamps in them, so that one tree always gives the same files.
 tools=build-web/tools
 mkdir -p "$tools"
 if [ ! -x "$tools/svg2png" ] || [ tools/art/svg2png.c -nt "$tools/svg2png" ]; then
@@ -63,26 +78,45 @@ if [ ! -x "$tools/svg2png" ] || [ tools/art/svg2png.c -nt "$tools/svg2png" ]; th
     cc -O2 -o "$tools/svg2png" tools/art/svg2png.c $(pkg-config --cflags --libs sdl2 SDL2_image)
 fi
 font=$(fc-match -f '%{file}' 'DejaVu Sans:style=Bold')
+png=(-define png:exclude-chunks=date,time +set date:create +set date:modify)
 "$tools/svg2png" 4 assets/sprites/spr_bg3.svg "$tools/tiles.png"
 convert "$tools/tiles.png" -crop 480x480+0+0 +repage -background none -font "$font" -fill white \
-    -pointsize 300 -gravity center -annotate +0+0 2 "$tools/tile.png"
+    -pointsize 300 -gravity center -annotate +0+0 2 "${png[@]}" "$tools/tile.png"
 icon() {  # SIZE TILE-SIZE OUT
-    convert "$tools/tile.png" -resize "$2x$2" -background '#f2efe8' -gravity center -extent "$1x$1" "$3"
+    convert "$tools/tile.png" -resize "$2x$2" -background '#f2efe8' -gravity center -extent "$1x$1" "${png[@]}" "$3"
 }
 icon 512 400 "$site/icons/icon-512.png"
 icon 192 150 "$site/icons/icon-192.png"
 icon 180 140 "$site/icons/icon-180.png"
 icon 512 300 "$site/icons/icon-maskable-512.png"
 
-# The service worker caches every file; its version is a hash of them all.
-files=$(cd "$site" && find . -type f ! -name sw.js | sed 's|^\./||' | LC_ALL=C sort)
-version=$(cd "$site" && echo "$files" | xargs sha256sum | sha256sum | cut -c1-16)
-list=$( (echo "./"; echo "$files") | python3 -c 'import json,sys; print(json.dumps([l.strip() for l in sys.stdin if l.strip()]))')
-python3 - "$page/sw.js" "$site/sw.js" "$version" "$list" <<'EOF'
-import sys
-src, out, version, files = sys.argv[1:]
-text = open(src).read().replace("@VERSION@", version).replace("@FILES@", files)
-open(out, "w").write(text)
+# The page asks for what the first screen draws with preload hints; the
+# service worker learns every file's content hash and which files the game
+# cannot start without.
+python3 - "$site" "$page" <<'EOF'
+import hashlib, html, json, pathlib, sys
+site, page = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
+first = []
+for line in (page / "first-sprites.txt").read_text().splitlines():
+    w = line.split()
+    if w and not w[0].startswith("#"):
+        first.append(("assets/sprites/%s.svg" % w[0], w[1] != "start"))
+fonts = sorted({"fonts/" + l.split()[1] for l in (site / "assets/fonts.web").read_text().splitlines() if l.split()})
+manifests = ["assets/sprites.manifest", "assets/fonts.manifest", "assets/fonts.web"]
+links = []
+def link(path, later=False, extra=""):
+    links.append('<link rel="preload" href="%s" as="fetch" crossorigin%s data-size="%d"%s>'
+                 % (html.escape(path), extra, (site / path).stat().st_size, " data-later" if later else ""))
+link("twofold.wasm", extra=' type="application/wasm"')
+link("twofold.js")
+for f in fonts + manifests: link(f)
+for path, later in first: link(path, later)
+(site / "index.html").write_text((page / "index.html").read_text().replace("<!--@PRELOADS@-->", "\n".join(links)))
+files = sorted(str(p.relative_to(site)) for p in site.rglob("*") if p.is_file() and p.name != "sw.js")
+hashes = {f: hashlib.sha256((site / f).read_bytes()).hexdigest()[:16] for f in files}
+essential = ["index.html", "twofold-page.js", "twofold.js", "twofold.wasm", "manifest.webmanifest"] + manifests + fonts + [p for p, _ in first]
+sw = (page / "sw.js").read_text().replace("@FILES@", json.dumps(hashes, indent=0)).replace("@ESSENTIAL@", json.dumps(essential))
+(site / "sw.js").write_text(sw)
 EOF
 
 echo "twofold: $site/ by kind (bytes):"
@@ -90,6 +124,6 @@ size() { (cd "$site" && find . -type f \( "$@" \) -printf '%s\n' | awk '{s+=$1} 
 printf '  %-8s %9s\n' page "$(size -name '*.html' -o -name '*.webmanifest' -o -name 'twofold-page.js' -o -name sw.js)" \
     script "$(size -name twofold.js)" wasm "$(size -name '*.wasm')" \
     images "$(size -name '*.svg' -o -name '*.png' -o -name '*.manifest')" \
-    fonts "$(size -name '*.ttf' -o -name '*.otf' -o -name fonts.web)" sounds "$(size -name '*.ogg')" \
-    total "$(size -name '*')"
+    fonts "$(size -name '*.woff2' -o -name fonts.web)" sounds "$(size -name '*.ogg')" \
+    total "$(size -name '*')" | tee "$build/site-report.txt"
 echo "twofold: serve it with: python3 -m http.server -d $root/$site 8000"

@@ -24,6 +24,8 @@ void InputState::release(double x, double y) {
     pointer_.y = y;
 }
 
+void InputState::cancel() { release(pointer_.press_x, pointer_.press_y); }
+
 void InputState::key(Key k) { keys_.push_back(k); }
 
 Input InputState::take() {

@@ -18,6 +18,9 @@ public:
     // An up without our own down (a press that began outside the window or
     // the page) is no release.
     void release(double x, double y);
+    // A gesture the system took over (a cancelled touch, a lost pointer
+    // capture) ends where it began: a tap, which no board takes for a swipe.
+    void cancel();
     void key(Key k);
 
     // The input of the next update: everything since the last take. A press

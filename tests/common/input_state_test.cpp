@@ -42,6 +42,23 @@ TEST(InputState, DroppingPendingInputKeepsWhereThePointerIsAndWhetherItIsHeld) {
     EXPECT_TRUE(s.take().pointer.released);
 }
 
+TEST(InputState, ACancelledGestureEndsWhereItBeganAndOnlyOnce) {
+    InputState s;
+    s.press(100, 200);
+    s.take();
+    s.move(260, 210);  // 160 units along: a swipe, had the finger lifted here
+    s.cancel();
+    const Input in = s.take();
+    EXPECT_TRUE(in.pointer.released);
+    EXPECT_FALSE(in.pointer.down);
+    EXPECT_DOUBLE_EQ(in.pointer.x, 100);
+    EXPECT_DOUBLE_EQ(in.pointer.y, 200);
+    // The lifted finger's late up, or a second cancel, is no release.
+    s.cancel();
+    s.release(260, 210);
+    EXPECT_FALSE(s.take().pointer.released);
+}
+
 TEST(InputState, KeysComeInOrderOnceEach) {
     InputState s;
     for (Key k : {Key::Left, Key::Down, Key::Left}) s.key(k);

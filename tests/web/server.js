@@ -15,6 +15,8 @@ const TYPES = {
   '.svg': 'image/svg+xml',
   '.png': 'image/png',
   '.ttf': 'font/ttf',
+  '.woff2': 'font/woff2',
+  '.txt': 'text/plain; charset=utf-8',
   '.ogg': 'audio/ogg',
   '.manifest': 'text/plain; charset=utf-8',
   '.web': 'text/plain; charset=utf-8',
@@ -46,7 +48,7 @@ function serve(root) {
   });
 }
 
-module.exports = { serve };
+module.exports = { serve, TYPES };
 
 // node tests/web/server.js DIR: serve DIR until stopped.
 if (require.main === module) {

@@ -1,38 +1,100 @@
-// Keeps a copy of every file of the site, so the game plays with no network
-// after its first load. tools/web.sh fills in the file list and the version
-// (a hash of the files), so a new build replaces the whole copy at once.
+// Keeps the site so that the game plays with no network. tools/web.sh fills
+// in every file's content hash: each file is stored under its hash, so a new
+// version fetches only the files that changed, and a page is always served
+// the files of the version that serves it.
+//
+// A first visit is never slowed down: the page registers this worker after
+// its first frame, hands over what it fetched, and asks for the rest ('fill')
+// once its own loading is done. An update fetches, before it waits, the files
+// that changed among those the game needs to start; it takes over at the next
+// start, or when the page asks ('take', the player's tap on its note).
 'use strict';
-const VERSION = '@VERSION@';
-const FILES = @FILES@;
-const CACHE = 'twofold-' + VERSION;
+const FILES = @FILES@;       // path: content hash
+const ESSENTIAL = @ESSENTIAL@;  // the paths the game cannot start without
+const STORE = 'twofold-files';
+const scope = new URL(self.registration.scope);
+
+const key = (path) => new URL(path + '?h=' + FILES[path], scope).href;
+
+async function contentHash(bytes) {
+  const d = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
+  return [...d.slice(0, 8)].map((b) => b.toString(16).padStart(2, '0')).join('');
+}
+
+// One network fetch per file at a time, stored when its bytes are this
+// version's (a newer site on the server is not mixed into this one: it is
+// handed through but not kept, and the worker checks for its update).
+const inflight = new Map();
+function fetchAndStore(cache, path, low) {
+  let p = inflight.get(path);
+  if (p) return p.then((r) => r.clone());
+  p = (async () => {
+    const res = await fetch(new Request(new URL(path, scope).href, { cache: 'no-cache' }), low ? { priority: 'low' } : {});
+    if (!res.ok) return res;
+    const bytes = await res.arrayBuffer();
+    const out = new Response(bytes, { headers: { 'Content-Type': res.headers.get('Content-Type') || '' } });
+    if ((await contentHash(bytes)) === FILES[path]) await cache.put(key(path), out.clone());
+    else self.registration.update().catch(() => {});
+    return out;
+  })();
+  inflight.set(path, p);
+  p.finally(() => inflight.delete(path)).catch(() => {});
+  return p.then((r) => r.clone());
+}
+
+async function missing(cache, paths) {
+  const out = [];
+  for (const path of paths) if (!(await cache.match(key(path)))) out.push(path);
+  return out;
+}
 
 self.addEventListener('install', (event) => {
-  event.waitUntil(
-    caches.open(CACHE)
-      .then((cache) => cache.addAll(FILES.map((f) => new Request(f, { cache: 'reload' }))))
-      .then(() => self.skipWaiting())
-  );
+  event.waitUntil((async () => {
+    const cache = await caches.open(STORE);
+    if (!self.registration.active) {
+      // The first install: the page that registers it has what it needs.
+      await self.skipWaiting();
+      return;
+    }
+    for (const path of await missing(cache, ESSENTIAL)) {
+      const res = await fetchAndStore(cache, path, true);
+      if (!res.ok) throw new Error(path + ': HTTP ' + res.status);
+    }
+  })());
 });
 
 self.addEventListener('activate', (event) => {
-  event.waitUntil(
-    caches.keys()
-      .then((keys) => Promise.all(keys.filter((k) => k.startsWith('twofold-') && k !== CACHE).map((k) => caches.delete(k))))
-      .then(() => self.clients.claim())
-  );
+  event.waitUntil((async () => {
+    // Copies kept by earlier workers under other names, and files of earlier versions.
+    for (const name of await caches.keys()) if (name.startsWith('twofold-') && name !== STORE) await caches.delete(name);
+    const cache = await caches.open(STORE);
+    const keep = new Set(Object.keys(FILES).map(key));
+    for (const req of await cache.keys()) if (!keep.has(req.url)) await cache.delete(req);
+    await self.clients.claim();
+  })());
+});
+
+self.addEventListener('message', (event) => {
+  if (event.data === 'take') {
+    self.skipWaiting();
+  } else if (event.data === 'fill') {
+    event.waitUntil((async () => {
+      const cache = await caches.open(STORE);
+      for (const path of await missing(cache, Object.keys(FILES))) await fetchAndStore(cache, path, true).catch(() => {});
+    })());
+  }
 });
 
 self.addEventListener('fetch', (event) => {
   const req = event.request;
-  if (req.method !== 'GET' || new URL(req.url).origin !== location.origin) return;
-  event.respondWith(
-    caches.open(CACHE).then((cache) =>
-      cache.match(req, { ignoreSearch: true }).then((hit) => {
-        if (hit) return hit;
-        // The page itself, under whatever name it was opened.
-        if (req.mode === 'navigate') return cache.match('index.html').then((page) => page || fetch(req));
-        return fetch(req);
-      })
-    )
-  );
+  const url = new URL(req.url);
+  if (req.method !== 'GET' || url.origin !== scope.origin || !url.pathname.startsWith(scope.pathname)) return;
+  // The page itself, under whatever name it was opened.
+  let path = req.mode === 'navigate' ? 'index.html' : decodeURIComponent(url.pathname.slice(scope.pathname.length));
+  if (path === '') path = 'index.html';
+  if (!(path in FILES)) return;
+  event.respondWith((async () => {
+    const cache = await caches.open(STORE);
+    return (await cache.match(key(path))) || fetchAndStore(cache, path, false);
+  })());
 });

@@ -7,6 +7,7 @@
 var twofoldPage = (function () {
   const canvas = document.getElementById('game');
   const noteBox = document.getElementById('note');
+  const statusBox = document.getElementById('status');
   const params = new URLSearchParams(location.search);
   const ctx = canvas.getContext('2d', { alpha: false });
 
@@ -24,9 +25,11 @@ var twofoldPage = (function () {
     noteBox.textContent = text;
     noteBox.hidden = false;
   }
-  function fail(text) {
-    note(text);
-    canvas.hidden = true;
+  // The first 16 hex digits of the SHA-256 of a file's bytes: tools/web.sh
+  // names each file of a version by it.
+  async function contentHash(bytes) {
+    const d = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
+    return [...d.slice(0, 8)].map((b) => b.toString(16).padStart(2, '0')).join('');
   }
 
   // --- drawing ------------------------------------------------------------
@@ -36,7 +39,10 @@ var twofoldPage = (function () {
     let c = rasters.get(key);
     if (c) return [c, key];
     const img = images.get(spriteNames[id]);
-    if (!img) return [null, key];
+    if (!img) {
+      page.want(spriteNames[id]);
+      return [null, key];
+    }
     c = document.createElement('canvas');
     c.width = w;
     c.height = h;
@@ -159,11 +165,20 @@ var twofoldPage = (function () {
       if (firstFrame) {
         firstFrame = false;
         performance.mark('twofold-first-frame');
+        page.afterFirstFrame().catch((e) => console.warn('twofold: ' + e));
       }
     },
 
     sound(play, name, loop) {
       if (audio) audio.run(play, name, loop);
+    },
+
+    // What assistive technology reads: the screen and the score.
+    status(screen, score) {
+      const names = { rm_start: 'Starting', rm_game: 'Menu', rm_game_3: '3 by 3 board', rm_game_4: '4 by 4 board' };
+      const name = names[screen] || screen;
+      const text = screen === 'rm_game_3' || screen === 'rm_game_4' ? name + ', score ' + score : name;
+      if (statusBox.textContent !== text) statusBox.textContent = text;
     },
 
     syncSettings() {
@@ -228,7 +243,15 @@ var twofoldPage = (function () {
       Module._twofold_pointer(2, ...at(e));
     };
     canvas.addEventListener('pointerup', up);
-    canvas.addEventListener('pointercancel', up);
+    // The browser took the touch over (a system gesture, the notification
+    // shade) or the capture was lost: the gesture ends where it began.
+    const cancel = (e) => {
+      if (e.pointerId !== active) return;
+      active = null;
+      Module._twofold_pointer(3, 0, 0);
+    };
+    canvas.addEventListener('pointercancel', cancel);
+    canvas.addEventListener('lostpointercapture', cancel);
     // No long-press menu, no double-tap zoom, no scrolling.
     for (const type of ['contextmenu', 'touchstart', 'touchmove', 'touchend', 'dblclick', 'selectstart'])
       canvas.addEventListener(type, (e) => e.preventDefault(), { passive: false });
@@ -274,6 +297,7 @@ var twofoldPage = (function () {
           return;
         }
         for (const name of this.looped) this.start(name, true);
+        for (const name of ['snd_skr', 'snd_skr1']) this.fetch(name);  // the clicks, ready for the next tap
       };
       for (const type of ['pointerdown', 'pointerup', 'touchend', 'keydown', 'click'])
         window.addEventListener(type, unlock, { capture: true, passive: true });
@@ -379,11 +403,95 @@ var twofoldPage = (function () {
 
   // --- start-up --------------------------------------------------------------
 
-  async function text(url) {
-    const r = await fetch(url);
-    if (!r.ok) throw new Error(url);
-    return r.text();
+  // What the first frame needs comes in at once (index.html's preload hints
+  // ask for it before this script runs); the rest follows the first frame at
+  // low priority, and the service worker, which would compete for the link,
+  // is registered only then. Every response the page gets before the worker
+  // controls it is handed to the worker's store, so a visit cut short still
+  // starts offline with what it loaded.
+  const STORE = 'twofold-files';
+  const splash = document.getElementById('splash');
+  const bar = document.getElementById('progress');
+  const fetched = [];             // [url, response copy] for the worker's store
+  const wanted = new Map();       // sprite name: Promise of its image
+  const missingDrawn = new Set(); // sprites drawn before they arrived
+  const firstSizes = new Map();   // url: bytes, of what the first frame waits for
+  let doneBytes = 0;
+  const controlled = 'serviceWorker' in navigator && !!navigator.serviceWorker.controller;
+
+  for (const link of document.querySelectorAll('link[rel=preload]'))
+    firstSizes.set(link.getAttribute('href'), Number(link.dataset.size) || 0);
+  const totalBytes = [...firstSizes.values()].reduce((a, b) => a + b, 0);
+  // Progress shows only when the wait is long enough to need it.
+  const showBar = setTimeout(() => { bar.hidden = false; }, 1500);
+  function progress(url) {
+    if (!firstSizes.has(url)) return;
+    doneBytes += firstSizes.get(url);
+    const pct = totalBytes ? Math.round((100 * doneBytes) / totalBytes) : 100;
+    bar.firstElementChild.style.width = pct + '%';
+    splash.setAttribute('aria-valuenow', String(pct));
   }
+
+  async function get(url, low) {
+    const r = await fetch(url, low ? { priority: 'low' } : {});
+    if (!r.ok) throw new Error(url + ': HTTP ' + r.status);
+    if (!controlled) fetched.push([url, r.clone()]);
+    progress(url);
+    return r;
+  }
+
+  function sprite(name, low) {
+    let p = wanted.get(name);
+    if (!p) {
+      const url = 'assets/sprites/' + name + '.svg';
+      p = get(url, low)
+        .then((r) => r.blob())
+        .then((blob) => {
+          const img = new Image();
+          img.src = URL.createObjectURL(blob);
+          return img.decode().then(() => img);
+        })
+        .then((img) => {
+          images.set(name, img);
+          // A sprite that was drawn without its image: draw the frame again.
+          if (missingDrawn.delete(name) && window.Module && Module._twofold_resize) Module._twofold_resize(cssW, cssH, pxW, pxH);
+          return img;
+        }, (e) => {
+          wanted.delete(name);  // asked for again when next drawn
+          throw e;
+        });
+      wanted.set(name, p);
+    }
+    return p;
+  }
+  page.want = (name) => {
+    if (images.has(name) || missingDrawn.has(name)) return;
+    missingDrawn.add(name);
+    sprite(name, false).catch((e) => console.warn('twofold: ' + e));
+  };
+  // Sprites drawn that have not arrived yet, for tests and measurements.
+  page.waiting = () => missingDrawn.size;
+
+  function fail(files) {
+    clearTimeout(showBar);
+    splash.hidden = true;
+    canvas.hidden = true;
+    if (files.length) {
+      const list = document.getElementById('error-files');
+      for (const f of files) {
+        const li = document.createElement('li');
+        li.textContent = f;
+        list.appendChild(li);
+      }
+      document.getElementById('error-details').hidden = false;
+    }
+    document.getElementById('error').hidden = false;
+  }
+  page.failWith = (text, files) => {
+    document.getElementById('error-text').textContent = text;
+    fail(files || []);
+  };
+  document.getElementById('reload').addEventListener('click', () => location.reload());
 
   function manifestNames(manifest) {
     const names = [];
@@ -394,60 +502,138 @@ var twofoldPage = (function () {
     return names;
   }
 
+  let spriteList = [];
   async function boot() {
     if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
-      fail('Twofold needs a browser with WebAssembly.');
+      page.failWith('Twofold needs a browser with WebAssembly.');
       return;
     }
     const AC = window.AudioContext || window.webkitAudioContext;
     if (AC) audio = new Audio(AC);
     else note('This browser has no Web Audio: the game plays without sound.');
     page.audio = audio;
-    if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js').catch((e) => console.warn('twofold: no offline copy (' + e + ')'));
 
     const missing = [];
-    const [sprites, fonts, fontList] = await Promise.all(
-      ['assets/sprites.manifest', 'assets/fonts.manifest', 'assets/fonts.web'].map((u) => text(u).catch(() => (missing.push(u), '')))
-    );
+    const keep = (url) => (e) => { missing.push(url); console.warn('twofold: ' + e); };
+    const text = (url) => get(url).then((r) => r.text()).catch((e) => (keep(url)(e), ''));
+    const script = get('twofold.js').then((r) => r.blob()).catch(keep('twofold.js'));
+    const wasm = get('twofold.wasm').catch(keep('twofold.wasm'));
+    const firstSprites = [];
+    for (const url of firstSizes.keys()) {
+      const m = /^assets\/sprites\/(.+)\.svg$/.exec(url);
+      if (m) firstSprites.push(sprite(m[1], false).catch(keep(url)));
+    }
+    const [sprites, fonts, fontList] = await Promise.all(['assets/sprites.manifest', 'assets/fonts.manifest', 'assets/fonts.web'].map(text));
     page.manifests.sprites = sprites;
     page.manifests.fonts = fonts;
-    const loads = manifestNames(sprites).map((name) => {
-      const img = new Image();
-      img.src = 'assets/sprites/' + name + '.svg';
-      return img.decode().then(() => images.set(name, img), () => missing.push('sprites/' + name + '.svg'));
-    });
+    spriteList = manifestNames(sprites);
     // "NAME FILE" a line: the font file each font name uses.
     const faces = new Map();
+    const loads = [...firstSprites];
     for (const line of fontList.split('\n')) {
       const [name, file] = line.trim().split(/\s+/);
       if (!name || !file) continue;
-      const family = 'tf-' + file.replace(/\.[a-z]+$/i, '');
+      const family = 'tf-' + file.replace(/\.[a-z0-9]+$/i, '');
       fontFiles.set(name, '"' + family + '"');
       if (!faces.has(file)) {
-        const face = new FontFace(family, 'url(fonts/' + encodeURIComponent(file) + ')');
+        const url = 'fonts/' + file;
+        const face = get(url).then((r) => r.arrayBuffer()).then((bytes) => new FontFace(family, bytes).load()).then((f) => document.fonts.add(f));
         faces.set(file, face);
-        loads.push(face.load().then((f) => document.fonts.add(f), () => missing.push('fonts/' + file)));
+        loads.push(face.catch(keep(url)));
       }
     }
-    await Promise.all(loads);
+    const [js, wasmResponse] = await Promise.all([script, wasm, ...loads]);
     if (missing.length) {
-      fail('Twofold cannot start: missing or broken files: ' + missing.join(', '));
+      fail(missing);
       return;
     }
-    if (audio) for (const name of ['snd_skr', 'snd_skr1']) audio.fetch(name);  // the clicks, ready for the first tap
 
     window.Module = {
       print: (t) => console.log(t),
       printErr: (t) => console.warn(t),
-      onAbort: (what) => fail('Twofold stopped: ' + what),
+      onAbort: (what) => page.failWith('Twofold stopped (' + what + '). Reload the page to play again.'),
+      locateFile: (file) => file,
+      // The module compiles from the response the page already has.
+      instantiateWasm(imports, receive) {
+        const bytes = wasmResponse.clone();
+        const fallback = () => wasmResponse.clone().arrayBuffer().then((b) => WebAssembly.instantiate(b, imports));
+        const made = WebAssembly.instantiateStreaming ? WebAssembly.instantiateStreaming(bytes, imports).catch(fallback) : fallback();
+        made.then((r) => receive(r.instance, r.module), (e) => page.failWith('Twofold cannot start in this browser (' + e + ').'));
+        return {};
+      },
     };
-    const script = document.createElement('script');
-    script.src = 'twofold.js';
-    script.onerror = () => fail('Twofold cannot start: twofold.js did not load.');
-    document.body.appendChild(script);
+    const el = document.createElement('script');
+    el.src = URL.createObjectURL(js);
+    el.onerror = () => fail(['twofold.js']);
+    document.body.appendChild(el);
   }
 
-  boot().catch((e) => fail('Twofold cannot start: ' + e));
+  // After the first frame: the worker, the rest of the sprites, then the
+  // worker fills in what is left while the link is idle.
+  async function afterFirstFrame() {
+    clearTimeout(showBar);
+    splash.hidden = true;
+    canvas.classList.remove('waiting');
+    const worker = 'serviceWorker' in navigator
+      ? navigator.serviceWorker.register('sw.js').catch((e) => { console.warn('twofold: no offline copy (' + e + ')'); return null; })
+      : Promise.resolve(null);
+    if (!controlled) {
+      // The page itself too, so that a reload with no network finds it.
+      get('index.html').catch(() => {});
+      worker.then((reg) => reg && navigator.serviceWorker.ready).then((reg) => reg && seed()).catch((e) => console.warn('twofold: ' + e));
+    }
+    for (const name of spriteList) {
+      if (images.has(name)) continue;
+      await sprite(name, true).catch((e) => console.warn('twofold: ' + e));
+    }
+    if (!controlled) await seed().catch(() => {});
+    const reg = await worker;
+    if (!reg) return;
+    watchUpdates(reg);
+    await navigator.serviceWorker.ready;
+    if (reg.active) reg.active.postMessage('fill');
+  }
+
+  // Hands the responses the page got over to the worker's store, under the
+  // hash of their content: the name the worker looks them up by.
+  let seeding = Promise.resolve();
+  function seed() {
+    seeding = seeding.then(async () => {
+      const store = await caches.open(STORE);
+      while (fetched.length) {
+        const [url, response] = fetched.shift();
+        const bytes = await response.arrayBuffer();
+        const hash = await contentHash(bytes);
+        const key = new URL(url, location.href);
+        key.search = '?h=' + hash;
+        const type = response.headers.get('Content-Type') || '';
+        await store.put(key.href, new Response(bytes, { headers: { 'Content-Type': type } }));
+      }
+    });
+    return seeding;
+  }
+
+  // A new version waits until the next start, or until the player taps the
+  // note; the page is then loaded again whole, never half old, half new.
+  function watchUpdates(reg) {
+    const button = document.getElementById('update');
+    const offer = () => {
+      if (reg.waiting && navigator.serviceWorker.controller) button.hidden = false;
+    };
+    button.addEventListener('click', () => {
+      if (!reg.waiting) return;
+      navigator.serviceWorker.addEventListener('controllerchange', () => location.reload());
+      reg.waiting.postMessage('take');
+    });
+    reg.addEventListener('updatefound', () => {
+      const w = reg.installing;
+      if (w) w.addEventListener('statechange', offer);
+    });
+    offer();
+  }
+  page.afterFirstFrame = afterFirstFrame;
+
+  boot().catch((e) => { console.warn('twofold: ' + e); fail([]); });
   return page;
 })();
 

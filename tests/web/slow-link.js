@@ -1,0 +1,152 @@
+// The web game over a slow phone link (not a test, a measurement):
+//   node tests/web/slow-link.js [SITE] [RUNS]
+// Serves SITE (default build-web/test-site: the state view tells when the
+// menu is up) from 127.0.0.1 through one shared link of 1.6 Mbit/s down with
+// a 150 ms round trip, so every connection of the page and of its service
+// worker queues for the same bytes, and times first visits in fresh browser
+// profiles (nothing cached): the first frame the game draws, and the moment
+// the menu is tappable (the menu screen up and its buttons at rest, 45
+// updates after it opened, with no image still missing). Prints the median
+// of RUNS (default 5) and every run.
+//
+// Like any common static host, the server compresses text, scripts and
+// WebAssembly (gzip, or brotli when the browser asks for it).
+'use strict';
+const http = require('node:http');
+const fs = require('node:fs');
+const path = require('node:path');
+const zlib = require('node:zlib');
+const g = require('./game.js');
+const { TYPES } = require('./server.js');
+
+const LINK = { bytesPerSecond: 1.6e6 / 8, rttMs: 150 };
+const COMPRESSED = new Set(['.html', '.js', '.wasm', '.webmanifest', '.json', '.svg', '.manifest', '.web', '.ttf', '.txt']);
+
+// One downlink for everything: a byte is sent only when the link has room.
+class Link {
+  constructor({ bytesPerSecond, rttMs }) {
+    this.rate = bytesPerSecond;
+    this.rtt = rttMs;
+    this.busyUntil = 0;  // when the bytes queued so far have gone through
+    this.sent = 0;
+    this.responses = 0;
+  }
+  // Resolves when `bytes` more have passed the link after everything queued.
+  pass(bytes) {
+    const now = Date.now();
+    this.busyUntil = Math.max(this.busyUntil, now) + (bytes / this.rate) * 1000;
+    this.sent += bytes;
+    return new Promise((r) => setTimeout(r, this.busyUntil - now));
+  }
+}
+
+// Serves `root` through `link`: each response waits one round trip (a new
+// connection one more, for its handshake) and then goes out in 16 KiB pieces,
+// each waiting its turn on the link.
+function serveSlow(root, link, { offline = () => false } = {}) {
+  root = path.resolve(root);
+  const packed = new Map();  // file and encoding: bytes
+  const server = http.createServer(async (req, res) => {
+    const fresh = !req.socket.twofoldSeen;
+    req.socket.twofoldSeen = true;
+    await new Promise((r) => setTimeout(r, link.rtt * (fresh ? 2 : 1)));
+    if (offline()) {
+      req.socket.destroy();
+      return;
+    }
+    let rel = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    if (rel.endsWith('/')) rel += 'index.html';
+    const file = path.join(root, path.normalize(rel));
+    let data;
+    try {
+      if (!file.startsWith(root + path.sep)) throw new Error('outside');
+      data = fs.readFileSync(file);
+    } catch (_) {
+      res.writeHead(404).end();
+      return;
+    }
+    const ext = path.extname(file);
+    const headers = { 'Content-Type': TYPES[ext] || 'application/octet-stream', 'Cache-Control': 'no-cache' };
+    const accept = String(req.headers['accept-encoding'] || '');
+    const enc = !COMPRESSED.has(ext) ? null : /\bbr\b/.test(accept) ? 'br' : /\bgzip\b/.test(accept) ? 'gzip' : null;
+    if (enc) {
+      const key = file + ':' + enc;
+      if (!packed.has(key)) packed.set(key, enc === 'br' ? zlib.brotliCompressSync(data) : zlib.gzipSync(data, { level: 9 }));
+      data = packed.get(key);
+      headers['Content-Encoding'] = enc;
+      headers.Vary = 'Accept-Encoding';
+    }
+    headers['Content-Length'] = data.length;
+    res.writeHead(200, headers);
+    link.responses += 1;
+    for (let at = 0; at < data.length; at += 16384) {
+      const piece = data.subarray(at, at + 16384);
+      await link.pass(piece.length);
+      if (res.destroyed) return;
+      res.write(piece);
+    }
+    res.end();
+  });
+  server.keepAliveTimeout = 30000;
+  return new Promise((resolve) => {
+    server.listen(0, '127.0.0.1', () => resolve({
+      url: 'http://127.0.0.1:' + server.address().port + '/',
+      close: () => new Promise((r) => { server.closeAllConnections(); server.close(r); }),
+    }));
+  });
+}
+
+// Marks 'twofold-menu-tappable' on the page when the menu has been up for 45
+// updates and no image the page knows of is still on its way.
+const WATCH_MENU = `(() => {
+  let opened = -1;
+  const tick = () => {
+    let s = null;
+    try { s = window.twofoldState ? twofoldState() : null; } catch (_) {}
+    const waiting = window.twofoldPage && twofoldPage.waiting ? twofoldPage.waiting() : 0;
+    if (s && s.screen === 'rm_game' && opened < 0) opened = s.frame;
+    if (opened >= 0 && s && s.frame >= opened + 45 && waiting === 0) { performance.mark('twofold-menu-tappable'); return; }
+    requestAnimationFrame(tick);
+  };
+  requestAnimationFrame(tick);
+})();`;
+
+async function firstVisit(browser, site) {
+  const link = new Link(LINK);
+  const server = await serveSlow(site, link);
+  const context = await browser.newContext(g.PHONE);
+  await context.addInitScript(WATCH_MENU);
+  const page = await context.newPage();
+  await page.goto(server.url, { waitUntil: 'commit' });
+  const at = (name) => page.waitForFunction((n) => performance.getEntriesByName(n).length > 0, name, { timeout: 90000, polling: 50 })
+    .then(() => page.evaluate((n) => performance.getEntriesByName(n)[0].startTime, name));
+  const frame = await at('twofold-first-frame');
+  const menu = await at('twofold-menu-tappable');
+  await context.close();
+  await server.close();
+  return { frame, menu, bytes: link.sent, responses: link.responses };
+}
+
+const median = (a) => { const s = [...a].sort((x, y) => x - y); return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2; };
+
+module.exports = { Link, LINK, serveSlow };
+
+if (require.main === module) {
+  (async () => {
+    const { chromium } = require('playwright-core');
+    const site = path.resolve(process.argv[2] || path.join(g.ROOT, 'build-web/test-site'));
+    const runs = Number(process.argv[3] || 5);
+    const browser = await chromium.launch({ executablePath: g.chromiumPath() });
+    const all = [];
+    for (let i = 0; i < runs; ++i) {
+      const r = await firstVisit(browser, site);
+      all.push(r);
+      console.log(`  run ${i + 1}: first frame ${(r.frame / 1000).toFixed(2)} s, menu tappable ${(r.menu / 1000).toFixed(2)} s (${r.responses} responses, ${(r.bytes / 1024).toFixed(0)} KiB over the link by then)`);
+    }
+    await browser.close();
+    const f = all.map((r) => r.frame / 1000), m = all.map((r) => r.menu / 1000);
+    console.log(`${site}, first visit over ${LINK.bytesPerSecond * 8 / 1e6} Mbit/s, ${LINK.rttMs} ms round trip, median of ${runs}:`);
+    console.log(`  first frame     ${median(f).toFixed(2)} s (${Math.min(...f).toFixed(2)} to ${Math.max(...f).toFixed(2)})`);
+    console.log(`  menu tappable   ${median(m).toFixed(2)} s (${Math.min(...m).toFixed(2)} to ${Math.max(...m).toFixed(2)})`);
+  })().catch((e) => { console.error(e); process.exit(1); });
+}
