@@ -37,7 +37,7 @@ echo "twofold: laying out $site/"
 rm -rf "$site"
 mkdir -p "$site/assets/sprites" "$site/assets/sounds" "$site/fonts" "$site/icons"
 page=platform/web/page
-cp "$page/manifest.webmanifest" "$page/twofold-page.js" "$site/"
+cp "$page/manifest.webmanifest" "$site/"
 cp "$build/twofold.js" "$build/twofold.wasm" "$site/"
 cp assets/*.manifest "$site/assets/"
 cp assets/sprites/*.svg "$site/assets/sprites/"
@@ -111,19 +111,27 @@ link("twofold.wasm", extra=' type="application/wasm"')
 link("twofold.js")
 for f in fonts + manifests: link(f)
 for path, later in first: link(path, later)
-(site / "index.html").write_text((page / "index.html").read_text().replace("<!--@PRELOADS@-->", "\n".join(links)))
+# The page's script is in the page: one round trip less before the game can start.
+script = (page / "twofold-page.js").read_text()
+assert "</script" not in script
+index = (page / "index.html").read_text().replace("<!--@PRELOADS@-->", "\n".join(links))
+index = index.replace('<script src="twofold-page.js"></script>', "<script>\n" + script + "</script>")
+(site / "index.html").write_text(index)
 files = sorted(str(p.relative_to(site)) for p in site.rglob("*") if p.is_file() and p.name != "sw.js")
 hashes = {f: hashlib.sha256((site / f).read_bytes()).hexdigest()[:16] for f in files}
-essential = ["index.html", "twofold-page.js", "twofold.js", "twofold.wasm", "manifest.webmanifest"] + manifests + fonts + [p for p, _ in first]
+essential = ["index.html", "twofold.js", "twofold.wasm", "manifest.webmanifest"] + manifests + fonts + [p for p, _ in first]
 sw = (page / "sw.js").read_text().replace("@FILES@", json.dumps(hashes, indent=0)).replace("@ESSENTIAL@", json.dumps(essential))
 (site / "sw.js").write_text(sw)
 EOF
 
 echo "twofold: $site/ by kind (bytes):"
 size() { (cd "$site" && find . -type f \( "$@" \) -printf '%s\n' | awk '{s+=$1} END {printf "%d", s}'); }
-printf '  %-8s %9s\n' page "$(size -name '*.html' -o -name '*.webmanifest' -o -name 'twofold-page.js' -o -name sw.js)" \
+printf '  %-8s %9s\n' page "$(size -name '*.html' -o -name '*.webmanifest' -o -name sw.js)" \
     script "$(size -name twofold.js)" wasm "$(size -name '*.wasm')" \
     images "$(size -name '*.svg' -o -name '*.png' -o -name '*.manifest')" \
     fonts "$(size -name '*.woff2' -o -name fonts.web)" sounds "$(size -name '*.ogg')" \
     total "$(size -name '*')" | tee "$build/site-report.txt"
+# What the first frame waits for: the page and its preloads not marked later.
+first=$(( $(stat -c %s "$site/index.html") + $(grep -o 'data-size="[0-9]*">' "$site/index.html" | grep -o '[0-9][0-9]*' | awk '{s+=$1} END {print s}') ))
+echo "  before the first frame: $first bytes (the page, the module, the font, the manifests, the start screen's sprites)" | tee -a "$build/site-report.txt"
 echo "twofold: serve it with: python3 -m http.server -d $root/$site 8000"

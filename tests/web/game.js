@@ -101,6 +101,39 @@ class Touch {
   }
 }
 
+// The pixels of a PNG screenshot (8 bits a channel, RGB or RGBA, not
+// interlaced, as the browsers write them): { width, height, at(x, y) -> [r, g, b] }.
+function pngPixels(buf) {
+  const zlib = require('node:zlib');
+  let pos = 8, width = 0, height = 0, channels = 0;
+  const data = [];
+  while (pos < buf.length) {
+    const len = buf.readUInt32BE(pos), type = buf.toString('latin1', pos + 4, pos + 8);
+    const body = buf.subarray(pos + 8, pos + 8 + len);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      if (body[8] !== 8 || body[12] !== 0) throw new Error('PNG not 8-bit or interlaced');
+      channels = { 2: 3, 6: 4 }[body[9]];
+      if (!channels) throw new Error('PNG colour type ' + body[9]);
+    } else if (type === 'IDAT') data.push(body);
+    pos += 12 + len;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(data));
+  const stride = width * channels, out = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; ++y) {
+    const f = raw[y * (stride + 1)], line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let i = 0; i < stride; ++i) {
+      const a = i >= channels ? out[y * stride + i - channels] : 0, b = y > 0 ? out[(y - 1) * stride + i] : 0;
+      const c = i >= channels && y > 0 ? out[(y - 1) * stride + i - channels] : 0;
+      const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+      const pred = [0, a, b, (a + b) >> 1, pa <= pb && pa <= pc ? a : pb <= pc ? b : c][f];
+      out[y * stride + i] = (line[i] + pred) & 255;
+    }
+  }
+  return { width, height, at: (x, y) => [...out.subarray((y * width + x) * channels, (y * width + x) * channels + 3)] };
+}
+
 // --- the 4x4 board as the state shows it ------------------------------------
 
 function cells(s) {
@@ -195,5 +228,5 @@ const PICTURE_BUDGET = 0.0008;
 module.exports = {
   PICTURE_BUDGET,
   chromiumPath, ROOT, SITE, PHONE, DESKTOP, start, open, state, until, frames, toCss, Touch, cells, entity, afterMove, SWIPES,
-  movingDirection, checkMove, move,
+  movingDirection, checkMove, move, pngPixels,
 };

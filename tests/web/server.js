@@ -22,10 +22,12 @@ const TYPES = {
   '.web': 'text/plain; charset=utf-8',
 };
 
-function serve(root) {
+// `log`, when given, gets the path of every request.
+function serve(root, { log } = {}) {
   root = path.resolve(root);
   const server = http.createServer((req, res) => {
     let rel = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    if (log) log.push(rel.slice(1));
     if (rel.endsWith('/')) rel += 'index.html';
     const file = path.join(root, path.normalize(rel));
     if (!file.startsWith(root + path.sep)) {
@@ -43,7 +45,7 @@ function serve(root) {
   });
   return new Promise((resolve) => {
     server.listen(0, '127.0.0.1', () => {
-      resolve({ url: 'http://127.0.0.1:' + server.address().port + '/', close: () => new Promise((r) => server.close(r)) });
+      resolve({ url: 'http://127.0.0.1:' + server.address().port + '/', close: () => new Promise((r) => { server.close(r); server.closeAllConnections(); }) });
     });
   });
 }

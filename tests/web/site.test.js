@@ -1,16 +1,22 @@
 // The release site as tools/web.sh lays it out: it starts and draws with no
-// errors, holds no state view, is installable (manifest, icons) and its
-// service worker keeps a copy of every file.
+// errors, holds no state view, is installable (manifest, icons), shows the
+// ground from its first paint and a readable error screen when files are
+// missing, and its service worker keeps every file under its content hash,
+// from a first visit cut short on a slow link to an update of one file.
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
+const crypto = require('node:crypto');
 const fs = require('node:fs');
+const os = require('node:os');
 const path = require('node:path');
 const { chromium } = require('playwright-core');
 const { serve } = require('./server.js');
+const { Link, LINK, serveSlow } = require('./slow-link.js');
 const g = require('./game.js');
 
 const SITE = path.join(g.ROOT, 'build-web/site');
+const GROUND = [0xf2, 0xef, 0xe8];
 let server, browser;
 before(async () => {
   server = await serve(SITE);
@@ -25,12 +31,36 @@ function files(dir, prefix = '') {
   return fs.readdirSync(dir, { withFileTypes: true }).flatMap((d) =>
     d.isDirectory() ? files(path.join(dir, d.name), prefix + d.name + '/') : [prefix + d.name]);
 }
+const contentHash = (file) => crypto.createHash('sha256').update(fs.readFileSync(file)).digest('hex').slice(0, 16);
 
 // Width and height of a PNG, from its header.
 function pngSize(file) {
   const b = fs.readFileSync(file);
   assert.equal(b.toString('latin1', 1, 4), 'PNG', file);
   return [b.readUInt32BE(16), b.readUInt32BE(20)];
+}
+
+const firstFrame = (page, timeout = 20000) =>
+  page.waitForFunction(() => performance.getEntriesByName('twofold-first-frame').length === 1, null, { timeout });
+
+// The names of the worker's stored files, as "path?h=hash".
+const stored = (page) => page.evaluate(async () => {
+  const out = [];
+  for (const req of await (await caches.open('twofold-files')).keys()) {
+    const u = new URL(req.url);
+    out.push(u.pathname.slice(1) + u.search);
+  }
+  return out.sort();
+});
+const wantStored = (site) => files(site).filter((f) => f !== 'sw.js').map((f) => f + '?h=' + contentHash(path.join(site, f))).sort();
+
+async function untilStored(page, want, timeout = 30000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const got = await stored(page);
+    if (got.length >= want.length || Date.now() > end) return got;
+    await page.waitForTimeout(100);
+  }
 }
 
 test('the release site draws its first frame with no errors and exports no view of the game state', async () => {
@@ -40,7 +70,7 @@ test('the release site draws its first frame with no errors and exports no view 
   page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
   page.on('pageerror', (e) => errors.push(String(e)));
   await page.goto(server.url + '?seed=3');
-  await page.waitForFunction(() => performance.getEntriesByName('twofold-first-frame').length === 1, null, { timeout: 20000 });
+  await firstFrame(page);
   const view = await page.evaluate(() => ({ state: typeof Module._twofold_state, value: twofoldState() }));
   assert.equal(view.state, 'undefined');
   assert.equal(view.value, null);
@@ -53,6 +83,12 @@ test('the release site draws its first frame with no errors and exports no view 
     return seen.size;
   });
   assert.ok(colours > 2, 'the canvas shows ' + colours + ' colours');
+  assert.ok(await page.locator('#splash').isHidden(), 'the splash is still up');
+  // Zooming stays the reader's: the viewport does not lock the scale.
+  assert.doesNotMatch(await page.getAttribute('meta[name=viewport]', 'content'), /maximum-scale|user-scalable/);
+  // The screen is told to assistive technology.
+  await page.waitForFunction(() => document.getElementById('status').textContent === 'Menu', null, { timeout: 10000 });
+  assert.equal(await page.getAttribute('#status', 'aria-live'), 'polite');
   assert.deepEqual(errors, []);
   await context.close();
 });
@@ -71,26 +107,101 @@ test('the manifest names the game, its portrait orientation and icons that exist
   assert.ok(m.icons.some((i) => i.purpose === 'maskable'));
 });
 
-test('the service worker keeps every file of the site', async () => {
-  const context = await browser.newContext(g.DESKTOP);
+test('from the first paint the page shows the ground and a loading mark, then progress, never black', async () => {
+  const context = await browser.newContext(g.PHONE);
+  // The page script and the module wait: only HTML and CSS can paint.
+  let release;
+  const held = new Promise((r) => (release = r));
+  await context.route(/twofold(-page)?\.(js|wasm)$/, async (route) => { await held; await route.continue(); });
   const page = await context.newPage();
-  await page.goto(server.url);
-  const cached = await page.evaluate(async () => {
-    await navigator.serviceWorker.ready;
-    const names = await caches.keys();
-    const out = [];
-    for (const name of names) for (const req of await (await caches.open(name)).keys()) out.push(new URL(req.url).pathname.slice(1));
-    return out;
-  });
-  const want = files(SITE).filter((f) => f !== 'sw.js');
-  assert.deepEqual(cached.filter((f) => f !== '').sort(), want.sort());
+  await page.goto(server.url, { waitUntil: 'commit' });
+  await page.waitForSelector('#mark');
+  // Straight from the compositor: a page screenshot would wait for the held script.
+  const cdp = await context.newCDPSession(page);
+  const shot = g.pngPixels(Buffer.from((await cdp.send('Page.captureScreenshot', { format: 'png' })).data, 'base64'));
+  const counts = { ground: 0, black: 0, teal: 0 };
+  for (let y = 0; y < shot.height; y += 3) {
+    for (let x = 0; x < shot.width; x += 3) {
+      const [r, gr, b] = shot.at(x, y);
+      if (Math.abs(r - GROUND[0]) + Math.abs(gr - GROUND[1]) + Math.abs(b - GROUND[2]) < 8) counts.ground += 1;
+      if (r + gr + b < 60) counts.black += 1;
+      if (r < 40 && gr > 100 && b > 100) counts.teal += 1;
+    }
+  }
+  const total = Math.ceil(shot.width / 3) * Math.ceil(shot.height / 3);
+  assert.ok(counts.ground > 0.9 * total, 'ground on ' + counts.ground + ' of ' + total);
+  assert.equal(counts.black, 0, 'black pixels');
+  assert.ok(counts.teal > 20, 'no loading mark');
+  assert.deepEqual(shot.at(0, 0), GROUND);
+  release();
+  // Once the script runs and the wait goes on, the progress bar shows.
+  await page.route('**/twofold.wasm', () => {});  // never answered
+  await context.unroute(/twofold(-page)?\.(js|wasm)$/);
+  await page.reload({ waitUntil: 'commit' });
+  await page.locator('#progress').waitFor({ state: 'visible', timeout: 5000 });
+  assert.ok(await page.locator('#splash').isVisible());
+  assert.ok(Number(await page.getAttribute('#splash', 'aria-valuenow')) < 100);
   await context.close();
 });
 
+test('missing files give an error screen that fits the phone, scrolls, says what to do and names the files under details', async () => {
+  const context = await browser.newContext(g.PHONE);
+  let broken = true;
+  await context.route(/\.(wasm|svg)$/, (route) => (broken ? route.abort() : route.continue()));
+  const page = await context.newPage();
+  await page.goto(server.url);
+  const box = page.locator('#error');
+  await box.waitFor({ state: 'visible', timeout: 10000 });
+  const text = await page.locator('#error-text').textContent();
+  assert.match(text, /connection/i);
+  assert.match(text, /reload/i);
+  assert.ok(await page.locator('#game').isHidden(), 'the canvas shows beside the error');
+  assert.ok(await page.locator('#splash').isHidden());
+  // The files are named only inside the fold.
+  const files = page.locator('#error-files li');
+  assert.ok((await files.count()) >= 10, 'files listed: ' + (await files.count()));
+  assert.ok(await files.first().isHidden(), 'the file list shows before the fold is opened');
+  assert.doesNotMatch(await box.innerText(), /twofold\.wasm/);
+  await page.click('#error summary');
+  assert.ok(await files.first().isVisible());
+  const fit = await page.evaluate(() => {
+    const e = document.getElementById('error');
+    // As long as a list as a site loses when the link drops halfway.
+    const list = document.getElementById('error-files');
+    for (let i = 0; i < 40; ++i) list.appendChild(list.firstElementChild.cloneNode(true));
+    const before = e.scrollTop;
+    e.scrollTop = e.scrollHeight;
+    return { page: document.documentElement.scrollWidth, box: e.scrollWidth, width: e.clientWidth, tall: e.scrollHeight > e.clientHeight, moved: e.scrollTop > before };
+  });
+  assert.ok(fit.page <= 390 && fit.box <= fit.width, JSON.stringify(fit));
+  assert.ok(fit.tall && fit.moved, 'the opened list does not scroll: ' + JSON.stringify(fit));
+  // Reload, with the files back, starts the game.
+  broken = false;
+  await page.click('#reload');
+  await firstFrame(page);
+  await context.close();
+});
+
+test('a phone held sideways says to turn it; upright, or a desktop window, does not', async () => {
+  for (const [name, options, shown] of [
+    ['phone sideways', { ...g.PHONE, viewport: { width: 844, height: 390 } }, true],
+    ['phone upright', g.PHONE, false],
+    ['desktop', g.DESKTOP, false],
+  ]) {
+    const context = await browser.newContext(options);
+    const page = await context.newPage();
+    await page.goto(server.url);
+    await firstFrame(page);
+    assert.equal(await page.locator('#turn').isVisible(), shown, name);
+    if (shown) assert.match(await page.locator('#turn').textContent(), /turn your phone/i);
+    await context.close();
+  }
+});
+
 test('without WebAssembly the page says so; without Web Audio it says so and the game plays silently', async () => {
-  for (const [missing, script, plays] of [
-    ['WebAssembly', 'delete window.WebAssembly;', false],
-    ['Web Audio', 'delete window.AudioContext; delete window.webkitAudioContext;', true],
+  for (const [missing, script, plays, where] of [
+    ['WebAssembly', 'delete window.WebAssembly;', false, '#error'],
+    ['Web Audio', 'delete window.AudioContext; delete window.webkitAudioContext;', true, '#note'],
   ]) {
     const context = await browser.newContext(g.DESKTOP);
     await context.addInitScript(script);
@@ -98,12 +209,76 @@ test('without WebAssembly the page says so; without Web Audio it says so and the
     const errors = [];
     page.on('pageerror', (e) => errors.push(String(e)));
     await page.goto(server.url);
-    const note = page.locator('#note');
+    const note = page.locator(where);
     await note.waitFor({ state: 'visible', timeout: 10000 });
     assert.match(await note.textContent(), new RegExp(missing.replace(' ', ' ?'), 'i'), missing);
-    if (plays) await page.waitForFunction(() => performance.getEntriesByName('twofold-first-frame').length === 1, null, { timeout: 20000 });
+    if (plays) await firstFrame(page);
     else assert.equal(await page.evaluate(() => typeof window.Module), 'undefined', 'the game started without WebAssembly');
     assert.deepEqual(errors, [], missing);
     await context.close();
   }
+});
+
+test('the service worker keeps every file under its content hash once the first visit is idle', async () => {
+  const context = await browser.newContext(g.DESKTOP);
+  const page = await context.newPage();
+  await page.goto(server.url);
+  await firstFrame(page);
+  const want = wantStored(SITE);
+  assert.deepEqual(await untilStored(page, want), want);
+  await context.close();
+});
+
+test('a first visit on a slow link cut 2 s after its first frame starts again with no network', async () => {
+  const link = new Link(LINK);
+  let offline = false;
+  const slow = await serveSlow(SITE, link, { offline: () => offline });
+  const context = await browser.newContext(g.PHONE);
+  const page = await context.newPage();
+  await page.goto(slow.url);
+  await firstFrame(page, 30000);
+  await page.waitForTimeout(2000);
+  offline = true;
+  await page.reload();
+  await firstFrame(page);
+  await page.waitForFunction(() => document.getElementById('status').textContent === 'Menu', null, { timeout: 10000 });
+  assert.ok(await page.locator('#error').isHidden());
+  await context.close();
+  await slow.close();
+});
+
+test('a new version with one file changed fetches that file only and is taken at the tap on its note', async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'twofold-site-'));
+  fs.cpSync(SITE, dir, { recursive: true });
+  const log = [];
+  const local = await serve(dir, { log });
+  const context = await browser.newContext(g.PHONE);
+  const page = await context.newPage();
+  await page.goto(local.url);
+  await firstFrame(page);
+  await untilStored(page, wantStored(dir));
+
+  // One sprite changes; the worker's list learns its new hash.
+  const changed = 'assets/sprites/spr_start.svg';
+  const file = path.join(dir, changed);
+  const oldHash = contentHash(file);
+  fs.appendFileSync(file, '<!-- new version -->\n');
+  const sw = path.join(dir, 'sw.js');
+  fs.writeFileSync(sw, fs.readFileSync(sw, 'utf8').replace(oldHash, contentHash(file)));
+  log.length = 0;
+  await page.reload();
+  await firstFrame(page);
+  await page.locator('#update').waitFor({ state: 'visible', timeout: 15000 });
+  // The old version still serves this page.
+  assert.doesNotMatch(await page.evaluate((u) => fetch(u).then((r) => r.text()), changed), /new version/);
+  await page.click('#update');
+  await page.waitForFunction(() => performance.getEntriesByName('twofold-first-frame').length === 1 && document.getElementById('update').hidden, null, { timeout: 15000 });
+  assert.match(await page.evaluate((u) => fetch(u).then((r) => r.text()), changed), /new version/);
+  assert.deepEqual(await untilStored(page, wantStored(dir)), wantStored(dir));
+  const fetched = [...new Set(log)].sort();
+  assert.ok(fetched.includes(changed), 'fetched: ' + fetched.join(' '));
+  assert.deepEqual(fetched.filter((f) => f !== changed && f !== 'sw.js' && f !== 'index.html' && f !== ''), [], 'fetched again');
+  await context.close();
+  await local.close();
+  fs.rmSync(dir, { recursive: true });
 });

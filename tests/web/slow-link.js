@@ -40,12 +40,28 @@ class Link {
   }
 }
 
+// Compressed copies, made once before anything is timed, as a host keeps them.
+const packed = new Map();  // file, size, time and encoding: bytes
+function pack(file, data, enc) {
+  const st = fs.statSync(file);
+  const key = [file, st.size, st.mtimeMs, enc].join(':');
+  if (!packed.has(key)) packed.set(key, enc === 'br' ? zlib.brotliCompressSync(data) : zlib.gzipSync(data, { level: 9 }));
+  return packed.get(key);
+}
+function packAll(dir) {
+  for (const d of fs.readdirSync(dir, { withFileTypes: true })) {
+    const p = path.join(dir, d.name);
+    if (d.isDirectory()) packAll(p);
+    else if (COMPRESSED.has(path.extname(p))) for (const enc of ['br', 'gzip']) pack(p, fs.readFileSync(p), enc);
+  }
+}
+
 // Serves `root` through `link`: each response waits one round trip (a new
 // connection one more, for its handshake) and then goes out in 16 KiB pieces,
 // each waiting its turn on the link.
 function serveSlow(root, link, { offline = () => false } = {}) {
   root = path.resolve(root);
-  const packed = new Map();  // file and encoding: bytes
+  packAll(root);
   const server = http.createServer(async (req, res) => {
     const fresh = !req.socket.twofoldSeen;
     req.socket.twofoldSeen = true;
@@ -70,9 +86,7 @@ function serveSlow(root, link, { offline = () => false } = {}) {
     const accept = String(req.headers['accept-encoding'] || '');
     const enc = !COMPRESSED.has(ext) ? null : /\bbr\b/.test(accept) ? 'br' : /\bgzip\b/.test(accept) ? 'gzip' : null;
     if (enc) {
-      const key = file + ':' + enc;
-      if (!packed.has(key)) packed.set(key, enc === 'br' ? zlib.brotliCompressSync(data) : zlib.gzipSync(data, { level: 9 }));
-      data = packed.get(key);
+      data = pack(file, data, enc);
       headers['Content-Encoding'] = enc;
       headers.Vary = 'Accept-Encoding';
     }

@@ -417,6 +417,7 @@ var twofoldPage = (function () {
   const missingDrawn = new Set(); // sprites drawn before they arrived
   const firstSizes = new Map();   // url: bytes, of what the first frame waits for
   let doneBytes = 0;
+  let storeReady = false;  // the worker is active: what arrives goes to its store at once
   const controlled = 'serviceWorker' in navigator && !!navigator.serviceWorker.controller;
 
   for (const link of document.querySelectorAll('link[rel=preload]'))
@@ -435,7 +436,10 @@ var twofoldPage = (function () {
   async function get(url, low) {
     const r = await fetch(url, low ? { priority: 'low' } : {});
     if (!r.ok) throw new Error(url + ': HTTP ' + r.status);
-    if (!controlled) fetched.push([url, r.clone()]);
+    if (!controlled) {
+      fetched.push([url, r.clone()]);
+      if (storeReady) seed().catch((e) => console.warn('twofold: ' + e));
+    }
     progress(url);
     return r;
   }
@@ -580,13 +584,16 @@ var twofoldPage = (function () {
     if (!controlled) {
       // The page itself too, so that a reload with no network finds it.
       get('index.html').catch(() => {});
-      worker.then((reg) => reg && navigator.serviceWorker.ready).then((reg) => reg && seed()).catch((e) => console.warn('twofold: ' + e));
+      worker.then((reg) => reg && navigator.serviceWorker.ready).then((reg) => {
+        if (!reg) return null;
+        storeReady = true;
+        return seed();
+      }).catch((e) => console.warn('twofold: ' + e));
     }
     for (const name of spriteList) {
       if (images.has(name)) continue;
       await sprite(name, true).catch((e) => console.warn('twofold: ' + e));
     }
-    if (!controlled) await seed().catch(() => {});
     const reg = await worker;
     if (!reg) return;
     watchUpdates(reg);
@@ -625,10 +632,11 @@ var twofoldPage = (function () {
       navigator.serviceWorker.addEventListener('controllerchange', () => location.reload());
       reg.waiting.postMessage('take');
     });
-    reg.addEventListener('updatefound', () => {
-      const w = reg.installing;
-      if (w) w.addEventListener('statechange', offer);
-    });
+    const follow = () => {
+      if (reg.installing) reg.installing.addEventListener('statechange', offer);
+    };
+    reg.addEventListener('updatefound', follow);
+    follow();
     offer();
   }
   page.afterFirstFrame = afterFirstFrame;
