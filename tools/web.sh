@@ -6,17 +6,19 @@
 #   bash tools/web.sh          build-web/site/
 #   bash tools/web.sh --test   build-web/test-site/, with the read-only view of
 #                              the game state and ?seed=N that the browser tests use
+# TWOFOLD_WEB_OUT=DIR puts the build and the site under DIR in place of
+# build-web/ (CI builds a second copy there and compares the two sites).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$PWD
 source tools/deps.sh
 
 kind=release
-site=build-web/site
+out=${TWOFOLD_WEB_OUT:-build-web}
+site=$out/site
 view=OFF
 if [ "${1:-}" = "--test" ]; then
     kind=test
-    site=build-web/test-site
+    site=$out/test-site
     view=ON
 elif [ $# -gt 0 ]; then
     echo "usage: tools/web.sh [--test]" >&2
@@ -28,7 +30,7 @@ need_packages "${BUILD_PACKAGES[@]}" "${WEB_PACKAGES[@]}"
 
 # Debian's Emscripten finds its node modules only through NODE_PATH.
 export NODE_PATH=/usr/share/nodejs
-build=build-web/$kind
+build=$out/$kind
 echo "twofold: building the web game in $build/"
 emcmake cmake --preset "web-$kind" >/dev/null
 if [ "$view" = ON ]; then ninja -C "$build" twofold-web-game twofold-web-charconv-test; else ninja -C "$build" twofold-web-game; fi
@@ -71,7 +73,7 @@ done < assets/fonts.manifest
 # Icons: the game's teal tile face with a 2 in the game's font, on the
 # canvas's ground; the maskable one keeps the tile inside the safe circle.
 # No time stamps in them, so that one tree always gives the same files.
-tools=build-web/tools
+tools=$out/tools
 mkdir -p "$tools"
 if [ ! -x "$tools/svg2png" ] || [ tools/art/svg2png.c -nt "$tools/svg2png" ]; then
     # shellcheck disable=SC2046
@@ -134,4 +136,4 @@ printf '  %-8s %9s\n' page "$(size -name '*.html' -o -name '*.webmanifest' -o -n
 # What the first frame waits for: the page and its preloads not marked later.
 first=$(( $(stat -c %s "$site/index.html") + $(grep -o 'data-size="[0-9]*">' "$site/index.html" | grep -o '[0-9][0-9]*' | awk '{s+=$1} END {print s}') ))
 echo "  before the first frame: $first bytes (the page, the module, the font, the manifests, the start screen's sprites)" | tee -a "$build/site-report.txt"
-echo "twofold: serve it with: python3 -m http.server -d $root/$site 8000"
+echo "twofold: serve it with: python3 -m http.server -d $(cd "$site" && pwd) 8000"

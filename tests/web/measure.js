@@ -36,7 +36,7 @@ requestAnimationFrame(() => {
 </script>`;
 
 function sizes(site) {
-  const kinds = { page: /(\.html|\.webmanifest|twofold-page\.js|sw\.js)$/, script: /^twofold\.js$/, wasm: /\.wasm$/, images: /(\.svg|\.png|\.manifest)$/, fonts: /(\.ttf|fonts\.web)$/, sounds: /\.ogg$/ };
+  const kinds = { page: /(\.html|\.webmanifest|sw\.js)$/, script: /^twofold\.js$/, wasm: /\.wasm$/, images: /(\.svg|\.png|\.manifest)$/, fonts: /(\.woff2|fonts\.web)$/, sounds: /\.ogg$/ };
   const out = Object.fromEntries(Object.keys(kinds).map((k) => [k, 0]));
   const walk = (dir) => {
     for (const d of fs.readdirSync(dir, { withFileTypes: true })) {

@@ -135,6 +135,80 @@ test('touch taps open a board, touch swipes move its tiles by the rules, a secon
   await context.close();
 });
 
+test('a touch the browser cancels, or whose capture is lost, ends as a tap where it began: no move', async () => {
+  const context = await env.browser.newContext(g.PHONE);
+  await context.addInitScript(() => {
+    window.addEventListener('pointerdown', (e) => { window.lastPointer = e.pointerId; }, true);
+  });
+  const page = await g.open(context, env.url);
+  const touch = await g.Touch.on(page);
+  await openBoard(page, touch);
+  for (const [how, dir] of [['cancel', 'right'], ['cancel', 'down'], ['lost capture', 'left'], ['lost capture', 'up']]) {
+    const s = await g.state(page);
+    const [x0, y0, x1, y1] = g.SWIPES[dir].line;
+    // 120 units or more along the swipe, then the browser takes the touch.
+    await touch.send('touchStart', [{ x: x0, y: y0 }]);
+    for (let i = 1; i <= 4; ++i) {
+      await page.waitForTimeout(16);
+      await touch.send('touchMove', [{ x: x0 + ((x1 - x0) * i) / 4, y: y0 + ((y1 - y0) * i) / 4 }]);
+    }
+    if (how === 'cancel') {
+      await touch.send('touchCancel', []);
+    } else {
+      await page.evaluate(() => document.getElementById('game').releasePointerCapture(window.lastPointer));
+      await page.waitForTimeout(30);
+      await touch.send('touchEnd', []);
+    }
+    const after = await g.frames(page, 20);
+    assert.deepEqual(g.cells(after), g.cells(s), how + ' ' + dir + ' moved the board');
+    assert.ok(!after.entities.some((e) => e.kind === 'image_square'), how + ' ' + dir + ' slid tiles');
+    assert.equal(g.entity(after, 'control').x4, 0, how + ' ' + dir + ': the gesture did not end');
+  }
+  // The next swipe is a swipe again.
+  const dir = g.movingDirection(g.cells(await g.state(page)));
+  const m = await g.move(page, touch, dir);
+  assert.equal(g.checkMove(m.before, m.after, dir), null, 'after the cancels');
+  assert.deepEqual(page.errors, []);
+  await context.close();
+});
+
+test('before the first tap the game draws only sprites the page asks for first, and only characters its font holds; the screen and score are told', async () => {
+  const context = await env.browser.newContext(g.PHONE);
+  await context.addInitScript(() => {
+    let v;
+    window.drawnSprites = new Set();
+    window.drawnChars = new Set();
+    window.tapped = false;
+    window.addEventListener('pointerdown', () => { window.tapped = true; }, true);
+    Object.defineProperty(window, 'twofoldPage', { configurable: true, get: () => v, set: (p) => {
+      v = p;
+      const names = [];
+      const reg = p.registerSprite, sprite = p.sprite, text = p.text;
+      p.registerSprite = (id, name) => { names[id] = name; reg(id, name); };
+      p.sprite = (id, ...a) => { if (!window.tapped) window.drawnSprites.add(names[id]); return sprite(id, ...a); };
+      p.text = (t, ...a) => { for (const c of t) if (c !== '\n') window.drawnChars.add(c); return text(t, ...a); };
+    } });
+  });
+  const page = await g.open(context, env.url);
+  const touch = await g.Touch.on(page);
+  await g.until(page, (s) => s.screen === 'rm_game', 15000);
+  assert.equal(await page.textContent('#status'), 'Menu');
+  await g.frames(page, 60);
+  const first = fs.readFileSync(path.join(g.ROOT, 'platform/web/page/first-sprites.txt'), 'utf8').split('\n')
+    .map((l) => l.trim().split(/\s+/)[0]).filter((n) => n && n[0] !== '#');
+  const drawn = await page.evaluate(() => [...window.drawnSprites].sort());
+  assert.deepEqual(drawn.filter((n) => !first.includes(n)), [], 'drawn before the first tap but not asked for first');
+  await openBoard(page, touch);
+  const scored = await scoreSomething(page, touch);
+  await page.waitForFunction((n) => document.getElementById('status').textContent === '4 by 4 board, score ' + n, scored.globals.nmb, { timeout: 5000 });
+  const font = fs.readFileSync(path.join(g.ROOT, 'build-web/test/font-chars.txt'), 'utf8');
+  const chars = await page.evaluate(() => [...window.drawnChars].join(''));
+  assert.ok(chars.length >= 5, 'drawn: ' + chars);
+  assert.deepEqual([...chars].filter((c) => !font.includes(c)), [], 'drawn characters missing from the font');
+  assert.deepEqual(page.errors, []);
+  await context.close();
+});
+
 test('music starts at the first touch, loops, and each track stops on its own; clicks play once', async () => {
   const context = await env.browser.newContext(g.PHONE);
   const page = await g.open(context, env.url);
