@@ -418,7 +418,8 @@ var twofoldPage = (function () {
   const firstSizes = new Map();   // url: bytes, of what the first frame waits for
   let doneBytes = 0;
   let storeReady = false;  // the worker is active: what arrives goes to its store at once
-  const controlled = 'serviceWorker' in navigator && !!navigator.serviceWorker.controller;
+  // Copies are kept for the worker only while one may take them.
+  let controlled = 'serviceWorker' in navigator && !!navigator.serviceWorker.controller;
 
   for (const link of document.querySelectorAll('link[rel=preload]'))
     firstSizes.set(link.getAttribute('href'), Number(link.dataset.size) || 0);
@@ -585,7 +586,11 @@ var twofoldPage = (function () {
       // The page itself too, so that a reload with no network finds it.
       get('index.html').catch(() => {});
       worker.then((reg) => reg && navigator.serviceWorker.ready).then((reg) => {
-        if (!reg) return null;
+        if (!reg) {
+          controlled = true;  // no worker: nothing to hand over
+          fetched.length = 0;
+          return null;
+        }
         storeReady = true;
         return seed();
       }).catch((e) => console.warn('twofold: ' + e));
