@@ -224,9 +224,14 @@ async function move(page, input, direction) {
 // differently (at most 0.05% of the pixels on these screens); untinted board
 // tiles differ in 0.2-0.4%, text two pixels off in 0.07-0.09%.
 const PICTURE_BUDGET = 0.0008;
+// Share of the pixels allowed to differ by more than 2% of the colour range:
+// antialiased edges and text only (0.1-0.7% on these screens). Menu faces
+// drawn flat on one backend and with a gradient on the other, 5 to 8 levels
+// apart, differed in 2.9-6.6% of the menu's pixels.
+const SHADE_BUDGET = 0.01;
 
 module.exports = {
-  PICTURE_BUDGET,
+  PICTURE_BUDGET, SHADE_BUDGET,
   chromiumPath, ROOT, SITE, PHONE, DESKTOP, start, open, state, until, frames, toCss, Touch, cells, entity, afterMove, SWIPES,
   movingDirection, checkMove, move, pngPixels,
 };

@@ -440,9 +440,9 @@ const canCompare = () =>
   ['Xvfb', 'import', 'compare'].every((t) => spawnSync('sh', ['-c', 'command -v ' + t]).status === 0) &&
   fs.existsSync(process.env.TWOFOLD_BIN || path.join(g.ROOT, 'build/twofold'));
 
-// Pixels that differ by more than a tenth of the colour range.
-function differing(a, b) {
-  const r = spawnSync('compare', ['-metric', 'AE', '-fuzz', '10%', a, b, 'null:'], { encoding: 'utf8' });
+// Pixels that differ by more than `fuzz` of the colour range.
+function differing(a, b, fuzz) {
+  const r = spawnSync('compare', ['-metric', 'AE', '-fuzz', fuzz, a, b, 'null:'], { encoding: 'utf8' });
   const n = Number.parseFloat(r.stderr);
   if (!Number.isFinite(n)) throw new Error('compare: ' + r.stderr);
   return n;
@@ -488,12 +488,17 @@ test('the menu and a board look as on the desktop, at a phone size and a desktop
       execFileSync('bash', [shot, `${w}x${h}`, '5', deskMenu, String(seed)]);
       execFileSync('bash', [shot, `${w}x${h}`, '5', deskBoard, String(seed), settings]);
       for (const [what, web, desk] of [['menu', webMenu, deskMenu], ['board', webBoard, deskBoard]]) {
-        const n = differing(web, desk);
-        const share = n / (w * h);
-        console.log(`# ${name} ${what}: ${n} of ${w * h} pixels differ (${(share * 100).toFixed(3)}%)`);
+        const n = differing(web, desk, '10%'), m = differing(web, desk, '2%');
+        const share = n / (w * h), shade = m / (w * h);
+        console.log(`# ${name} ${what}: ${n} of ${w * h} pixels differ (${(share * 100).toFixed(3)}%), ` +
+                    `${m} by a shade (${(shade * 100).toFixed(3)}%)`);
         // Different rasterisers smooth edges differently; a misplaced
         // sprite, a wrong tint or a missing text differs in far more.
         assert.ok(share < g.PICTURE_BUDGET, `${name} ${what}: ${(share * 100).toFixed(2)}% of the pixels differ (${web} vs ${desk})`);
+        // A face a few levels lighter or darker over its whole area (a
+        // gradient one backend draws and the other drops) passes the first
+        // test; it shows here, where edges and text alone stay below the budget.
+        assert.ok(shade < g.SHADE_BUDGET, `${name} ${what}: ${(shade * 100).toFixed(2)}% of the pixels differ by a shade (${web} vs ${desk})`);
       }
     }
     if (!process.env.TWOFOLD_KEEP_SHOTS) fs.rmSync(dir, { recursive: true, force: true });
