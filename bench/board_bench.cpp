@@ -4,6 +4,7 @@
 
 #include "platform/headless/headless.hpp"
 #include "app/screens.hpp"
+#include "game/screens.hpp"
 
 namespace {
 
@@ -22,8 +23,8 @@ void BM_BoardAtRest(benchmark::State& state, const char* screen) {
     sim.run(10);
     for (auto _ : state) benchmark::DoNotOptimize(&sim.step());
 }
-BENCHMARK_CAPTURE(BM_BoardAtRest, board4, "rm_game_4");
-BENCHMARK_CAPTURE(BM_BoardAtRest, board3, "rm_game_3");
+BENCHMARK_CAPTURE(BM_BoardAtRest, board4, tf::kBoard4Screen);
+BENCHMARK_CAPTURE(BM_BoardAtRest, board3, tf::kBoard3Screen);
 
 // Continuous play: a key swipe every 12 frames (slide, spawn and all), so the
 // figure is the mean cost of a frame during busy play.
@@ -37,7 +38,7 @@ void BM_BoardInPlay(benchmark::State& state, const char* screen) {
         benchmark::DoNotOptimize(&sim.step());
     }
 }
-BENCHMARK_CAPTURE(BM_BoardInPlay, board4, "rm_game_4");
-BENCHMARK_CAPTURE(BM_BoardInPlay, board3, "rm_game_3");
+BENCHMARK_CAPTURE(BM_BoardInPlay, board4, tf::kBoard4Screen);
+BENCHMARK_CAPTURE(BM_BoardInPlay, board3, tf::kBoard3Screen);
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "platform/headless/headless.hpp"
 #include "app/screens.hpp"
+#include "game/screens.hpp"
 
 namespace {
 
@@ -34,7 +35,7 @@ void BM_MenuPanels(benchmark::State& state) {
     o.settings_dir = settings_with("menu", "");
     tf::Headless sim(o);
     tf::register_screens(sim.runtime());
-    sim.runtime().open_screen("rm_game");
+    sim.runtime().open_screen(tf::kMenuScreen);
     sim.run(60);
     int frame = 0;
     for (auto _ : state) {
@@ -58,7 +59,7 @@ void BM_ChallengeInPlay(benchmark::State& state) {
                                    "[type]\ntype=2\nplay=" + std::to_string(level) + "\n");
     tf::Headless sim(o);
     tf::register_screens(sim.runtime());
-    sim.runtime().open_screen("rm_game_4");
+    sim.runtime().open_screen(tf::kBoard4Screen);
     static const tf::Key keys[] = {tf::Key::Left, tf::Key::Down, tf::Key::Right, tf::Key::Up};
     int frame = 0;
     for (auto _ : state) {

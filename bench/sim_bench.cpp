@@ -13,6 +13,7 @@
 #include "platform/headless/headless.hpp"
 #include "platform/headless/trace.hpp"
 #include "app/screens.hpp"
+#include "game/screens.hpp"
 
 // Allocations made by this thread so far (alloc_count_bench.cpp).
 std::uint64_t allocations_so_far();
@@ -27,7 +28,7 @@ void BM_Simulator(benchmark::State& state, Trace trace) {
     tf::Headless sim(o);
     tf::register_screens(sim.runtime());
     globals(sim.runtime()).sound = 0;
-    sim.runtime().open_screen("rm_game_4");
+    sim.runtime().open_screen(tf::kBoard4Screen);
     std::FILE* out = std::fopen("/dev/null", "w");
     static char buffer[1 << 16];
     std::setvbuf(out, buffer, _IOFBF, sizeof buffer);

@@ -16,6 +16,7 @@
 #include "game/globals.hpp"
 #include "platform/headless/headless.hpp"
 #include "tests/support/invariants.hpp"
+#include "game/screens.hpp"
 
 namespace {
 
@@ -28,16 +29,16 @@ struct Start {
 };
 const Start kStarts[] = {
     {tf::kStartScreen, nullptr},
-    {"rm_game", nullptr},
-    {"rm_game_3", nullptr},
-    {"rm_game_4", nullptr},
-    {"rm_game_4", "[type]\ntype=2\ntype1=4\ntype2=4\nplay=0\n"},
-    {"rm_game_4", "[type]\ntype=2\ntype1=2\ntype2=1\nplay=0\n"},
-    {"rm_game_4", "[type]\ntype=2\nplay=1\n"},
-    {"rm_game_4", "[type]\ntype=2\nplay=2\n"},
-    {"rm_game_4", "[type]\ntype=2\nplay=3\n"},
-    {"rm_game_4", "[type]\ntype=2\nplay=4\n"},
-    {"rm_game_4", "[type]\ntype=2\nplay=5\n"},
+    {tf::kMenuScreen, nullptr},
+    {tf::kBoard3Screen, nullptr},
+    {tf::kBoard4Screen, nullptr},
+    {tf::kBoard4Screen, "[type]\ntype=2\ntype1=4\ntype2=4\nplay=0\n"},
+    {tf::kBoard4Screen, "[type]\ntype=2\ntype1=2\ntype2=1\nplay=0\n"},
+    {tf::kBoard4Screen, "[type]\ntype=2\nplay=1\n"},
+    {tf::kBoard4Screen, "[type]\ntype=2\nplay=2\n"},
+    {tf::kBoard4Screen, "[type]\ntype=2\nplay=3\n"},
+    {tf::kBoard4Screen, "[type]\ntype=2\nplay=4\n"},
+    {tf::kBoard4Screen, "[type]\ntype=2\nplay=5\n"},
     {tf::kStartScreen, "[type]\ntype=1\n"},
 };
 

@@ -143,7 +143,7 @@ TEST(Simulator, TakesEverySixtyFourBitSeed) {
         ASSERT_EQ(r.status, 0) << r.err;
         ASSERT_EQ(r.lines.size(), 1u);
         test::Game g(seed);
-        g.open("rm_game_4");
+        g.open(kBoard4Screen);
         g.sim.step();
         TraceWriter w;
         EXPECT_EQ(r.lines[0] + "\n", w.frame(g.rt(), false));
@@ -210,7 +210,7 @@ TEST(Script, ParsesEventsAndNamesTheBadLine) {
 
 TEST(Script, DeliversEachEventInItsFrameAndPressBeforeRelease) {
     test::Game g;
-    g.open("rm_game");
+    g.open(kMenuScreen);
     std::string error;
     g.sim.script(*parse_script("2 release 30 40\n2 press 10 20\n4 key up\n", &error));
     g.sim.step();

@@ -16,7 +16,7 @@ TEST(Board4Setup, BlockedCellsOnePerQuadrantAndStartingTilesOfTwo) {
             SCOPED_TRACE("type1 " + std::to_string(k) + ", seed " + std::to_string(seed));
             test::Game g(static_cast<std::uint64_t>(seed));
             g.dir.write("type.ini", "[type]\ntype1=" + std::to_string(k) + "\ntype2=3\n");
-            g.open("rm_game_4");
+            g.open(kBoard4Screen);
             auto& ctl = test::board<test::Board4>(g);
             EXPECT_EQ(ctl.black, k);
             EXPECT_EQ(globals(g.rt()).word, 3);
@@ -67,7 +67,7 @@ TEST(Board4Setup, ANegativeExtraTileOptionStillSpawnsOneTile) {
 
 TEST(Board4Setup, CreatesItsEntitiesInOrderWhereTheyBelong) {
     test::Game g;
-    g.open("rm_game_4");
+    g.open(kBoard4Screen);
     std::vector<std::string> names;
     for (Entity* e : g.rt().live_entities()) names.push_back(e->name());
     std::vector<std::string> want = {"control"};
@@ -97,7 +97,7 @@ TEST(Board4Setup, CreatesItsEntitiesInOrderWhereTheyBelong) {
     EXPECT_EQ(home->sprite, "spr_bg11");
 
     g.dir.write("type.ini", "[type]\nplay=2\n");
-    g.open("rm_game_4");
+    g.open(kBoard4Screen);
     auto* play = g.rt().first<control_play>();
     ASSERT_NE(play, nullptr);
     EXPECT_EQ(play->x, 510);
@@ -113,7 +113,7 @@ TEST(Board3Setup, CreatesItsEntitiesInOrderAndTwoOrThreeTwos) {
         test::Game g(static_cast<std::uint64_t>(seed));
         g.dir.write("type.ini", "[type]\ntype1=4\ntype2=4\nplay=2\n");  // no options on this board
         globals(g.rt()).word = 0;
-        g.open("rm_game_3");
+        g.open(kBoard3Screen);
         std::vector<std::string> names;
         for (Entity* e : g.rt().live_entities()) names.push_back(e->name());
         std::vector<std::string> want = {"game3_control"};

@@ -193,7 +193,7 @@ TEST(Board4Spawner, ReportsEachSpawnToTheChallengeController) {
 TEST(ChallengeController, RemovesItselfOnAnOrdinaryBoard) {
     test::Game g;
     globals(g.rt()).play = 4;  // left from an earlier board
-    g.open("rm_game_4");
+    g.open(kBoard4Screen);
     EXPECT_FALSE(g.rt().exists<control_play>());
     EXPECT_EQ(globals(g.rt()).play, 0);
     g.sim.run(2);

@@ -23,7 +23,7 @@ struct Opened {
 // A board of the level with no effect due and no renewal in reach.
 Opened open_quiet(Game& g, int level) {
     g.dir.write("type.ini", "[type]\ntype=2\nplay=" + std::to_string(level) + "\n");
-    g.open("rm_game_4");
+    g.open(kBoard4Screen);
     control_play* p = g.rt().first<control_play>();
     EXPECT_NE(p, nullptr);
     p->x2 = 1000;

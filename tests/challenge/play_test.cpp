@@ -21,7 +21,7 @@ namespace {
 
 control& open_level(Game& g, const std::string& play) {
     g.dir.write("type.ini", "[type]\ntype=2\ntype1=0\ntype2=0\nplay=" + play + "\n");
-    g.open("rm_game_4");
+    g.open(kBoard4Screen);
     return *g.rt().first<control>();
 }
 

@@ -115,7 +115,7 @@ TEST(ChallengeSoak, EveryLevelKeepsItsScheduleOverLongRandomGames) {
             SCOPED_TRACE(::testing::Message() << "level " << level);
             Game g(seed * 31 + level);
             g.dir.write("type.ini", "[type]\ntype=2\ntype1=0\ntype2=0\nplay=" + std::to_string(level) + "\n");
-            g.open("rm_game_4");
+            g.open(kBoard4Screen);
             Seen seen;
             play_randomly(g, seed, 10000, seen);
             if (HasFatalFailure()) return;
@@ -135,7 +135,7 @@ TEST(ChallengeSoak, ThePickerStartsTheLevelItShows) {
     for (std::uint64_t seed = 1; seed <= 12; ++seed) {
         SCOPED_TRACE(::testing::Message() << "seed " << seed);
         Game g(seed);
-        g.open("rm_game");
+        g.open(kMenuScreen);
         g.sim.run(32);
         for (game_button* b : g.rt().find<game_button>())
             if (b->x2 == 2) tap(g, b);

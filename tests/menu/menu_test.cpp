@@ -11,6 +11,7 @@
 #include "ui/fade.hpp"
 #include "menu/start.hpp"
 #include "tests/support/menu.hpp"
+#include "game/screens.hpp"
 
 namespace tf {
 namespace {
@@ -226,7 +227,7 @@ TEST(MenuPanels, MainPanelSlidesOutAndTheSizePanelSlidesIn) {
         SCOPED_TRACE(order_name(reverse));
         Game g;
         g.rt().set_reverse_updates(reverse);
-        g.open("rm_game");
+        g.open(kMenuScreen);
         g.sim.run(31);
         EXPECT_EQ(button(g, 0)->x, 335);
         g.sim.step();
@@ -269,7 +270,7 @@ TEST(MenuPanels, MainPanelSlidesOutAndTheSizePanelSlidesIn) {
 
 TEST(MenuPanels, SlidingButtonsTakeTapsAndASecondMainButtonOpensItsPanelToo) {
     Game g;
-    g.open("rm_game");
+    g.open(kMenuScreen);
     g.sim.run(5);
     tap(g, button(g, 0));  // still sliding in
     ASSERT_EQ(codes(g), (std::vector<double>{0, 1, 2, 11, 12}));
@@ -316,7 +317,7 @@ TEST(MenuTitle, ShowsWhileTheOldestButtonStandsAtOrRightOfTheMiddle) {
             SCOPED_TRACE("code " + std::to_string(int(c.code)) + ", " + order_name(reverse));
             Game g;
             g.rt().set_reverse_updates(reverse);
-            g.open("rm_game");
+            g.open(kMenuScreen);
             for (int i = 0; i < 32; ++i) ASSERT_TRUE(test::drew(g.sim.step(), "spr_game_ui15")) << i;
             tap(g, button(g, c.code));  // shown or not by the update order
             for (int after = 1; after <= 40; ++after) {

@@ -9,6 +9,7 @@
 #include "music/music.hpp"
 #include "ui/fade.hpp"
 #include "menu/start.hpp"
+#include "game/screens.hpp"
 
 namespace tf {
 namespace {
@@ -39,7 +40,7 @@ TEST(MusicButton, CreationReadsTheStoredTrackAndStartsItOnlyWhileSilent) {
         Game g;
         if (c.file) g.dir.write("music.ini", c.file);
         globals(g.rt()).sound = c.sound;
-        g.rt().open_screen("rm_game");
+        g.rt().open_screen(kMenuScreen);
         const button_music* m = g.rt().first<button_music>();
         ASSERT_NE(m, nullptr);
         EXPECT_EQ(m->x, 120);

@@ -25,7 +25,7 @@ Menu menu_draws(std::shared_ptr<SettingsStore> store) {
     s.sprites = SpriteBook::load(default_asset_dir() / "sprites.manifest");
     Runtime rt(std::move(s));
     register_screens(rt);
-    rt.open_screen("rm_game");
+    rt.open_screen(kMenuScreen);
     for (int i = 0; i < 40; ++i) rt.step({});
     return {rt.last_frame().draws, rt.font()};
 }

@@ -69,7 +69,7 @@ TEST(StartScreen, ShowsTheGamesNameWhileItWaits) {
 // its screen opened (0 if it never did within 100 updates).
 template <class F>
 int opening_update(test::Game& g, std::vector<double>* alphas = nullptr, std::vector<double>* drawn = nullptr) {
-    g.open("rm_game");
+    g.open(kMenuScreen);
     F* f = g.rt().create<F>(320, 600, Layer::Square);
     EXPECT_EQ(f->alpha, 0.1);
     for (int update = 1; update <= 100; ++update) {
@@ -116,7 +116,7 @@ TEST(Fades, TheFadeCreatedFirstWinsAndEndsTheOthers) {
         SCOPED_TRACE(reverse ? "reverse updates" : "creation-order updates");
         test::Game g;
         g.rt().set_reverse_updates(reverse);
-        g.open("rm_game");
+        g.open(kMenuScreen);
         g.rt().create<game_room3>(320, 600, Layer::Square);
         g.sim.run(5);
         g.rt().create<game_room4>(320, 600, Layer::Square);
@@ -132,7 +132,7 @@ TEST(Fades, TheFadeCreatedFirstWinsAndEndsTheOthers) {
 
 TEST(Fades, GlobalsSurviveTheScreenChange) {
     test::Game g;
-    g.open("rm_game");
+    g.open(kMenuScreen);
     g.rt().create<game_room4>(320, 600, Layer::Square);
     globals(g.rt()).sound = 1;
     globals(g.rt()).type1 = 3;

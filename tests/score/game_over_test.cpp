@@ -79,7 +79,7 @@ TEST(GameOverWalls, EqualPairsWithAWallAreNoMove) {
         SCOPED_TRACE(c.name);
         Game g;
         g.dir.write("type.ini", "[type]\ntype=2\ntype1=0\ntype2=0\nplay=" + c.level + "\n");
-        g.open("rm_game_4");
+        g.open(kBoard4Screen);
         auto values = distinct<Board4>();
         values[0] = c.v0;
         values[1] = c.v1;
@@ -172,7 +172,7 @@ TEST(CoinRewards, PanelAndHomeRewardsByScore) {
         {
             Game g;
             g.dir.write("top.ini", c.stored);
-            g.open("rm_game_4");
+            g.open(kBoard4Screen);
             globals(g.rt()).nmb = c.score;
             EXPECT_TRUE(tap_clicks(g, kHomeX, kHomeY));
             EXPECT_EQ(g.dir.read("top.ini"), count(c.home_count));

@@ -83,7 +83,7 @@ TEST(ScorePanel, ScoreTextShiftsByItsDigits) {
     } cases[] = {{0, 133}, {9, 133}, {10, 118}, {99, 118}, {100, 103}, {9999, 88},
                  {10000, 73}, {99999, 73}, {100000, 58}, {1000000, 58}};
     Game g;
-    g.open("rm_game_4");
+    g.open(kBoard4Screen);
     for (const Case& c : cases) {
         SCOPED_TRACE("score " + std::to_string(c.score));
         globals(g.rt()).nmb = c.score;

@@ -226,7 +226,7 @@ TEST(UndoDrawing, ShowsTheOtherSymbolWhileAChallengeRuns) {
         SCOPED_TRACE("play " + std::to_string(play));
         Game g;
         g.dir.write("type.ini", "[type]\nplay=" + std::to_string(static_cast<int>(play)) + "\n");
-        g.open("rm_game_4");
+        g.open(kBoard4Screen);
         const FrameOutput& f = g.sim.step();
         std::vector<DrawSprite> got;
         bool in_button = false;

@@ -36,7 +36,7 @@ struct Board4 {
     using Home = button;
     static constexpr int kSide = 4;
     static constexpr int kCells = 16;
-    static constexpr const char* kScreen = "rm_game_4";
+    static constexpr const char* kScreen = kBoard4Screen;
     static constexpr double kCentreX = 307.5, kCentreY = 727.5;  // between the corner cells
     // Cell centres: (105 + 135 column, 525 + 135 row).
     static double cell_x(int i) { return 105 + 135 * (i % 4); }
@@ -62,7 +62,7 @@ struct Board3 {
     using Home = game3_button;
     static constexpr int kSide = 3;
     static constexpr int kCells = 9;
-    static constexpr const char* kScreen = "rm_game_3";
+    static constexpr const char* kScreen = kBoard3Screen;
     static constexpr double kCentreX = 310, kCentreY = 730;
     static double cell_x(int i) { return 137.5 + 172.5 * (i % 3); }
     static double cell_y(int i) { return 557.5 + 172.5 * (i / 3); }

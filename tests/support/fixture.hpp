@@ -10,6 +10,7 @@
 
 #include "engine/backend.hpp"
 #include "game/layers.hpp"
+#include "game/screens.hpp"
 #include "platform/headless/headless.hpp"
 #include "tests/support/files.hpp"
 

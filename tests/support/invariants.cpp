@@ -10,6 +10,7 @@
 #include "board3/control.hpp"
 #include "board4/cell.hpp"
 #include "board4/slide.hpp"
+#include "challenge/levels.hpp"
 #include "challenge/play.hpp"
 #include "game/globals.hpp"
 #include "store/settings.hpp"
@@ -55,13 +56,15 @@ std::string check_cell(const Cell& c, double level) {
     bool blocked = false;
     if constexpr (requires { c.black; }) {
         if (c.black != 0 && c.black != 1 && c.black != 2) return describe(c, "black", c.black);
-        if (!whole_in(c.tp, 0, 4)) return describe(c, "tp", c.tp);
+        if (c.tp != 0 && !level_marked_by(c.tp)) return describe(c, "tp", c.tp);
         blocked = c.black == 1;
         if (blocked && (c.x2 != 1 || c.nmb != -2)) return describe(c, "nmb of a blocked cell", c.nmb);
         if (c.black == 2 && c.x2 != 1) return describe(c, "x2 of a frozen cell", c.x2);
         // A challenge marks cells with its own marking only, and freezes
         // tiles only on level 1.
-        if (c.tp != 0 && !(level >= 2 && c.tp == level - 1)) return describe(c, "tp on level " + std::to_string(int(level)), c.tp);
+        const Level* marks = find_level(level);
+        if (c.tp != 0 && !(marks && marks->marking != 0 && c.tp == marks->marking))
+            return describe(c, "tp on level " + std::to_string(int(level)), c.tp);
         if (c.black == 2 && level != 1) return describe(c, "black on level " + std::to_string(int(level)), c.black);
     }
     if (blocked) return "";

@@ -35,7 +35,7 @@ inline const SoundCommand kClick{SoundCommand::Kind::Play, "snd_skr1", false};
 
 // Opens the menu and runs until the main buttons rest (32 updates).
 inline void open_menu(Game& g) {
-    g.open("rm_game");
+    g.open(kMenuScreen);
     g.sim.run(32);
 }
 
