@@ -175,6 +175,22 @@ void choose_video_drivers() {
     if (!list.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, list.c_str());
 }
 
+// A display that is named may refuse its first connection (a server still
+// starting, or busy at that moment): tried again for about a second before
+// the game says there is none. Without a display named it fails at once.
+bool init_video() {
+    const auto named = [](const char* v) {
+        const char* value = std::getenv(v);
+        return value && *value;
+    };
+    const bool display_named = named("DISPLAY") || named("WAYLAND_DISPLAY");
+    for (int attempt = 0;; ++attempt) {
+        if (SDL_Init(SDL_INIT_VIDEO) == 0) return true;
+        if (!display_named || attempt == 5) return false;
+        SDL_Delay(200);
+    }
+}
+
 std::filesystem::path exe_dir() {
     std::filesystem::path dir;
     if (char* base = SDL_GetBasePath()) {
@@ -252,7 +268,7 @@ std::unique_ptr<Desktop> Desktop::open(std::span<const std::string_view> game_fo
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
     choose_video_drivers();
     name_window_class();
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    if (!init_video()) {
         fail(std::string("twofold: no display available (") + SDL_GetError() + ")", false);
         return nullptr;
     }

@@ -408,6 +408,32 @@ TEST(GameBinary, TheWindowHasTheAppIdAsItsClassAndTheGamesIcon) {
     EXPECT_EQ(read_log().rfind("twofold: the window shows no icon (" + (assets / "icon.svg").string() + ": ", 0), 0u) << read_log();
 }
 
+// A display that is named but refuses for a moment (its server still
+// starting) is tried again; one that never answers is given up within seconds.
+TEST(GameBinary, ADisplayThatRefusesForAMomentIsTriedAgain) {
+    if (!have_display_tools()) GTEST_SKIP() << "needs Xvfb, xdotool and sox";
+    TempDir tmp;
+    const fs::path assets = tmp.path / "assets";
+    make_assets(assets);
+    // A display number no server has.
+    int number = 400 + static_cast<int>(::getpid() % 400);
+    while (fs::exists("/tmp/.X11-unix/X" + std::to_string(number)) || fs::exists("/tmp/.X" + std::to_string(number) + "-lock"))
+        ++number;
+    const std::string display = ":" + std::to_string(number);
+    Child game({"sh", "-c", "exec env DISPLAY=" + display + " " + game_env(tmp.path, assets, true) + "'" TWOFOLD_GAME_PATH "'"});
+    std::this_thread::sleep_for(300ms);
+    Child server({"Xvfb", display, "-screen", "0", "320x568x24", "-nolisten", "tcp"});
+    EXPECT_FALSE(wait_for_window(display, game).empty()) << "the game gave up on a display that came up";
+    EXPECT_EQ(game.stop(SIGTERM, 5000ms), 0);
+    server.stop(SIGTERM, 2000ms);
+
+    const auto start = std::chrono::steady_clock::now();
+    Result none = shell("env DISPLAY=" + display + " " + game_env(tmp.path, assets, true) + "'" TWOFOLD_GAME_PATH "'");
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.output.rfind("twofold: no display available (", 0), 0u) << none.output;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+}
+
 TEST(GameBinary, ShowsTheCanvasLetterboxedAndHoldsWhileHidden) {
     for (const char* tool : {"Xvfb", "xdotool", "import", "convert"})
         if (!have(tool)) GTEST_SKIP() << tool << " is not installed";
