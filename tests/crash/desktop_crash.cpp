@@ -9,10 +9,13 @@
 //       (SHIM, TWOFOLD_FAULT_FSYNC_MS), and the game is ended while that
 //       write is in flight. music.ini must hold the track, and no file may
 //       be left empty or half written.
+//   twofold-desktop-crash nolock GAME SHIM ASSETS
+//       The game where flock fails (TWOFOLD_FAULT_NO_FLOCK): it says that the
+//       folder is not locked, saves through a lock file and leaves none.
 //   twofold-desktop-crash kill KILLS GAME SHIM ASSETS [SEED]
 //       The game taps its music button at random and is killed (SIGKILL) at
 //       a random moment, KILLS times over a few settings folders; every
-//       flush stalled a few milliseconds, so kills land inside writes.
+//       flush stalled 150 ms, so that many kills land inside a write.
 //       After each kill every file must read back whole, and top.ini (the
 //       bests and coins put there before) must be unchanged.
 //
@@ -79,11 +82,17 @@ fs::path make_temp_dir() {
 
 struct Process {
     pid_t pid = -1;
-    explicit Process(const std::vector<std::string>& argv) {
+    // quiet: its stderr goes nowhere (a virtual server's notes on the
+    // displays it found taken).
+    explicit Process(const std::vector<std::string>& argv, bool quiet = false) {
         std::vector<char*> args;
         for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
-        if (::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) pid = -1;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (quiet) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
     }
     bool running() { return pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == 0; }
     // Waits up to patience for the end; its wait status, or -1.
@@ -115,7 +124,7 @@ struct Display {
         int fds[2];
         if (::pipe(fds) != 0) return;
         server = std::make_unique<Process>(std::vector<std::string>{
-            "Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "320x568x24", "-nolisten", "tcp"});
+            "Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "320x568x24", "-nolisten", "tcp"}, true);
         ::close(fds[1]);
         std::string number;
         char c;
@@ -174,6 +183,7 @@ std::string check_whole(const fs::path& folder) {
 }
 
 constexpr int kMusicX = 60, kMusicY = 525;  // the menu's music button, in the 320x568 window
+constexpr int kKillStallMs = 150;
 
 // --- the ways the game ends ------------------------------------------------------
 
@@ -271,20 +281,25 @@ int kill_campaign(int kills, unsigned seed) {
                     std::lock_guard lock(m);
                     if (!failure.empty()) return;
                 }
-                auto game = start_game(*l.display, l.home, 5);
+                // Every third game writes music.ini for the first time: a
+                // kill then must leave no file, or a whole one, never an empty one.
+                if (k % 3 == 0) fs::remove(folder / "music.ini");
+                auto game = start_game(*l.display, l.home, kKillStallMs);
                 if (wait_for_window(*l.display, *game).empty()) {
                     std::lock_guard lock(m);
                     ++no_window;
                     if (no_window > kills / 20 + 2) failure = "no window, again and again: " + tf::test::file_text(l.home / "stderr");
                     continue;
                 }
-                std::this_thread::sleep_for(2200ms);
+                std::this_thread::sleep_for(2600ms);  // the start screen, then the menu
                 // Taps at random, then the kill: some while a write is being
                 // flushed, some between writes.
-                const int taps = std::uniform_int_distribution<int>(1, 4)(r);
+                const int taps = std::uniform_int_distribution<int>(1, 3)(r);
                 for (int t = 0; t < taps; ++t) {
                     l.display->tap(kMusicX, kMusicY);
-                    std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 400)(r)));
+                    // The button takes a tap again after its cooldown.
+                    const int pause = t + 1 < taps ? 700 : std::uniform_int_distribution<int>(0, 300)(r);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(pause));
                 }
                 game->kill_now();
                 int temporaries = 0;
@@ -318,13 +333,45 @@ int kill_campaign(int kills, unsigned seed) {
         if (tf::test::file_text(folder_of(l.home) / "top.ini") != top) fail("after the campaign: top.ini changed");
     }
     if (after != 0) fail(std::to_string(after) + " temporary files left after a fresh start");
-    std::printf("twofold-desktop-crash: %d kills of the desktop game (%d inside a write: a temporary file left, all "
-                "removed at the next start; %d starts showed no window); every file whole, top.ini unchanged\n",
-                done, in_write, no_window);
+    std::printf("twofold-desktop-crash: %d kills of the desktop game, every flush stalled %d ms (%d inside a write: "
+                "its temporary file left, all removed at the next start; %d starts showed no window); every file "
+                "whole, none empty, top.ini unchanged\n",
+                done, kKillStallMs, in_write, no_window);
     for (Lane& l : lanes) {
         l.display.reset();
         fs::remove_all(l.home);
     }
+    return 0;
+}
+
+// --- a folder without locks -------------------------------------------------------
+
+// The game on a file system whose flock fails (the shim): it says the folder
+// is not locked, and saves through its lock file, which it leaves behind for
+// no one.
+int without_locks() {
+    const fs::path home = make_temp_dir();
+    Display display;
+    if (display.name.empty()) fail("Xvfb did not start");
+    ::setenv("TWOFOLD_FAULT_NO_FLOCK", "1", 1);
+    auto game = start_game(display, home, 0);
+    ::unsetenv("TWOFOLD_FAULT_NO_FLOCK");
+    if (wait_for_window(display, *game).empty()) fail("without locks: no window: " + read_text(home / "stderr"));
+    std::this_thread::sleep_for(2500ms);
+    display.tap(kMusicX, kMusicY);
+    std::this_thread::sleep_for(500ms);
+    ::kill(game->pid, SIGTERM);
+    if (game->wait_for(10000ms) == -1) fail("without locks: the game did not end");
+    const fs::path folder = folder_of(home);
+    const std::string err = read_text(home / "stderr");
+    if (err.find("cannot lock the settings folder") == std::string::npos)
+        fail("without locks: the game did not say the folder is not locked: " + err);
+    if (!tf::IniDocument::parse(read_text(folder / "music.ini")).get("music", "bgm"))
+        fail("without locks: music.ini was not written: " + read_text(folder / "music.ini"));
+    if (fs::exists(folder / "settings.lock")) fail("without locks: the write's lock file was left behind");
+    std::printf("twofold-desktop-crash: without locks the game said so (%s) and saved through its lock file\n",
+                err.substr(0, err.find('\n')).c_str());
+    fs::remove_all(home);
     return 0;
 }
 
@@ -340,10 +387,14 @@ int main(int argc, char** argv) {
         g_game = a[1], g_shim = a[2], g_assets = a[3];
         return endings();
     }
+    if (a.size() == 4 && a[0] == "nolock") {
+        g_game = a[1], g_shim = a[2], g_assets = a[3];
+        return without_locks();
+    }
     if ((a.size() == 5 || a.size() == 6) && a[0] == "kill") {
         g_game = a[2], g_shim = a[3], g_assets = a[4];
         return kill_campaign(std::stoi(a[1]), a.size() == 6 ? static_cast<unsigned>(std::stoul(a[5])) : 1u);
     }
-    std::fprintf(stderr, "usage: twofold-desktop-crash endings GAME SHIM ASSETS | kill KILLS GAME SHIM ASSETS [SEED]\n");
+    std::fprintf(stderr, "usage: twofold-desktop-crash endings|nolock GAME SHIM ASSETS | kill KILLS GAME SHIM ASSETS [SEED]\n");
     return 2;
 }

@@ -136,5 +136,35 @@ TEST(SettingsUnreadableInTheGame, APlayedBoardLeavesTheFileAsItWas) {
     EXPECT_EQ(settings.read("top.ini"), stored);
 }
 
+// Played in the simulator: a top.ini that links to a large document is set
+// aside as a link, the document never touched; huge files at every start
+// leave only the three newest copies, and every start saves its board.
+TEST(SettingsDamagedInTheGame, ALinkedDocumentIsNeverTouchedAndCopiesDoNotPileUp) {
+    TempDir scripts, settings, documents;
+    scripts.write("swipes", swipes(5, 600));
+    const std::string script = (scripts.path() / "swipes").string();
+    const std::string thesis = "%PDF-1.7\n" + std::string(100 * 1024, 'x');
+    documents.write("thesis.pdf", thesis);
+    std::filesystem::create_symlink(documents.path() / "thesis.pdf", settings.path() / "top.ini");
+    ASSERT_TRUE(finished(start_sim(settings, script, 5, 8000)));
+    EXPECT_EQ(documents.read("thesis.pdf"), thesis);
+    EXPECT_TRUE(std::filesystem::is_symlink(settings.path() / "top.ini.damaged"));
+    ASSERT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(settings.path() / "top.ini")));
+    const double best = top_of(settings).best3;
+    EXPECT_GT(best, 0) << "the board's best was not saved";
+    for (int start = 0; start < 6; ++start) {
+        settings.write("top.ini", "[top]\n3X3=" + std::to_string(start) + "\n" + std::string(69 * 1024, ';') + "\n");
+        ASSERT_TRUE(finished(start_sim(settings, script, 5, 8000)));
+        EXPECT_EQ(top_of(settings).best3, best) << "start " << start << ": the board was not saved";
+    }
+    int copies = 0;
+    for (const auto& e : std::filesystem::directory_iterator(settings.path()))
+        if (e.path().filename().string().rfind("top.ini.damaged", 0) == 0) ++copies;
+    EXPECT_EQ(copies, 3);
+    int documents_left = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(documents.path())) ++documents_left;
+    EXPECT_EQ(documents_left, 1);
+}
+
 }  // namespace
 }  // namespace tf
