@@ -253,18 +253,27 @@ WriteLock::WriteLock(const std::filesystem::path& folder, bool wait) {
             file_lock_ = true;
         }
         const std::filesystem::path file = dir / kLockFileName;
-        Fd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-        if (fd.get() >= 0) {
-            const std::string owner = std::to_string(::getpid()) + " " + host_name() + "\n";
-            if (::write(fd.get(), owner.data(), owner.size()) != static_cast<ssize_t>(owner.size())) {
-                fd.reset();
-                ::unlink(file.c_str());
-                why_ = "cannot write the lock file " + file.string();
+        // Made whole under a name of its own, then linked to the lock's name,
+        // which fails where one is: so no lock file is ever seen empty.
+        const std::string owner = std::to_string(::getpid()) + " " + host_name() + "\n";
+        const std::filesystem::path mine = file.string() + "." + std::to_string(::getpid());
+        {
+            Fd fd(::open(mine.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
+            if (fd.get() < 0 || ::write(fd.get(), owner.data(), owner.size()) != static_cast<ssize_t>(owner.size())) {
+                const int err = errno;
+                ::unlink(mine.c_str());
+                why_ = "cannot make the lock file " + file.string() + " (" + describe_errno(err) + ")";
                 return;
             }
+        }
+        const int linked = ::link(mine.c_str(), file.c_str());
+        const int err = errno;
+        ::unlink(mine.c_str());
+        if (linked == 0) {
             path_ = file;
             return;
         }
+        errno = err;
         if (errno != EEXIST) {
             why_ = "cannot make the lock file " + file.string() + " (" + describe_errno(errno) + ")";
             return;
@@ -300,8 +309,7 @@ bool WriteLock::stale(const std::filesystem::path& file) {
         if (host_name() == host) return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
         return age > 60;
     }
-    // Its owner writes it at once: empty or unreadable for long, it is left
-    // by a process killed in between.
+    // Never empty as made: one that is was not made by the game.
     return age > 5;
 }
 
@@ -417,6 +425,20 @@ void clean_temporaries(const std::filesystem::path& lock_folder, const std::file
         if (++seen > 4096) break;
         // "<file>.tmp" and the writer's number: "top.ini.tmp4242-0"
         const std::string_view name = e->d_name;
+        // A lock file in the making, "settings.lock.4242", of a process that
+        // was killed before it linked it.
+        const std::string_view lock_prefix = kLockFileName;
+        if (only.empty() && name.size() > lock_prefix.size() + 1 && name.substr(0, lock_prefix.size()) == lock_prefix &&
+            name[lock_prefix.size()] == '.' &&
+            name.find_first_not_of("0123456789", lock_prefix.size() + 1) == std::string_view::npos) {
+            const long pid = std::strtol(std::string(name.substr(lock_prefix.size() + 1)).c_str(), nullptr, 10);
+            struct stat st {};
+            const std::filesystem::path p = folder / std::string(name);
+            const bool gone = pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+            if (::lstat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (gone || std::time(nullptr) - st.st_mtime > 60))
+                found.emplace_back(name);
+            continue;
+        }
         const auto ini = name.rfind(".ini.tmp");
         if (only.empty() && ini == std::string_view::npos) continue;
         const auto at = only.empty() ? ini + 4 : only.size();

@@ -210,8 +210,11 @@ void check_files(const fs::path& dir, std::map<std::string, Known>& known, std::
 
 int count_temporaries(const fs::path& dir) {
     int n = 0;
-    for (const auto& e : fs::directory_iterator(dir))
-        if (e.path().filename().string().find(".tmp") != std::string::npos) ++n;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        // Temporary files, and the lock files of a file system without locks.
+        if (name.find(".tmp") != std::string::npos || name.rfind("settings.lock", 0) == 0) ++n;
+    }
     return n;
 }
 
