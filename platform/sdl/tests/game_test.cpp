@@ -413,14 +413,14 @@ TEST(GameBinary, TheWindowHasTheAppIdAsItsClassAndTheGamesIcon) {
 TEST(GameBinary, ADisplayThatRefusesForAMomentIsTriedAgain) {
     if (!have_display_tools()) GTEST_SKIP() << "needs Xvfb, xdotool and sox";
     TempDir tmp;
-    const fs::path assets = tmp.path / "assets";
+    const fs::path assets = tmp.path() / "assets";
     make_assets(assets);
     // A display number no server has.
     int number = 400 + static_cast<int>(::getpid() % 400);
     while (fs::exists("/tmp/.X11-unix/X" + std::to_string(number)) || fs::exists("/tmp/.X" + std::to_string(number) + "-lock"))
         ++number;
     const std::string display = ":" + std::to_string(number);
-    Child game({"sh", "-c", "exec env DISPLAY=" + display + " " + game_env(tmp.path, assets, true) + "'" TWOFOLD_GAME_PATH "'"});
+    Child game({"sh", "-c", "exec env DISPLAY=" + display + " " + game_env(tmp.path(), assets, true) + "'" TWOFOLD_GAME_PATH "'"});
     std::this_thread::sleep_for(300ms);
     Child server({"Xvfb", display, "-screen", "0", "320x568x24", "-nolisten", "tcp"});
     EXPECT_FALSE(wait_for_window(display, game).empty()) << "the game gave up on a display that came up";
@@ -428,7 +428,7 @@ TEST(GameBinary, ADisplayThatRefusesForAMomentIsTriedAgain) {
     server.stop(SIGTERM, 2000ms);
 
     const auto start = std::chrono::steady_clock::now();
-    Result none = shell("env DISPLAY=" + display + " " + game_env(tmp.path, assets, true) + "'" TWOFOLD_GAME_PATH "'");
+    Result none = shell("env DISPLAY=" + display + " " + game_env(tmp.path(), assets, true) + "'" TWOFOLD_GAME_PATH "'");
     EXPECT_EQ(none.status, 1);
     EXPECT_EQ(none.output.rfind("twofold: no display available (", 0), 0u) << none.output;
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
@@ -441,27 +441,21 @@ TEST(GameBinary, ShowsTheCanvasLetterboxedAndHoldsWhileHidden) {
     const fs::path assets = tmp.path() / "assets";
     make_assets(assets);
 
-    // A game that found no display on a fresh server is started again on
-    // another one: on a busy machine a new server now and then refuses it.
-    std::unique_ptr<VirtualDisplay> xvfb;
-    std::unique_ptr<Child> game;
-    std::string display, env, window;
-    for (int attempt = 0; attempt < 3 && window.empty(); ++attempt) {
-        game.reset();
-        xvfb = std::make_unique<VirtualDisplay>("800x800");
-        ASSERT_FALSE(xvfb->name.empty()) << "Xvfb did not start";
-        display = xvfb->name;
-        // 500 x 710: the canvas at 0.625 (400 x 710) with 50-pixel bars on the sides.
-        env = "DISPLAY=" + display + " ";
-        ::setenv("DISPLAY", display.c_str(), 1);
-        game = std::make_unique<Child>(std::vector<std::string>{
-            "sh", "-c", "exec " + game_env(tmp.path(), assets, true) + "TWOFOLD_WINDOW=500x710 '" TWOFOLD_GAME_PATH "'"});
-        for (int i = 0; i < 100 && window.empty() && game->running(); ++i) {
-            Result r = shell(env + "xdotool search --name '^Twofold$'");
-            if (r.status == 0) window = r.output.substr(0, r.output.find('\n'));
-            else std::this_thread::sleep_for(50ms);
-        }
-        if (window.empty() && game->running()) break;  // running but windowless: a real fault, no retry
+    // The game itself tries a display that refuses it for a moment again,
+    // so one start is enough.
+    VirtualDisplay xvfb("800x800");
+    ASSERT_FALSE(xvfb.name.empty()) << "Xvfb did not start";
+    const std::string display = xvfb.name;
+    // 500 x 710: the canvas at 0.625 (400 x 710) with 50-pixel bars on the sides.
+    const std::string env = "DISPLAY=" + display + " ";
+    ::setenv("DISPLAY", display.c_str(), 1);
+    auto game = std::make_unique<Child>(std::vector<std::string>{
+        "sh", "-c", "exec " + game_env(tmp.path(), assets, true) + "TWOFOLD_WINDOW=500x710 '" TWOFOLD_GAME_PATH "'"});
+    std::string window;
+    for (int i = 0; i < 100 && window.empty() && game->running(); ++i) {
+        Result r = shell(env + "xdotool search --name '^Twofold$'");
+        if (r.status == 0) window = r.output.substr(0, r.output.find('\n'));
+        else std::this_thread::sleep_for(50ms);
     }
     ASSERT_FALSE(window.empty()) << "no window named Twofold appeared";
 
