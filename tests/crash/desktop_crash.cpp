@@ -356,18 +356,18 @@ int without_locks() {
     ::setenv("TWOFOLD_FAULT_NO_FLOCK", "1", 1);
     auto game = start_game(display, home, 0);
     ::unsetenv("TWOFOLD_FAULT_NO_FLOCK");
-    if (wait_for_window(display, *game).empty()) fail("without locks: no window: " + read_text(home / "stderr"));
+    if (wait_for_window(display, *game).empty()) fail("without locks: no window: " + tf::test::file_text(home / "stderr"));
     std::this_thread::sleep_for(2500ms);
     display.tap(kMusicX, kMusicY);
     std::this_thread::sleep_for(500ms);
     ::kill(game->pid, SIGTERM);
     if (game->wait_for(10000ms) == -1) fail("without locks: the game did not end");
     const fs::path folder = folder_of(home);
-    const std::string err = read_text(home / "stderr");
+    const std::string err = tf::test::file_text(home / "stderr");
     if (err.find("cannot lock the settings folder") == std::string::npos)
         fail("without locks: the game did not say the folder is not locked: " + err);
-    if (!tf::IniDocument::parse(read_text(folder / "music.ini")).get("music", "bgm"))
-        fail("without locks: music.ini was not written: " + read_text(folder / "music.ini"));
+    if (!tf::IniDocument::parse(tf::test::file_text(folder / "music.ini")).get("music", "bgm"))
+        fail("without locks: music.ini was not written: " + tf::test::file_text(folder / "music.ini"));
     if (fs::exists(folder / "settings.lock")) fail("without locks: the write's lock file was left behind");
     std::printf("twofold-desktop-crash: without locks the game said so (%s) and saved through its lock file\n",
                 err.substr(0, err.find('\n')).c_str());
