@@ -29,6 +29,7 @@
 #include "platform/common/input_state.hpp"
 #include "platform/common/letterbox.hpp"
 #include "platform/common/present_gate.hpp"
+#include "platform/common/sprite_placement.hpp"
 #include "store/settings.hpp"
 #ifdef TWOFOLD_WEB_TEST_VIEW
 #include "platform/headless/trace.hpp"
@@ -74,13 +75,6 @@ constexpr const char* kAssetDir = "/assets";
 // shows 30 frames a second still gets 60 updates, and after a stall the rest
 // of the backlog is dropped instead of played as a burst.
 constexpr int kMaxUpdatesPerFrame = 2;
-// Scaled sprite rasters, as on the desktop: kept at most, made at most per frame.
-constexpr std::size_t kScaledKept = 64;
-constexpr int kScaledPerFrame = 4;
-constexpr int kScaleSteps = 100;
-
-int to_pixels(double v) { return std::max(1, static_cast<int>(std::lround(v))); }
-
 std::string read_text(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::stringstream ss;
@@ -114,60 +108,38 @@ Web* game = nullptr;  // the one game of the page
 void Web::draw(const DrawSprite& d) {
     const SpriteInfo* info = sprites.find(d.sprite);
     auto id = sprite_ids.find(d.sprite);
-    if (!info || id == sprite_ids.end() || !(d.alpha > 0) || d.xscale == 0 || d.yscale == 0) return;
-    // An evenly scaled draw uses a raster made at its scale, as on the desktop.
-    double scale_x = std::abs(d.xscale), scale_y = std::abs(d.yscale);
-    int steps = kScaleSteps;
-    if (scale_x == scale_y && scale_x != 1 && std::isfinite(scale_x)) {
-        const long s = std::lround(scale_x * kScaleSteps);
-        if (s > 0 && s <= 8 * kScaleSteps) {
-            const std::pair<int, int> key{id->second, static_cast<int>(s)};
-            bool have = scaled.contains(key);
-            if (!have && scaled_made < kScaledPerFrame) {
-                if (scaled.size() >= kScaledKept) {
+    if (!info || id == sprite_ids.end() || !common::shows(d)) return;
+    // An evenly scaled draw uses a raster made at its scale, as on the
+    // desktop; the page makes it at the first draw that names its steps.
+    int steps = common::scaled_raster_steps(d);
+    if (steps) {
+        const std::pair<int, int> key{id->second, steps};
+        if (!scaled.contains(key)) {
+            if (scaled_made < common::kScaledRastersPerFrame) {
+                if (scaled.size() >= common::kScaledRastersKept) {
                     js_drop_scaled();
                     scaled.clear();
                 }
                 scaled.insert(key);
                 ++scaled_made;
-                have = true;
-            }
-            if (have) {
-                steps = static_cast<int>(s);
-                scale_x = scale_y = 1;
+            } else {
+                steps = 0;
             }
         }
     }
-    const double raster_scale = static_cast<double>(steps) / kScaleSteps;
-    const int frames = std::max(1, info->frames);
-    const int frame_w = to_pixels(info->width * raster_scale * box.scale);
-    const int raster_h = to_pixels(info->height * raster_scale * box.scale);
-    const int f = ((d.frame % frames) + frames) % frames;
-
-    const double fx = static_cast<double>(frame_w) / info->width, fy = static_cast<double>(raster_h) / info->height;
-    const double sx = scale_x * fx, sy = scale_y * fy;
-    const double ox = (d.xscale < 0 ? info->width - info->origin_x : info->origin_x) * sx;
-    const double oy = (d.yscale < 0 ? info->height - info->origin_y : info->origin_y) * sy;
-    // Single precision, as the desktop's SDL_FRect.
-    double dx = static_cast<float>(box.pixel_x(d.x) - ox), dy = static_cast<float>(box.pixel_y(d.y) - oy);
-    double dw = static_cast<float>(info->width * sx), dh = static_cast<float>(info->height * sy);
-    if (scale_x == 1 && scale_y == 1 && d.rot == 0) {
-        // Drawn at its raster's size: pixel for pixel from a whole pixel.
-        dx = std::round(dx);
-        dy = std::round(dy);
-        dw = frame_w;
-        dh = raster_h;
-    }
-    js_sprite(id->second, steps, frame_w * frames, raster_h, f * frame_w, frame_w, dx, dy, dw, dh, -d.rot,
-              static_cast<float>(ox), static_cast<float>(oy), d.xscale < 0, d.yscale < 0, d.colour.r, d.colour.g,
-              d.colour.b, std::clamp(d.alpha, 0.0, 1.0));
+    const bool scaled_raster = steps != 0;
+    if (!scaled_raster) steps = common::kScaleSteps;
+    const common::RasterSize r = common::raster_size(*info, static_cast<double>(steps) / common::kScaleSteps * box.scale);
+    const common::SpritePlacement p = common::place_sprite(d, *info, r.frame_width, r.height, scaled_raster, box);
+    js_sprite(id->second, steps, r.width, r.height, p.src_x, p.src_w, p.x, p.y, p.w, p.h, p.angle, p.centre_x,
+              p.centre_y, p.flip_x, p.flip_y, d.colour.r, d.colour.g, d.colour.b, std::clamp(d.alpha, 0.0, 1.0));
 }
 
 void Web::draw(const DrawText& d) {
     if (d.text.empty() || !(d.alpha > 0)) return;
     auto it = fonts.find(d.font);
     if (it == fonts.end()) return;
-    js_text(d.text.c_str(), it->second.first, to_pixels(it->second.second * box.scale),
+    js_text(d.text.c_str(), it->second.first, common::whole_pixels(it->second.second * box.scale),
             static_cast<int>(std::lround(box.pixel_x(d.x))), static_cast<int>(std::lround(box.pixel_y(d.y))),
             d.colour.r, d.colour.g, d.colour.b, std::clamp(d.alpha, 0.0, 1.0));
 }

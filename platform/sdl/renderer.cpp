@@ -19,8 +19,6 @@ Uint8 alpha_byte(double alpha) {
     return static_cast<Uint8>(std::lround(std::clamp(alpha, 0.0, 1.0) * 255));
 }
 
-int to_pixels(double v) { return std::max(1, static_cast<int>(std::lround(v))); }
-
 // The SVG text with its root element sized to exactly w x h pixels and told
 // to fill them, so the image spans whole pixels on both axes (the loader's own
 // sizing keeps the aspect ratio, which leaves one edge inside a pixel). Empty
@@ -85,11 +83,10 @@ void Renderer::set_layout(const common::Letterbox& box) {
 // canvas unit. Touches no renderer, so the prerender thread runs it too.
 static Drawn draw_svg(const std::filesystem::path& file, const SpriteInfo& info, double pixel_scale) {
     Drawn d;
-    // Every frame gets the same whole number of pixels, so a frame's edge is
-    // a pixel edge and no frame shows a sliver of its neighbour.
-    d.frame_width = to_pixels(info.width * pixel_scale);
-    d.width = d.frame_width * std::max(1, info.frames);
-    d.height = to_pixels(info.height * pixel_scale);
+    const common::RasterSize size = common::raster_size(info, pixel_scale);
+    d.frame_width = size.frame_width;
+    d.width = size.width;
+    d.height = size.height;
     std::ifstream in(file, std::ios::binary);
     std::string svg{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     if (std::string sized = sized_svg(svg, d.width, d.height); !sized.empty()) svg = std::move(sized);
@@ -258,9 +255,9 @@ Renderer::SpriteRaster* Renderer::scaled_sprite(std::string_view name, const Spr
     key += '\0';
     key += std::to_string(steps);
     if (SpriteRaster* r = scaled_.find(key)) return r;
-    if (scaled_made_ >= kScaledPerFrame) return nullptr;
+    if (scaled_made_ >= common::kScaledRastersPerFrame) return nullptr;
     ++scaled_made_;
-    return &scaled_.put(key, rasterise(std::string(name), info, static_cast<double>(steps) / kScaleSteps));
+    return &scaled_.put(key, rasterise(std::string(name), info, static_cast<double>(steps) / common::kScaleSteps));
 }
 
 TTF_Font* Renderer::font(const std::string& name) {
@@ -268,7 +265,7 @@ TTF_Font* Renderer::font(const std::string& name) {
     Font f;
     if (auto it = assets_.fonts.find(name); it != assets_.fonts.end()) {
         // The manifest's size is in canvas units; open it at output pixels.
-        const int px = to_pixels(it->second.size * box_.scale);
+        const int px = common::whole_pixels(it->second.size * box_.scale);
         f.font = TTF_OpenFont(it->second.file.string().c_str(), px);
     }
     fonts_.emplace(name, f);
@@ -277,50 +274,28 @@ TTF_Font* Renderer::font(const std::string& name) {
 
 void Renderer::draw(const DrawSprite& d) {
     const SpriteInfo* info = assets_.sprites.find(d.sprite);
-    if (!info || !(d.alpha > 0) || d.xscale == 0 || d.yscale == 0) return;
-    // An evenly scaled draw uses a raster made at its scale; the raster's
-    // scale then stands in for the game's, which stays within half a step.
-    double scale_x = std::abs(d.xscale), scale_y = std::abs(d.yscale);
+    if (!info || !common::shows(d)) return;
     SpriteRaster* r = nullptr;
-    if (scale_x == scale_y && scale_x != 1 && std::isfinite(scale_x)) {
-        const long steps = std::lround(scale_x * kScaleSteps);
-        if (steps > 0 && steps <= 8 * kScaleSteps) r = scaled_sprite(d.sprite, *info, static_cast<int>(steps));
-        if (r) scale_x = scale_y = 1;
-    }
+    if (const int steps = common::scaled_raster_steps(d)) r = scaled_sprite(d.sprite, *info, steps);
+    const bool scaled = r != nullptr;
     if (!r) r = sprite(d.sprite, *info);
     if (!r->texture) return;
 
-    const int n = std::max(1, info->frames);
-    const int f = ((d.frame % n) + n) % n;
-    const SDL_Rect src{f * r->frame_width, 0, r->frame_width, r->height};
-
-    // A mirrored image is flipped inside its box, so the origin sits at the
-    // far side of the box: the point under the origin stays put.
-    const double fx = static_cast<double>(r->frame_width) / info->width, fy = static_cast<double>(r->height) / info->height;
-    const double sx = scale_x * fx, sy = scale_y * fy;
-    const double ox = (d.xscale < 0 ? info->width - info->origin_x : info->origin_x) * sx;
-    const double oy = (d.yscale < 0 ? info->height - info->origin_y : info->origin_y) * sy;
-    SDL_FRect dst{static_cast<float>(box_.pixel_x(d.x) - ox), static_cast<float>(box_.pixel_y(d.y) - oy),
-                  static_cast<float>(info->width * sx), static_cast<float>(info->height * sy)};
-    const bool unscaled = scale_x == 1 && scale_y == 1 && d.rot == 0;
-    if (unscaled) {
-        // Drawn at its raster's size: copy it pixel for pixel from a whole
-        // pixel, so its edges stay as sharp as they were rasterised.
-        dst = {std::round(dst.x), std::round(dst.y), static_cast<float>(src.w), static_cast<float>(src.h)};
-    }
+    const common::SpritePlacement p = common::place_sprite(d, *info, r->frame_width, r->height, scaled, box_);
+    const SDL_Rect src{p.src_x, 0, p.src_w, p.src_h};
+    const SDL_FRect dst{p.x, p.y, p.w, p.h};
     // Texel centres land on pixel centres, so nearest sampling gives the
     // very pixels linear would, for less work.
-    sample(*r, !unscaled);
-    const SDL_FPoint centre{static_cast<float>(ox), static_cast<float>(oy)};
+    sample(*r, !p.pixel_copy);
+    const SDL_FPoint centre{p.centre_x, p.centre_y};
     int flip = SDL_FLIP_NONE;
-    if (d.xscale < 0) flip |= SDL_FLIP_HORIZONTAL;
-    if (d.yscale < 0) flip |= SDL_FLIP_VERTICAL;
+    if (p.flip_x) flip |= SDL_FLIP_HORIZONTAL;
+    if (p.flip_y) flip |= SDL_FLIP_VERTICAL;
 
     SDL_Texture* t = r->texture.get();
     SDL_SetTextureColorMod(t, d.colour.r, d.colour.g, d.colour.b);
     SDL_SetTextureAlphaMod(t, alpha_byte(d.alpha));
-    // The game turns counter-clockwise; SDL's angle turns clockwise on screen.
-    SDL_RenderCopyExF(renderer_, t, &src, &dst, -d.rot, &centre, static_cast<SDL_RendererFlip>(flip));
+    SDL_RenderCopyExF(renderer_, t, &src, &dst, p.angle, &centre, static_cast<SDL_RendererFlip>(flip));
 }
 
 void Renderer::sample(SpriteRaster& r, bool linear) {

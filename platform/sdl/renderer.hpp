@@ -19,6 +19,7 @@
 #include "engine/frame.hpp"
 #include "platform/sdl/assets.hpp"
 #include "platform/common/letterbox.hpp"
+#include "platform/common/sprite_placement.hpp"
 #include "platform/sdl/lru_cache.hpp"
 
 struct SDL_Renderer;
@@ -96,13 +97,6 @@ public:
 
     // Rendered texts kept at most; more than any one frame draws.
     static constexpr std::size_t kTextCacheSize = 512;
-    // Sprite rasters at a scale other than 1 kept at most, and made at most
-    // per frame; past that a draw stretches the scale-1 raster, so a scale
-    // that changes every frame costs no more than a few rasters a frame.
-    static constexpr std::size_t kScaledCacheSize = 64;
-    static constexpr int kScaledPerFrame = 4;
-    // Scaled rasters come in steps of 1/kScaleSteps of the game's scale.
-    static constexpr int kScaleSteps = 100;
 
     // Scaled sprite rasters held now (for tests of the bound).
     std::size_t scaled_rasters() const { return scaled_.size(); }
@@ -123,7 +117,7 @@ private:
     };
 
     SpriteRaster* sprite(std::string_view name, const SpriteInfo& info);
-    // The raster at scale steps/kScaleSteps, or null once this frame's budget is spent.
+    // The raster at scale steps/common::kScaleSteps, or null once this frame's budget is spent.
     SpriteRaster* scaled_sprite(std::string_view name, const SpriteInfo& info, int steps);
     SpriteRaster rasterise(const std::string& name, const SpriteInfo& info, double scale) const;
     SpriteRaster to_texture(Drawn d) const;
@@ -139,7 +133,7 @@ private:
     const Assets& assets_;
     common::Letterbox box_;
     std::map<std::string, SpriteRaster, std::less<>> sprites_;
-    LruCache<std::string, SpriteRaster> scaled_{kScaledCacheSize};
+    LruCache<std::string, SpriteRaster> scaled_{common::kScaledRastersKept};
     int scaled_made_ = 0;  // scaled rasters made in the frame being drawn
     std::map<std::string, Font, std::less<>> fonts_;
     struct TextEntry {

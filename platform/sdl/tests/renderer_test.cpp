@@ -285,12 +285,12 @@ TEST_F(RendererTest, ScaledRastersStayWithinTheirBounds) {
         }
         const std::size_t before = renderer->scaled_rasters();
         renderer->present(draws);
-        ASSERT_LE(renderer->scaled_rasters(), std::min(before + Renderer::kScaledPerFrame, Renderer::kScaledCacheSize));
+        ASSERT_LE(renderer->scaled_rasters(), std::min(before + static_cast<std::size_t>(common::kScaledRastersPerFrame), common::kScaledRastersKept));
         const Rgb c = at(320, 568);  // the origin, red at every scale
         ASSERT_NEAR(c.r, kRed.r, 4);
         ASSERT_NEAR(c.g, kRed.g, 4);
     }
-    EXPECT_EQ(renderer->scaled_rasters(), Renderer::kScaledCacheSize);
+    EXPECT_EQ(renderer->scaled_rasters(), common::kScaledRastersKept);
 }
 
 TEST_F(RendererTest, TextShowsInItsColourBelowAndRightOfItsCorner) {
