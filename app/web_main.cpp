@@ -25,6 +25,7 @@
 #include "app/screens.hpp"
 #include "engine/runtime.hpp"
 #include "game/globals.hpp"
+#include "platform/common/clock_seed.hpp"
 #include "platform/common/fixed_step.hpp"
 #include "platform/common/input_state.hpp"
 #include "platform/common/letterbox.hpp"
@@ -159,13 +160,8 @@ std::uint64_t clock_seed() {
     // Test builds: the page's ?seed=N, so that a run replays the desktop's.
     if (const double fixed = js_seed(); fixed >= 0 && fixed < 9007199254740992.0) return static_cast<std::uint64_t>(fixed);
 #endif
-    std::uint64_t z = static_cast<std::uint64_t>(emscripten_get_now() * 1000.0) ^
-                      (static_cast<std::uint64_t>(emscripten_date_now()) << 17);
-    // splitmix64 finaliser: nearby clock readings give unrelated seeds.
-    z += 0x9e3779b97f4a7c15ULL;
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    return z ^ (z >> 31);
+    return common::clock_seed(static_cast<std::uint64_t>(emscripten_get_now() * 1000.0),
+                              static_cast<std::uint64_t>(emscripten_date_now()));
 }
 
 EM_BOOL on_animation_frame(double time_ms, void*) {

@@ -4,14 +4,15 @@
 #include <utility>
 
 namespace tf {
-namespace {
 
-std::uint64_t splitmix(std::uint64_t& x) {
+std::uint64_t splitmix64(std::uint64_t& x) {
     std::uint64_t z = (x += 0x9e3779b97f4a7c15ULL);
     z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
     z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
     return z ^ (z >> 31);
 }
+
+namespace {
 
 std::uint64_t rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
 
@@ -20,7 +21,7 @@ std::uint64_t rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); 
 Rng::Rng(std::function<std::uint64_t()> clock_seed) : clock_seed_(std::move(clock_seed)) { seed(1); }
 
 void Rng::seed(std::uint64_t s) {
-    for (auto& word : s_) word = splitmix(s);
+    for (auto& word : s_) word = splitmix64(s);
 }
 
 void Rng::seed_from_clock() {

@@ -9,6 +9,11 @@
 
 namespace tf {
 
+// splitmix64: steps `state` and returns it well mixed, so that nearby
+// states give unrelated results. Seeds the generator, and mixes clock
+// readings into seeds.
+std::uint64_t splitmix64(std::uint64_t& state);
+
 class Rng {
 public:
     explicit Rng(std::function<std::uint64_t()> clock_seed = {});

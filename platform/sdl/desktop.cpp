@@ -2,7 +2,6 @@
 #include "platform/sdl/desktop.hpp"
 
 #include <chrono>
-#include <cinttypes>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +13,7 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include "platform/common/clock_seed.hpp"
 #include "platform/common/fixed_step.hpp"
 #include "platform/common/letterbox.hpp"
 #include "platform/common/present_gate.hpp"
@@ -203,20 +203,8 @@ std::filesystem::path exe_dir() {
 }  // namespace
 
 std::uint64_t clock_seed() {
-    // TWOFOLD_SEED=N makes every seed from the clock N (for tools and tests
-    // that compare a run with another backend's).
-    if (const char* env = std::getenv("TWOFOLD_SEED"); env && *env) {
-        char* end = nullptr;
-        const unsigned long long v = std::strtoull(env, &end, 10);
-        if (*end == '\0' && env[0] != '-') return v;
-    }
-    std::uint64_t z = SDL_GetPerformanceCounter() ^
-                      (static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()) << 17);
-    // splitmix64 finaliser: nearby clock readings give unrelated seeds.
-    z += 0x9e3779b97f4a7c15ULL;
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    return z ^ (z >> 31);
+    return common::clock_seed(SDL_GetPerformanceCounter(),
+                              static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
 }
 
 Desktop::Desktop(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -303,15 +291,10 @@ std::unique_ptr<Desktop> Desktop::open(std::span<const std::string_view> game_fo
     return std::unique_ptr<Desktop>(new Desktop(std::move(impl)));
 }
 
-Services Desktop::services() const {
+Services Desktop::services(std::optional<std::uint64_t> fixed_seed) const {
     Services s;
-    // TWOFOLD_SEED=N makes every clock seed N, so that tools can take the
-    // same screenshots twice (as the simulator's --seed does).
-    std::uint64_t fixed = 0;
-    if (const char* env = std::getenv("TWOFOLD_SEED"); env && std::sscanf(env, "%" SCNu64, &fixed) == 1)
-        s.clock_seed = [fixed] { return fixed; };
-    else
-        s.clock_seed = clock_seed;
+    if (fixed_seed) s.clock_seed = [seed = *fixed_seed] { return seed; };
+    else s.clock_seed = clock_seed;
     s.settings_dir = impl_->data.dir;  // empty: no folder, and the store below saves nothing
     s.settings = impl_->store;
     s.sprites = impl_->assets.sprites;

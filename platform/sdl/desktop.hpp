@@ -1,13 +1,15 @@
 // The desktop game on SDL2: window, loop, input, drawing and sound.
 //
 //   auto desktop = tf::sdl::Desktop::open(tf::kFontNames);  // null: a message was shown
-//   tf::Runtime rt(desktop->services());
+//   tf::Runtime rt(desktop->services(seed));     // seed: TWOFOLD_SEED's, or none
 //   tf::start_game(rt);
 //   desktop->run(rt);                           // until the window closes
 #pragma once
 
 #include <filesystem>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -27,9 +29,10 @@ public:
     Desktop(const Desktop&) = delete;
     Desktop& operator=(const Desktop&) = delete;
 
-    // Clock seed, settings folder (empty: play without saving) and sprite
-    // table for the runtime.
-    Services services() const;
+    // Clock seed (`fixed_seed` every time, else one from the clock),
+    // settings folder (empty: play without saving) and sprite table for the
+    // runtime.
+    Services services(std::optional<std::uint64_t> fixed_seed) const;
 
     // Runs the game at 60 updates a second until the window is closed.
     void run(Runtime& rt);

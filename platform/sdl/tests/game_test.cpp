@@ -133,6 +133,15 @@ TEST(GameBinary, HelpAndVersionAnswerWithoutADisplayAndAMistakeExitsWithTwo) {
         EXPECT_NE(r.output.find("\nTry 'twofold --help' for more information.\n"), std::string::npos) << r.output;
         EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 2) << r.output;
     }
+    // So is a TWOFOLD_SEED that is no seed (a looser reading would take
+    // another number from it), read before anything starts.
+    for (const char* wrong : {"-1", "12abc", "18446744073709551616"}) {
+        Result r = shell(std::string("export TWOFOLD_SEED='") + wrong + "'; " + run);
+        EXPECT_EQ(r.status, 2) << wrong << ": " << r.output;
+        EXPECT_EQ(r.output.rfind("twofold: TWOFOLD_SEED must be a whole number", 0), 0u) << r.output;
+        EXPECT_NE(r.output.find(std::string("'") + wrong + "'"), std::string::npos) << r.output;
+        EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 2) << r.output;
+    }
     EXPECT_TRUE(fs::is_empty(home)) << "made a settings folder";
 }
 
