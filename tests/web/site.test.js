@@ -229,15 +229,25 @@ test('the service worker keeps every file under its content hash once the first 
   await context.close();
 });
 
-test('a first visit on a slow link cut 2 s after its first frame starts again with no network', async () => {
+test('on a slow link the first frame asks only for what it draws; a first visit cut 2 s after it starts again with no network', async () => {
   const link = new Link(LINK);
   let offline = false;
-  const slow = await serveSlow(SITE, link, { offline: () => offline });
+  const log = [];
+  const slow = await serveSlow(SITE, link, { offline: () => offline, log });
   const context = await browser.newContext(g.PHONE);
   const page = await context.newPage();
   await page.goto(slow.url);
   await firstFrame(page, 30000);
+  // Up to the first frame: the page and its preloads, nothing else (no
+  // worker, no sound, no sprite of a later screen).
+  const preloads = [...fs.readFileSync(path.join(SITE, 'index.html'), 'utf8').matchAll(/<link rel="preload" href="([^"]+)"/g)].map((m) => m[1]);
+  const early = await page.evaluate(() => performance.getEntriesByType('resource')
+    .filter((e) => e.startTime < performance.getEntriesByName('twofold-first-frame')[0].startTime)
+    .map((e) => new URL(e.name).pathname.slice(1)));
+  assert.deepEqual(early.filter((f) => !preloads.includes(f)), [], 'asked for before the first frame');
   await page.waitForTimeout(2000);
+  // The sounds wait for a touch, or for the link to be idle: it is not yet.
+  assert.ok(!log.some((f) => f.endsWith('.ogg')), 'sounds asked for: ' + log.filter((f) => f.endsWith('.ogg')).join(' '));
   offline = true;
   await page.reload();
   await firstFrame(page);

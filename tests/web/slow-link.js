@@ -59,7 +59,8 @@ function packAll(dir) {
 // Serves `root` through `link`: each response waits one round trip (a new
 // connection one more, for its handshake) and then goes out in 16 KiB pieces,
 // each waiting its turn on the link.
-function serveSlow(root, link, { offline = () => false } = {}) {
+// `log`, when given, gets the path of every request as it arrives.
+function serveSlow(root, link, { offline = () => false, log } = {}) {
   root = path.resolve(root);
   packAll(root);
   const server = http.createServer(async (req, res) => {
@@ -72,6 +73,7 @@ function serveSlow(root, link, { offline = () => false } = {}) {
     }
     let rel = decodeURIComponent(new URL(req.url, 'http://x').pathname);
     if (rel.endsWith('/')) rel += 'index.html';
+    if (log) log.push(rel.slice(1));
     const file = path.join(root, path.normalize(rel));
     let data;
     try {
