@@ -10,7 +10,8 @@
 // of RUNS (default 5) and every run.
 //
 // Like any common static host, the server compresses text, scripts and
-// WebAssembly (gzip, or brotli when the browser asks for it).
+// WebAssembly (gzip, or brotli when the browser asks for it);
+// TWOFOLD_SLOW_LINK_PLAIN=1 sends every file as it is, as a host that does not.
 'use strict';
 const http = require('node:http');
 const fs = require('node:fs');
@@ -20,7 +21,7 @@ const g = require('./game.js');
 const { TYPES } = require('./server.js');
 
 const LINK = { bytesPerSecond: 1.6e6 / 8, rttMs: 150 };
-const COMPRESSED = new Set(['.html', '.js', '.wasm', '.webmanifest', '.json', '.svg', '.manifest', '.web', '.ttf', '.txt']);
+const COMPRESSED = new Set(process.env.TWOFOLD_SLOW_LINK_PLAIN === '1' ? [] : ['.html', '.js', '.wasm', '.webmanifest', '.json', '.svg', '.manifest', '.web', '.ttf', '.txt']);
 
 // One downlink for everything: a byte is sent only when the link has room.
 class Link {
