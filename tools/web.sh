@@ -32,7 +32,7 @@ need_packages "${BUILD_PACKAGES[@]}" "${WEB_PACKAGES[@]}"
 export NODE_PATH=/usr/share/nodejs
 build=$out/$kind
 echo "twofold: building the web game in $build/"
-emcmake cmake --preset "web-$kind" >/dev/null
+emcmake cmake --preset "web-$kind" -B "$build" >/dev/null
 if [ "$view" = ON ]; then ninja -C "$build" twofold-web-game twofold-web-charconv-test; else ninja -C "$build" twofold-web-game; fi
 
 echo "twofold: laying out $site/"
