@@ -6,6 +6,7 @@
 #include "platform/sdl/command_line.hpp"
 #include "platform/sdl/desktop.hpp"
 #include "app/screens.hpp"
+#include "game/canvas.hpp"
 #include "game/fonts.hpp"
 
 int main(int argc, char** argv) {
@@ -17,7 +18,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "twofold: %s\nTry 'twofold --help' for more information.\n", seed.mistake.c_str());
         return 2;
     }
-    auto desktop = tf::sdl::Desktop::open(tf::kFontNames);
+    auto desktop = tf::sdl::Desktop::open({.canvas = tf::kCanvas, .fonts = tf::kFontNames});
     if (!desktop) return 1;
     tf::Runtime rt(desktop->services(seed.fixed));
     tf::start_game(rt);

@@ -24,6 +24,7 @@
 
 #include "app/screens.hpp"
 #include "engine/runtime.hpp"
+#include "game/canvas.hpp"
 #include "game/globals.hpp"
 #include "platform/common/clock_seed.hpp"
 #include "platform/common/fixed_step.hpp"
@@ -88,7 +89,7 @@ struct Web {
     std::map<std::string, int, std::less<>> sprite_ids;
     std::map<std::string, std::pair<int, double>, std::less<>> fonts;  // name: id, size in canvas units
     std::unique_ptr<Runtime> rt;
-    Letterbox box;
+    Letterbox box = Letterbox::fit(kCanvas, kCanvas.width, kCanvas.height, kCanvas.width, kCanvas.height);
     common::FixedStep clock{1'000'000, 60, kMaxUpdatesPerFrame};  // microseconds
     common::PresentGate gate;
     common::InputState input;
@@ -146,10 +147,10 @@ void Web::draw(const DrawText& d) {
 }
 
 void Web::present(const std::vector<DrawCommand>& draws) {
-    // The desktop's colours for the ground and the bars, as 0xRRGGBB.
+    // The canvas's ground, for the bars and the canvas, as 0xRRGGBB.
     auto rgb = [](Colour c) { return (c.r << 16) | (c.g << 8) | c.b; };
     js_begin(static_cast<int>(box.left), static_cast<int>(box.top), box.width_px, box.height_px,
-             rgb(common::kBarColour), rgb(common::kCanvasColour));
+             rgb(box.canvas.ground), rgb(box.canvas.ground));
     scaled_made = 0;
     for (const DrawCommand& c : draws) std::visit([this](const auto& d) { draw(d); }, c);
     js_end();
@@ -199,7 +200,7 @@ extern "C" {
 // The canvas's size in CSS pixels and in device pixels.
 EMSCRIPTEN_KEEPALIVE void twofold_resize(int css_w, int css_h, int px_w, int px_h) {
     if (!game) return;
-    game->box = Letterbox::fit(css_w, css_h, px_w, px_h);
+    game->box = Letterbox::fit(tf::kCanvas, css_w, css_h, px_w, px_h);
     game->gate.invalidate();
 }
 

@@ -12,7 +12,8 @@
 //     without catch-up bursts; the headless backend steps once per simulated
 //     frame; the web backend from the browser's animation frames).
 //  4. Execute the returned FrameOutput: every DrawSprite and DrawText in
-//     order on the 640 x 1136 portrait canvas (letterboxed into the window),
+//     order on the game's canvas (a Canvas the game names, engine/frame.hpp:
+//     its size and ground; letterboxed into the window),
 //     then every SoundCommand (play once, loop, stop) by sound name. A frame
 //     equal to the last presented one may be skipped.
 //  5. Find the assets the manifests name: sprites.manifest (sprites/NAME.svg),

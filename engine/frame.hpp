@@ -18,6 +18,15 @@ struct Colour {
 
 inline constexpr Colour kWhite{255, 255, 255};  // no tint: the image as it is
 
+// The game's logical canvas, which the game names and every backend fits
+// into its window: its size in canvas units (x right, y down) and the ground
+// every frame is drawn on, which also fills the bars around it.
+struct Canvas {
+    int width = 0, height = 0;
+    Colour ground{};
+    bool operator==(const Canvas&) const = default;
+};
+
 // An image frame centred on (x, y) through the sprite's origin.
 struct DrawSprite {
     std::string_view sprite;  // sprite name from the manifest; the runtime keeps the text

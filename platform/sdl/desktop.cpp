@@ -35,6 +35,7 @@ struct Desktop::Impl {
     SDL_Renderer* sdl_renderer = nullptr;
     std::unique_ptr<Renderer> renderer;
     Audio audio;
+    Canvas canvas;  // the game's
     common::Letterbox box;
     bool ttf = false;
     DataFolder data;                   // no dir: playing without saving
@@ -63,7 +64,7 @@ struct Desktop::Impl {
             ow = ww;
             oh = wh;
         }
-        box = common::Letterbox::fit(ww, wh, ow, oh);
+        box = common::Letterbox::fit(canvas, ww, wh, ow, oh);
         renderer->set_layout(box);
     }
 };
@@ -141,7 +142,7 @@ void fail(const std::string& message, bool box) {
 // TWOFOLD_WINDOW=WxH sets the first window size (for tools and tests);
 // otherwise the window is as tall as fits the screen comfortably, up to the
 // canvas's own size.
-void initial_size(int& w, int& h) {
+void initial_size(const Canvas& canvas, int& w, int& h) {
     if (const char* env = std::getenv("TWOFOLD_WINDOW")) {
         int ew = 0, eh = 0;
         if (std::sscanf(env, "%dx%d", &ew, &eh) == 2 && ew > 0 && eh > 0 && ew <= 16384 && eh <= 16384) {
@@ -150,12 +151,12 @@ void initial_size(int& w, int& h) {
             return;
         }
     }
-    h = common::kCanvasHeight;
+    h = canvas.height;
     SDL_Rect usable;
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0)
         h = std::min(h, static_cast<int>(usable.h * 0.9));
     h = std::max(h, 284);
-    w = static_cast<int>(std::lround(static_cast<double>(h) * common::kCanvasWidth / common::kCanvasHeight));
+    w = static_cast<int>(std::lround(static_cast<double>(h) * canvas.width / std::max(canvas.height, 1)));
 }
 
 // SDL falls back to an invisible off-screen driver when there is no display;
@@ -210,9 +211,10 @@ std::uint64_t clock_seed() {
 Desktop::Desktop(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Desktop::~Desktop() = default;
 
-std::unique_ptr<Desktop> Desktop::open(std::span<const std::string_view> game_fonts) {
+std::unique_ptr<Desktop> Desktop::open(const Game& game) {
     SDL_SetMainReady();
     auto impl = std::make_unique<Impl>();
+    impl->canvas = game.canvas;
 
     // The assets first: a broken install says so even without a display.
     const AssetDirChoice where = find_asset_dir(exe_dir());
@@ -220,7 +222,7 @@ std::unique_ptr<Desktop> Desktop::open(std::span<const std::string_view> game_fo
         fail(no_asset_dir_message(where), true);
         return nullptr;
     }
-    if (auto problems = load_assets(where.dir, game_fonts, impl->assets); !problems.empty()) {
+    if (auto problems = load_assets(where.dir, game.fonts, impl->assets); !problems.empty()) {
         fail(missing_assets_message(where.dir, problems), true);
         return nullptr;
     }
@@ -269,7 +271,7 @@ std::unique_ptr<Desktop> Desktop::open(std::span<const std::string_view> game_fo
     impl->ttf = true;
 
     int w = 0, h = 0;
-    initial_size(w, h);
+    initial_size(impl->canvas, w, h);
     impl->window = SDL_CreateWindow("Twofold", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                     SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!impl->window) {

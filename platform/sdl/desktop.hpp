@@ -1,6 +1,6 @@
 // The desktop game on SDL2: window, loop, input, drawing and sound.
 //
-//   auto desktop = tf::sdl::Desktop::open(tf::kFontNames);  // null: a message was shown
+//   auto desktop = tf::sdl::Desktop::open({.canvas = tf::kCanvas, .fonts = tf::kFontNames});  // null: a message was shown
 //   tf::Runtime rt(desktop->services(seed));     // seed: TWOFOLD_SEED's, or none
 //   tf::start_game(rt);
 //   desktop->run(rt);                           // until the window closes
@@ -22,9 +22,12 @@ public:
     // Checks the assets, takes the settings folder and its lock, opens the
     // display, the window and the sound device. On a missing asset, a second
     // running copy or no display prints one message on stderr (and shows it
-    // in a message box where one can be shown) and returns null. The game
-    // names the fonts it selects, each of which the font manifest must hold.
-    static std::unique_ptr<Desktop> open(std::span<const std::string_view> game_fonts);
+    // in a message box where one can be shown) and returns null.
+    struct Game {
+        Canvas canvas;                            // the canvas the game draws on
+        std::span<const std::string_view> fonts;  // the fonts it selects: the font manifest must hold each
+    };
+    static std::unique_ptr<Desktop> open(const Game& game);
     ~Desktop();
     Desktop(const Desktop&) = delete;
     Desktop& operator=(const Desktop&) = delete;

@@ -345,17 +345,18 @@ void Renderer::draw(const DrawText& d) {
 
 void Renderer::present(const std::vector<DrawCommand>& draws) {
     const SDL_Rect canvas{static_cast<int>(box_.left), static_cast<int>(box_.top), box_.width_px, box_.height_px};
+    const Colour ground = box_.canvas.ground;
     if (box_.has_bars()) {
         SDL_RenderSetClipRect(renderer_, nullptr);
-        SDL_SetRenderDrawColor(renderer_, common::kBarColour.r, common::kBarColour.g, common::kBarColour.b, 255);
+        SDL_SetRenderDrawColor(renderer_, ground.r, ground.g, ground.b, 255);  // the bars: the same ground
         SDL_RenderClear(renderer_);
-        SDL_SetRenderDrawColor(renderer_, common::kCanvasColour.r, common::kCanvasColour.g, common::kCanvasColour.b, 255);
+        SDL_SetRenderDrawColor(renderer_, ground.r, ground.g, ground.b, 255);
         SDL_RenderFillRect(renderer_, &canvas);
         SDL_RenderSetClipRect(renderer_, &canvas);
     } else {
         // The canvas is the whole output: one clear, and nothing to clip.
         SDL_RenderSetClipRect(renderer_, nullptr);
-        SDL_SetRenderDrawColor(renderer_, common::kCanvasColour.r, common::kCanvasColour.g, common::kCanvasColour.b, 255);
+        SDL_SetRenderDrawColor(renderer_, ground.r, ground.g, ground.b, 255);
         SDL_RenderClear(renderer_);
     }
     scaled_made_ = 0;

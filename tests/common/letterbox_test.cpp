@@ -1,3 +1,4 @@
+#include "game/canvas.hpp"
 #include "platform/common/letterbox.hpp"
 
 #include <gtest/gtest.h>
@@ -37,7 +38,7 @@ TEST(Letterbox, MapsWindowPointsToCanvasUnits) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Letterbox b = Letterbox::fit(c.window_w, c.window_h, c.output_w, c.output_h);
+        const Letterbox b = Letterbox::fit(kCanvas, c.window_w, c.window_h, c.output_w, c.output_h);
         EXPECT_DOUBLE_EQ(b.scale, c.scale);
         EXPECT_EQ(b.left, c.left);
         EXPECT_EQ(b.top, c.top);
@@ -56,10 +57,26 @@ TEST(Letterbox, MapsWindowPointsToCanvasUnits) {
 }
 
 TEST(Letterbox, ZeroSizedWindowStaysFinite) {
-    const Letterbox b = Letterbox::fit(0, 0, 0, 0);
+    const Letterbox b = Letterbox::fit(kCanvas, 0, 0, 0, 0);
     EXPECT_GT(b.scale, 0);
     EXPECT_TRUE(std::isfinite(b.canvas_x(0)));
     EXPECT_TRUE(std::isfinite(b.canvas_y(0)));
+}
+
+// The canvas is the game's: one of another shape and size is fitted by its
+// own numbers, and its ground goes with the fit for the bars.
+TEST(Letterbox, FitsTheCanvasTheGameNames) {
+    const Canvas square{100, 100, {1, 2, 3}};
+    const Letterbox b = Letterbox::fit(square, 400, 200, 400, 200);
+    EXPECT_EQ(b.scale, 2);
+    EXPECT_EQ(b.width_px, 200);
+    EXPECT_EQ(b.height_px, 200);
+    EXPECT_EQ(b.left, 100);
+    EXPECT_EQ(b.top, 0);
+    EXPECT_EQ(b.canvas_x(300), 100);
+    EXPECT_EQ(b.canvas, square);
+    const Letterbox empty = Letterbox::fit(Canvas{}, 10, 10, 10, 10);  // no size: still finite
+    EXPECT_TRUE(std::isfinite(empty.canvas_x(5)));
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "game/canvas.hpp"
 #include "platform/common/sprite_placement.hpp"
 
 #include <gtest/gtest.h>
@@ -32,7 +33,7 @@ TEST(SpritePlacement, OnlyAnEvenScaleWithinRangeGetsARasterOfItsOwn) {
 // half scale into a letterbox that puts the canvas 100 pixels from the left.
 struct Fixture {
     SpriteInfo info{3, 40, 20, 10, 5};
-    Letterbox box = Letterbox::fit(520, 568, 520, 568);  // scale 0.5, left 100
+    Letterbox box = Letterbox::fit(kCanvas, 520, 568, 520, 568);  // scale 0.5, left 100
     RasterSize raster = raster_size(info, box.scale);
 };
 

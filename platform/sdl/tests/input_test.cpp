@@ -1,3 +1,4 @@
+#include "game/canvas.hpp"
 #include "platform/sdl/input.hpp"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,7 @@ namespace tf::sdl {
 namespace {
 
 // A window of half the canvas size: window points are half the canvas's.
-const common::Letterbox kHalf = common::Letterbox::fit(320, 568, 320, 568);
+const common::Letterbox kHalf = common::Letterbox::fit(kCanvas, 320, 568, 320, 568);
 
 SDL_Event mouse_button(Uint32 type, int x, int y, Uint32 which = 0, Uint8 button = SDL_BUTTON_LEFT) {
     SDL_Event e{};

@@ -2,6 +2,7 @@
 // the pixels it makes can be read back: where a sprite lands for its origin,
 // mirroring, turning, frame, tint and opacity, that scaled sprites keep sharp
 // edges within a bounded cache, and that text shows.
+#include "game/canvas.hpp"
 #include "platform/sdl/renderer.hpp"
 
 #include <gtest/gtest.h>
@@ -30,8 +31,8 @@ struct Probe {
 };
 
 constexpr Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255};
-constexpr Rgb kNone{common::kCanvasColour.r, common::kCanvasColour.g, common::kCanvasColour.b};  // the canvas's own ground
-constexpr Rgb kBar{common::kBarColour.r, common::kBarColour.g, common::kBarColour.b};        // the letterbox bars
+constexpr Rgb kNone{kCanvas.ground.r, kCanvas.ground.g, kCanvas.ground.b};  // the canvas's own ground
+constexpr Rgb kBar{kCanvas.ground.r, kCanvas.ground.g, kCanvas.ground.b};      // the letterbox bars
 // Half of red laid over the canvas's ground.
 constexpr Rgb kHalfRed{(255 + kNone.r) / 2, kNone.g / 2, kNone.b / 2};
 
@@ -60,7 +61,7 @@ protected:
         sdl = SDL_CreateSoftwareRenderer(surface);
         ASSERT_NE(sdl, nullptr);
         renderer = std::make_unique<Renderer>(sdl, assets);
-        box = common::Letterbox::fit(400, 568, 400, 568);
+        box = common::Letterbox::fit(kCanvas, 400, 568, 400, 568);
         renderer->set_layout(box);
     }
     void TearDown() override {
@@ -174,7 +175,7 @@ TEST_F(RendererTest, WithoutBarsOneClearWipesTheWholeOutput) {
     ASSERT_NE(soft, nullptr);
     {
         Renderer r(soft, assets);
-        const common::Letterbox fit = common::Letterbox::fit(320, 568, 320, 568);
+        const common::Letterbox fit = common::Letterbox::fit(kCanvas, 320, 568, 320, 568);
         ASSERT_FALSE(fit.has_bars());
         r.set_layout(fit);
         auto pixel = [&](int x, int y) {
@@ -229,7 +230,7 @@ TEST_F(RendererTest, PrerenderedSpritesMatchAndFollowTheScale) {
     EXPECT_TRUE(pixels() == in_frame);
 
     // Half the scale: the sprite spans canvas x 295..395 at half the pixels.
-    const common::Letterbox half = common::Letterbox::fit(200, 284, 200, 284);
+    const common::Letterbox half = common::Letterbox::fit(kCanvas, 200, 284, 200, 284);
     pre.set_layout(half);
     EXPECT_EQ(pre.sprite_rasters(), 0u);
     ASSERT_TRUE(pre.prerender_idle(10'000));
