@@ -141,9 +141,8 @@ void Web::draw(const DrawText& d) {
     if (d.text.empty() || !(d.alpha > 0)) return;
     auto it = fonts.find(d.font);
     if (it == fonts.end()) return;
-    js_text(d.text.c_str(), it->second.first, common::whole_pixels(it->second.second * box.scale),
-            static_cast<int>(std::lround(box.pixel_x(d.x))), static_cast<int>(std::lround(box.pixel_y(d.y))),
-            d.colour.r, d.colour.g, d.colour.b, std::clamp(d.alpha, 0.0, 1.0));
+    js_text(d.text.c_str(), it->second.first, common::whole_pixels(it->second.second * box.scale), box.whole_pixel_x(d.x),
+            box.whole_pixel_y(d.y), d.colour.r, d.colour.g, d.colour.b, std::clamp(d.alpha, 0.0, 1.0));
 }
 
 void Web::present(const std::vector<DrawCommand>& draws) {

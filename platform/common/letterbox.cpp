@@ -33,4 +33,8 @@ double Letterbox::canvas_y(double window_y) const {
     return (py - top) / scale;
 }
 
+int Letterbox::whole_pixel_x(double x) const { return static_cast<int>(std::lround(pixel_x(x))); }
+
+int Letterbox::whole_pixel_y(double y) const { return static_cast<int>(std::lround(pixel_y(y))); }
+
 }  // namespace tf::common

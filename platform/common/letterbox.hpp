@@ -28,6 +28,10 @@ struct Letterbox {
     // Output pixels of a canvas position.
     double pixel_x(double x) const { return left + x * scale; }
     double pixel_y(double y) const { return top + y * scale; }
+    // The nearest whole output pixel: where text, already rasterised at the
+    // output's resolution, is placed unscaled.
+    int whole_pixel_x(double x) const;
+    int whole_pixel_y(double y) const;
 
     // Whether any of the output lies outside the canvas.
     bool has_bars() const {

@@ -338,7 +338,7 @@ void Renderer::draw(const DrawText& d) {
     SDL_SetTextureColorMod(t, d.colour.r, d.colour.g, d.colour.b);
     SDL_SetTextureAlphaMod(t, alpha_byte(d.alpha));
     // Text is already at output resolution: place it on whole pixels, unscaled.
-    const SDL_Rect dst{static_cast<int>(std::lround(box_.pixel_x(d.x))), static_cast<int>(std::lround(box_.pixel_y(d.y))),
+    const SDL_Rect dst{box_.whole_pixel_x(d.x), box_.whole_pixel_y(d.y),
                        e->width, e->height};
     SDL_RenderCopy(renderer_, t, nullptr, &dst);
 }
