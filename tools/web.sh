@@ -63,11 +63,11 @@ while read -r name size pattern; do
     case "$name" in ''|'#'*) continue ;; esac
     file=$(fc-match -f '%{file}' "$pattern")
     [ -f "$file" ] || { echo "twofold: no font file for '$pattern'" >&2; exit 1; }
-    out=$(basename "${file%.*}").woff2
-    if [ ! -f "$site/fonts/$out" ]; then
-        /usr/bin/python3 -m fontTools.subset "$file" --text-file="$build/font-chars.txt" --flavor=woff2 --drop-tables+=FFTM --output-file="$site/fonts/$out"
+    woff=$(basename "${file%.*}").woff2
+    if [ ! -f "$site/fonts/$woff" ]; then
+        /usr/bin/python3 -m fontTools.subset "$file" --text-file="$build/font-chars.txt" --flavor=woff2 --drop-tables+=FFTM --output-file="$site/fonts/$woff"
     fi
-    echo "$name $out" >> "$site/assets/fonts.web"
+    echo "$name $woff" >> "$site/assets/fonts.web"
 done < assets/fonts.manifest
 
 # Icons: the game's teal tile face with a 2 in the game's font, on the
@@ -75,13 +75,9 @@ done < assets/fonts.manifest
 # No time stamps in them, so that one tree always gives the same files.
 tools=$out/tools
 mkdir -p "$tools"
-if [ ! -x "$tools/svg2png" ] || [ tools/art/svg2png.c -nt "$tools/svg2png" ]; then
-    # shellcheck disable=SC2046
-    cc -O2 -o "$tools/svg2png" tools/art/svg2png.c $(pkg-config --cflags --libs sdl2 SDL2_image)
-fi
 font=$(fc-match -f '%{file}' 'DejaVu Sans:style=Bold')
 png=(-define png:exclude-chunks=date,time +set date:create +set date:modify)
-"$tools/svg2png" 4 assets/sprites/spr_bg3.svg "$tools/tiles.png"
+bash tools/art/svg2png.sh 4 assets/sprites/spr_bg3.svg "$tools/tiles.png"
 convert "$tools/tiles.png" -crop 480x480+0+0 +repage -background none -font "$font" -fill white \
     -pointsize 300 -gravity center -annotate +0+0 2 "${png[@]}" "$tools/tile.png"
 icon() {  # SIZE TILE-SIZE OUT

@@ -13,10 +13,8 @@ same palette, corner radius and glyph outlines as the game's art,
 on the board's backdrop.
 """
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_art as art  # noqa: E402
@@ -54,16 +52,10 @@ def main():
     svg = os.path.join(svg_dir, "icon.svg")
     with open(svg, "w") as fh:
         fh.write(icon_svg())
-    work = tempfile.mkdtemp(prefix="twofold-icons-")
-    try:
-        rasteriser = os.path.join(work, "svg2png")
-        flags = subprocess.check_output(["sdl2-config", "--cflags", "--libs"], text=True).split()
-        subprocess.check_call(["cc", "-O2", "-o", rasteriser, os.path.join(here, "svg2png.c")] + flags + ["-lSDL2_image"])
-        # svg2png takes one scale for all its files: one call per size.
-        for size in PNG_SIZES:
-            subprocess.check_call([rasteriser, str(size / SIZE), svg, os.path.join(out_dir, "twofold-%d.png" % size)])
-    finally:
-        shutil.rmtree(work)
+    rasteriser = os.path.join(here, "svg2png.sh")
+    # svg2png takes one scale for all its files: one call per size.
+    for size in PNG_SIZES:
+        subprocess.check_call(["bash", rasteriser, str(size / SIZE), svg, os.path.join(out_dir, "twofold-%d.png" % size)])
     print("wrote %s and %s" % (svg, ", ".join("twofold-%d.png" % s for s in PNG_SIZES)))
 
 

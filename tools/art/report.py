@@ -4,7 +4,7 @@
 Usage: /usr/bin/python3 tools/art/report.py [ASSET_DIR]   (default: assets/)
 Needs what make_art.py needs, python3-pil, python3-numpy and the SDL2 image
 library's headers (the sprites are rasterised with the desktop's own SVG
-loader, tools/art/svg2png.c, built on the fly).
+loader, tools/art/svg2png.c, through tools/art/svg2png.sh).
 
 1. Tile faces: each face's colour and the contrast of the white label on it
    (at least 4.5:1).
@@ -148,16 +148,13 @@ class Renderer:
         self.assets = assets
         self.sprites, self.fonts = read_manifests(assets)
         self.work = tempfile.mkdtemp(prefix="twofold-report-")
-        self.svg2png = os.path.join(self.work, "svg2png")
-        flags = subprocess.check_output(["sdl2-config", "--cflags", "--libs"], text=True).split()
-        subprocess.check_call(["cc", "-O2", "-o", self.svg2png, os.path.join(HERE, "svg2png.c")] + flags +
-                              ["-lSDL2_image"])
+        self.svg2png = os.path.join(HERE, "svg2png.sh")
         self.strips, self.labels = {}, {}
 
     def frame(self, name, index):
         if name not in self.strips:
             out = os.path.join(self.work, name + ".png")
-            subprocess.check_call([self.svg2png, "1", os.path.join(self.assets, "sprites", name + ".svg"), out])
+            subprocess.check_call(["bash", self.svg2png, "1", os.path.join(self.assets, "sprites", name + ".svg"), out])
             self.strips[name] = np.asarray(Image.open(out).convert("RGBA"), dtype=np.float64) / 255
         frames, w, h, ox, oy = self.sprites[name]
         strip = self.strips[name]
