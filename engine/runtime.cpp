@@ -58,9 +58,11 @@ void Runtime::switch_screen() {
 void Runtime::adopt_state(const std::type_info& type, std::unique_ptr<GameState> (*make)()) const {
     if (!state_) {
         state_ = make();
-    } else if (typeid(*state_) != type) {
-        throw std::logic_error(std::string("the game's state is a ") + typeid(*state_).name() + ", not a " +
-                               type.name());
+    } else {
+        const GameState& held = *state_;  // read once, outside typeid (clang warns of side effects inside)
+        if (typeid(held) != type)
+            throw std::logic_error(std::string("the game's state is a ") + typeid(held).name() + ", not a " +
+                                   type.name());
     }
     state_type_ = &type;
 }

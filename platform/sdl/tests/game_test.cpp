@@ -392,11 +392,23 @@ TEST(GameBinary, TheWindowHasTheAppIdAsItsClassAndTheGamesIcon) {
     auto game = start();
     const std::string window = wait_for_window(xvfb.name, *game);
     ASSERT_FALSE(window.empty()) << "no window";
-    const std::string xprop = "DISPLAY=" + xvfb.name + " xprop -id " + window + " ";
-    EXPECT_EQ(shell(xprop + "WM_CLASS").output, "WM_CLASS(STRING) = \"dev.twofold.Twofold\", \"dev.twofold.Twofold\"\n");
+    // The first window found may be one SDL replaces while it sets up its
+    // renderer: a property read of a window that is gone is asked again of
+    // the window found then.
+    const auto property = [&](const std::string& args) {
+        std::string id = window, out;
+        for (int i = 0; i < 50; ++i) {
+            out = shell("DISPLAY=" + xvfb.name + " xprop -id " + id + " " + args).output;
+            if (out.find("BadWindow") == std::string::npos) break;
+            std::this_thread::sleep_for(100ms);
+            id = wait_for_window(xvfb.name, *game);
+        }
+        return out;
+    };
+    EXPECT_EQ(property("WM_CLASS"), "WM_CLASS(STRING) = \"dev.twofold.Twofold\", \"dev.twofold.Twofold\"\n");
     // _NET_WM_ICON: width, height, then ARGB pixels: the icon's 64 x 64, with
     // its backdrop opaque at the centre and its corners clear.
-    const std::string icon = shell(xprop + "-notype -f _NET_WM_ICON 32c _NET_WM_ICON").output;
+    const std::string icon = property("-notype -f _NET_WM_ICON 32c _NET_WM_ICON");
     std::vector<unsigned long> values;
     for (std::size_t at = icon.find('='); at != std::string::npos && at + 1 < icon.size(); at = icon.find(',', at + 1))
         values.push_back(std::stoul(icon.substr(at + 1)));
