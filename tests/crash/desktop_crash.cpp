@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "store/ini.hpp"
+#include "tests/support/child.hpp"
 #include "tests/support/files.hpp"
 
 namespace fs = std::filesystem;
@@ -80,41 +81,7 @@ fs::path make_temp_dir() {
     return t;
 }
 
-struct Process {
-    pid_t pid = -1;
-    // quiet: its stderr goes nowhere (a virtual server's notes on the
-    // displays it found taken).
-    explicit Process(const std::vector<std::string>& argv, bool quiet = false) {
-        std::vector<char*> args;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        if (quiet) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    bool running() { return pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == 0; }
-    // Waits up to patience for the end; its wait status, or -1.
-    int wait_for(std::chrono::milliseconds patience) {
-        for (auto until = std::chrono::steady_clock::now() + patience; std::chrono::steady_clock::now() < until;) {
-            int st = 0;
-            if (::waitpid(pid, &st, WNOHANG) == pid) {
-                pid = -1;
-                return st;
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        return -1;
-    }
-    void kill_now() {
-        if (pid <= 0) return;
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-        pid = -1;
-    }
-    ~Process() { kill_now(); }
-};
+using Process = tf::test::Child;
 
 // A virtual X server the size of the game's canvas at half scale.
 struct Display {

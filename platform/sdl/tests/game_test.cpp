@@ -21,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/child.hpp"
 #include "tests/support/files.hpp"
 
 extern char** environ;
@@ -242,35 +243,7 @@ TEST(GameBinary, WithoutAUsableDataFolderItSaysSoOnceAndWritesNothingWhereItRuns
     }
 }
 
-// A child process started with posix_spawn and stopped by its id.
-struct Child {
-    pid_t pid = -1;
-    explicit Child(const std::vector<std::string>& argv) {
-        std::vector<char*> args;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        if (::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) pid = -1;
-    }
-    bool running() { return pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == 0; }
-    // Sends a signal and waits up to `patience` for the exit status (-1: none).
-    int stop(int sig, std::chrono::milliseconds patience) {
-        if (pid <= 0) return -1;
-        ::kill(pid, sig);
-        for (auto until = std::chrono::steady_clock::now() + patience; std::chrono::steady_clock::now() < until;) {
-            int st = 0;
-            if (::waitpid(pid, &st, WNOHANG) == pid) {
-                pid = -1;
-                return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-        pid = -1;
-        return -1;
-    }
-    ~Child() { stop(SIGKILL, 1000ms); }
-};
+using tf::test::Child;
 
 // A virtual X server; `name` is its display (":N"), empty when it did not start.
 struct VirtualDisplay {
