@@ -5,8 +5,8 @@
 #
 # gives OUT/twofold_VERSION_ARCH.deb, its -dbgsym package, the source package
 # (.dsc, .tar.xz) and the .buildinfo and .changes files. The checkout's
-# tracked files are copied to OUT/twofold-VERSION/ and built there, so the
-# checkout stays as it was. A commit that is not the release (tag
+# tracked files are copied to OUT/twofold-VERSION/ and built there (removed
+# after a good build), so the checkout stays as it was. A commit that is not the release (tag
 # v<release>) is a snapshot: the copy's debian/changelog gets an entry
 # VERSION = <release>+git.<commit time, UTC>.<hash> on top, dated at the
 # commit, so that it sorts above the release (apt upgrades to it) and two
@@ -53,5 +53,9 @@ if ! dpkg-checkbuilddeps >/dev/null 2>&1; then
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get build-dep -y -qq --no-install-recommends "$src"
 fi
-dpkg-buildpackage -us -uc > "$out/build.log" 2>&1 || { tail -n 40 "$out/build.log"; exit 1; }
+dpkg-buildpackage -us -uc > "$out/build.log" 2>&1 || { tail -n 40 "$out/build.log"; echo "(the tree is kept in $src)"; exit 1; }
+# The copy of the sources goes once built: checks that read the checkout's
+# files would find its stale copies otherwise.
+cd "$out"
+rm -rf "$src"
 ls "$out"/twofold_*.deb
