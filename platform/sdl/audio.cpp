@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 
 #include <SDL.h>
 
 #ifdef __linux__
 #include <dlfcn.h>
+#endif
+#if defined(__GLIBC__)
+#include <malloc.h>
 #endif
 
 namespace tf::sdl {
@@ -35,29 +39,36 @@ constexpr int kChannels = 32;
 
 }  // namespace
 
+void Audio::free_sound(const Sound& s) {
+    if (s.chunk) mix_.FreeChunk(s.chunk);
+    if (s.music) mix_.FreeMusic(s.music);
+}
+
 void Audio::close() {
     if (loader_.joinable()) {
-        quit_ = true;  // the decode under way finishes, no other starts
+        quit_ = true;  // the load under way finishes, no other starts
         loader_.join();
     }
     if (!mix_.loaded()) return;
     if (open_ || device_ == Device::Open) {
         mix_.HaltChannel(-1);
-        for (Mix_Chunk* c : book_.chunks()) mix_.FreeChunk(c);
-        for (const Done& d : done_)
-            if (d.chunk) mix_.FreeChunk(d.chunk);
+        mix_.HaltMusic();
+        for (const Sound& s : loaded_) free_sound(s);
+        for (const Done& d : done_) free_sound(d.sound);
         mix_.CloseAudio();
         mix_.Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
     book_ = {};
+    loaded_.clear();
+    music_on_ = nullptr;
     done_.clear();
     open_ = false;
     device_ = Device::None;
     // The library stays loaded: unloading it gains nothing at exit.
 }
 
-void Audio::start(std::filesystem::path sound_dir, std::vector<std::string> names) {
+void Audio::start(std::filesystem::path sound_dir, std::vector<std::string> names, std::uintmax_t stream_from_bytes) {
     if (loader_.joinable()) return;
     dir_ = std::move(sound_dir);
     // Smallest first: the clicks are ready within milliseconds of the device.
@@ -70,7 +81,7 @@ void Audio::start(std::filesystem::path sound_dir, std::vector<std::string> name
     std::stable_sort(by_size.begin(), by_size.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (auto& [size, n] : by_size) {
         book_.expect(n);
-        queue_.push_back(std::move(n));
+        queue_.push_back({std::move(n), size >= stream_from_bytes});
     }
     loader_busy_ = true;
     loader_ = std::thread([this] {
@@ -108,23 +119,32 @@ void Audio::load_all() {
     if (!ok) return;
 
     for (;;) {
-        std::string name;
+        Pending next;
         {
             std::lock_guard lock(mutex_);
-            if (queue_.empty() || quit_) {
-                loader_busy_ = false;
-                break;
-            }
-            name = std::move(queue_.front());
+            if (queue_.empty() || quit_) break;
+            next = std::move(queue_.front());
             queue_.pop_front();
         }
-        const std::string file = (dir_ / (name + ".ogg")).string();
-        Mix_Chunk* c = mix_.LoadWAV_RW(SDL_RWFromFile(file.c_str(), "rb"), 1);
+        const std::string file = (dir_ / (next.name + ".ogg")).string();
+        Sound s;
+        // A stream keeps its file open and decodes as it plays.
+        if (next.stream) s.music = mix_.LoadMUS_RW(SDL_RWFromFile(file.c_str(), "rb"), 1);
+        else s.chunk = mix_.LoadWAV_RW(SDL_RWFromFile(file.c_str(), "rb"), 1);
         {
             std::lock_guard lock(mutex_);
-            done_.push_back({std::move(name), c});
+            done_.push_back({std::move(next.name), s});
         }
         changed_.notify_all();
+    }
+#if defined(__GLIBC__)
+    // The codecs' set-up and decode buffers are freed by now; hand the pages
+    // back instead of keeping them for allocations that will not come.
+    malloc_trim(0);
+#endif
+    {
+        std::lock_guard lock(mutex_);
+        loader_busy_ = false;
     }
     changed_.notify_all();
 }
@@ -142,10 +162,16 @@ void Audio::poll() {
         if (device == Device::None) book_.give_up();
         if (device != Device::Open) return;
         open_ = true;
-        if (paused_) mix_.Pause(-1);
+        if (paused_) {
+            mix_.Pause(-1);
+            mix_.PauseMusic();
+        }
     }
-    for (const Done& d : done)
-        if (Mix_Chunk* c = book_.arrived(d.name, d.chunk)) start_loop(c);
+    for (const Done& d : done) {
+        Sound* s = nullptr;
+        if (d.sound.chunk || d.sound.music) s = &loaded_.emplace_back(d.sound);
+        if (Sound* start = book_.arrived(d.name, s)) start_loop(start);
+    }
 }
 
 bool Audio::wait_loaded(int ms) {
@@ -166,34 +192,47 @@ void Audio::run(const std::vector<SoundCommand>& sounds) {
 }
 
 void Audio::play(std::string_view name, bool loop) {
-    Mix_Chunk* c = book_.play(name, loop);
-    if (!c) {
+    Sound* s = book_.play(name, loop);
+    if (!s) {
         if (loop && book_.waiting(name)) {
-            // Decode the waited-for track next.
+            // Load the waited-for track next.
             std::lock_guard lock(mutex_);
-            auto it = std::find(queue_.begin(), queue_.end(), name);
+            auto it = std::find_if(queue_.begin(), queue_.end(), [&](const Pending& p) { return p.name == name; });
             if (it != queue_.end() && it != queue_.begin()) {
-                std::string n = std::move(*it);
+                Pending p = std::move(*it);
                 queue_.erase(it);
-                queue_.push_front(std::move(n));
+                queue_.push_front(std::move(p));
             }
         }
         return;
     }
-    if (!loop) {
-        mix_.PlayChannelTimed(-1, c, 0, -1);  // no free channel: this one click is skipped
-        return;
+    if (loop) {
+        start_loop(s);
+    } else if (s->chunk) {
+        mix_.PlayChannelTimed(-1, s->chunk, 0, -1);  // no free channel: this one click is skipped
+    } else {
+        // A long sound played once takes the stream, as a track would.
+        mix_.PlayMusic(s->music, 0);
+        music_on_ = s;
+        if (paused_) mix_.PauseMusic();
     }
-    start_loop(c);
 }
 
-void Audio::start_loop(Mix_Chunk* c) {
-    // A track started again plays from its beginning, once.
+void Audio::start_loop(Sound* s) {
+    if (s->music) {
+        // The stream plays one sound: this replaces whatever track played,
+        // or starts this one again from its beginning.
+        mix_.PlayMusic(s->music, -1);
+        music_on_ = s;
+        if (paused_) mix_.PauseMusic();
+        return;
+    }
+    // A looped chunk started again plays from its beginning, once.
     for (int ch = 0; ch < kLoopChannels; ++ch)
-        if (mix_.Playing(ch) && mix_.GetChunk(ch) == c) mix_.HaltChannel(ch);
+        if (mix_.Playing(ch) && mix_.GetChunk(ch) == s->chunk) mix_.HaltChannel(ch);
     for (int ch = 0; ch < kLoopChannels; ++ch) {
         if (!mix_.Playing(ch)) {
-            mix_.PlayChannelTimed(ch, c, -1, -1);
+            mix_.PlayChannelTimed(ch, s->chunk, -1, -1);
             if (paused_) mix_.Pause(ch);
             return;
         }
@@ -201,36 +240,52 @@ void Audio::start_loop(Mix_Chunk* c) {
 }
 
 void Audio::stop(std::string_view name) {
-    Mix_Chunk* c = book_.stop(name);
-    if (!c) return;
+    Sound* s = book_.stop(name);
+    if (!s) return;
+    if (s->music) {
+        if (music_on_ == s) {
+            mix_.HaltMusic();
+            music_on_ = nullptr;
+        }
+        return;
+    }
     for (int ch = 0; ch < kChannels; ++ch)
-        if (mix_.GetChunk(ch) == c && mix_.Playing(ch)) mix_.HaltChannel(ch);
+        if (mix_.GetChunk(ch) == s->chunk && mix_.Playing(ch)) mix_.HaltChannel(ch);
+}
+
+int Audio::channels_playing(const Mix_Chunk* c, bool paused_only) const {
+    int n = 0;
+    for (int ch = 0; ch < kChannels; ++ch)
+        n += mix_.Playing(ch) && mix_.GetChunk(ch) == c && (!paused_only || mix_.Paused(ch));
+    return n;
 }
 
 int Audio::playing(std::string_view name) const {
-    Mix_Chunk* c = book_.ready(name);
-    if (!c) return 0;
-    int n = 0;
-    for (int ch = 0; ch < kChannels; ++ch) n += mix_.Playing(ch) && mix_.GetChunk(ch) == c;
-    return n;
+    const Sound* s = book_.ready(name);
+    if (!s) return 0;
+    if (s->music) return music_on_ == s && mix_.PlayingMusic();
+    return channels_playing(s->chunk, false);
 }
 
 int Audio::paused(std::string_view name) const {
-    Mix_Chunk* c = book_.ready(name);
-    if (!c) return 0;
-    int n = 0;
-    for (int ch = 0; ch < kChannels; ++ch) n += mix_.Playing(ch) && mix_.GetChunk(ch) == c && mix_.Paused(ch);
-    return n;
+    const Sound* s = book_.ready(name);
+    if (!s) return 0;
+    if (s->music) return music_on_ == s && mix_.PlayingMusic() && mix_.PausedMusic();
+    return channels_playing(s->chunk, true);
 }
 
 void Audio::pause() {
     paused_ = true;
-    if (open_) mix_.Pause(-1);
+    if (!open_) return;
+    mix_.Pause(-1);
+    mix_.PauseMusic();
 }
 
 void Audio::resume() {
     paused_ = false;
-    if (open_) mix_.Resume(-1);
+    if (!open_) return;
+    mix_.Resume(-1);
+    mix_.ResumeMusic();
 }
 
 }  // namespace tf::sdl

@@ -1,14 +1,15 @@
-// Sound on SDL_mixer. Every sound is a chunk on a channel of its own, so a
-// one-shot and any number of looped tracks play together and stopping a name
-// stops exactly the channels playing that sound.
+// Sound on SDL_mixer. The long sounds (the background tracks) stream through
+// the mixer's one music stream: a track is opened, never decoded whole, and a
+// looped play of one replaces the one playing, so two tracks never sound at
+// once. The short ones (the clicks) are decoded chunks, each play on a free
+// channel over the track; stopping a name stops exactly what plays it.
 //
 // Nothing here waits: a loader thread, started with the game, opens the
-// mixer library and the device and decodes every sound into memory, the
-// smallest files (the clicks) first, a track that a play waits for next. A
-// looped play of a track still decoding starts, from its beginning, once its
-// decode is ready (poll() starts it); a one-shot that is not ready is skipped.
-// Decoded chunks are kept for the whole run, so switching tracks never
-// decodes again. Without a mixer library or an audio device every call does
+// mixer library and the device, then decodes each short sound and opens each
+// long one, the smallest files (the clicks) first, a track that a play waits
+// for next. A looped play of a sound not ready yet starts, from its
+// beginning, once it is (poll() starts it); a one-shot that is not ready is
+// skipped. Without a mixer library or an audio device every call does
 // nothing.
 #pragma once
 
@@ -35,9 +36,14 @@ public:
     Audio(const Audio&) = delete;
     Audio& operator=(const Audio&) = delete;
 
+    // Files of at least this many bytes stream; smaller ones are decoded.
+    // A second of the game's music is 20 to 30 KB, its clicks 5 to 9 KB.
+    static constexpr std::uintmax_t kStreamFromBytes = 64 * 1024;
+
     // Starts the loader thread for the sounds `names`, files NAME.ogg in
     // `sound_dir`. Returns at once.
-    void start(std::filesystem::path sound_dir, std::vector<std::string> names);
+    void start(std::filesystem::path sound_dir, std::vector<std::string> names,
+               std::uintmax_t stream_from_bytes = kStreamFromBytes);
 
     // Takes what the loader finished: starts the looped plays that waited for
     // it. Cheap; called once every loop turn.
@@ -50,7 +56,8 @@ public:
     void pause();   // everything that plays holds where it is
     void resume();
 
-    // How many channels play the sound now (paused ones count).
+    // How many channels (the music stream counts as one) play the sound now;
+    // paused ones count.
     int playing(std::string_view name) const;
     // How many of those are paused.
     int paused(std::string_view name) const;
@@ -63,25 +70,38 @@ public:
     void close();
 
 private:
+    // One loaded sound: a decoded chunk or an opened stream.
+    struct Sound {
+        Mix_Chunk* chunk = nullptr;
+        Mix_Music* music = nullptr;
+    };
+    struct Pending {
+        std::string name;
+        bool stream;
+    };
     struct Done {
         std::string name;
-        Mix_Chunk* chunk;  // null: could not be decoded
+        Sound sound;  // neither: could not be loaded
     };
     enum class Device { Opening, Open, None };
 
     void load_all();  // the loader thread
-    void start_loop(Mix_Chunk* c);
+    void start_loop(Sound* s);
+    void free_sound(const Sound& s);
+    int channels_playing(const Mix_Chunk* c, bool paused_only) const;
 
     std::filesystem::path dir_;
     MixerLib mix_;
-    SoundBook<Mix_Chunk> book_;  // main thread only
-    bool open_ = false;          // main thread's view of the device
+    SoundBook<Sound> book_;    // main thread only
+    std::deque<Sound> loaded_;  // what book_ points at (a deque: stable)
+    const Sound* music_on_ = nullptr;  // the stream last started, until stopped
+    bool open_ = false;        // main thread's view of the device
     bool paused_ = false;
 
     // Shared with the loader thread, under mutex_.
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<std::string> queue_;  // still to decode, next first
+    std::deque<Pending> queue_;  // still to load, next first
     std::vector<Done> done_;
     Device device_ = Device::Opening;
     bool loader_busy_ = false;

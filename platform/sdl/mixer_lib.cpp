@@ -29,7 +29,11 @@ bool MixerLib::load() {
                     find(handle_, "Mix_PlayChannelTimed", PlayChannelTimed) &&
                     find(handle_, "Mix_HaltChannel", HaltChannel) && find(handle_, "Mix_Playing", Playing) &&
                     find(handle_, "Mix_GetChunk", GetChunk) && find(handle_, "Mix_Pause", Pause) &&
-                    find(handle_, "Mix_Resume", Resume) && find(handle_, "Mix_Paused", Paused);
+                    find(handle_, "Mix_Resume", Resume) && find(handle_, "Mix_Paused", Paused) &&
+                    find(handle_, "Mix_LoadMUS_RW", LoadMUS_RW) && find(handle_, "Mix_FreeMusic", FreeMusic) &&
+                    find(handle_, "Mix_PlayMusic", PlayMusic) && find(handle_, "Mix_HaltMusic", HaltMusic) &&
+                    find(handle_, "Mix_PlayingMusic", PlayingMusic) && find(handle_, "Mix_PauseMusic", PauseMusic) &&
+                    find(handle_, "Mix_ResumeMusic", ResumeMusic) && find(handle_, "Mix_PausedMusic", PausedMusic);
     if (!ok) unload();
     return ok;
 }

@@ -7,7 +7,8 @@
 // "type.ini", from the start screen and straight on the board; further runs
 // walk the menu from its start, through its panels and the challenge picker.
 // Input is random: swipes over the board, taps anywhere and on what the
-// screen shows (its buttons), arrow keys, pauses.
+// screen shows (its buttons), arrow keys, pauses. The background music is
+// followed as the desktop's one music stream plays it (TrackCheck).
 //
 // TWOFOLD_SOAK_FRAMES sets the frames of the whole soak (default 700,000,
 // 10,000 a run, a few seconds); CI runs 10 million in the release build and 1 million
@@ -19,6 +20,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +30,7 @@
 #include "game/globals.hpp"
 #include "platform/headless/headless.hpp"
 #include "menu/menu.hpp"
+#include "music/music.hpp"
 #include "tests/support/fixture.hpp"
 #include "tests/support/invariants.hpp"
 
@@ -77,6 +80,45 @@ struct Result {
     std::uint64_t picker_frames = 0;  // frames with the challenge panel's buttons
 };
 
+// The background music as the desktop plays it, fed each frame's sound
+// commands: one stream, a looped play replacing what plays. Holds the game to
+// the rules that make one stream enough: the tracks are only ever played
+// looped and the other sounds only once; the first track starts once, and
+// every later start (the music button) comes after a stop of all seven in
+// the same frame; from the first start on exactly one track plays.
+struct TrackCheck {
+    std::set<std::string> playing;
+    bool started = false;
+
+    static bool is_track(const std::string& name) {
+        for (int i = 0; i < kTrackCount; ++i)
+            if (name == track_name(i)) return true;
+        return false;
+    }
+    // "" while the rules hold, else what broke.
+    std::string frame(const std::vector<SoundCommand>& sounds) {
+        std::set<std::string> stopped;
+        for (const SoundCommand& s : sounds) {
+            if (s.kind == SoundCommand::Kind::Stop) {
+                playing.erase(s.name);
+                stopped.insert(s.name);
+                continue;
+            }
+            if (is_track(s.name) != s.loop) return s.name + (s.loop ? " played looped" : " played once");
+            if (!s.loop) continue;
+            if (started)
+                for (int i = 0; i < kTrackCount; ++i)
+                    if (!stopped.contains(std::string(track_name(i))))
+                        return s.name + " started while " + std::string(track_name(i)) + " was not stopped";
+            started = true;
+            playing.insert(s.name);
+        }
+        if (playing.size() > 1) return "two tracks at once: " + *playing.begin() + " and " + *playing.rbegin();
+        if (started && playing.empty()) return "no track plays since the first was stopped";
+        return "";
+    }
+};
+
 std::string board_seen(Runtime& rt) {
     int blocked = 0;
     for (square* c : rt.find<square>()) blocked += c->black == 1;
@@ -109,6 +151,7 @@ Result soak(const Case& c, std::uint64_t seed, std::uint64_t frames) {
     std::string last_screen;  // so that a run opened on a board sees it as its first
     double last_pnt = globals(rt).pnt;
     std::vector<Entity*> shown;
+    TrackCheck tracks;
 
     for (std::uint64_t f = 1; f <= frames; ++f) {
         if (holding && f >= release_at) {
@@ -157,8 +200,12 @@ Result soak(const Case& c, std::uint64_t seed, std::uint64_t frames) {
         } else if (wait > 0) {
             --wait;
         }
-        sim.step();
+        const FrameOutput& out = sim.step();
         ++r.frames;
+        if (std::string broken = tracks.frame(out.sounds); !broken.empty()) {
+            r.failure = "frame " + std::to_string(f) + ": " + broken;
+            return r;
+        }
 
         if (std::string broken = test::broken_invariant(rt); !broken.empty()) {
             r.failure = "frame " + std::to_string(f) + ": " + broken;

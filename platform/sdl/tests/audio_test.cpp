@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -84,7 +87,8 @@ TEST(SoundBook, SettlesWhenEveryDecodeIsDoneOrGivenUp) {
     EXPECT_EQ(book.chunks(), std::vector<int*>{&chunk});
 }
 
-// Real OGG files on SDL's dummy audio device, which plays in real time.
+// Real OGG files on SDL's dummy audio device, which plays in real time: a
+// short click, decoded, and two longer tracks, streamed.
 class AudioTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -92,10 +96,14 @@ protected:
         std::string t = (fs::temp_directory_path() / "twofold-audio-XXXXXX").string();
         ASSERT_NE(::mkdtemp(t.data()), nullptr);
         dir = t;
-        for (const char* name : {"snd_skr", "snd_bg", "snd_bg1"}) {
-            const std::string cmd = "sox -n -r 22050 -c 1 '" + (dir / name).string() + ".ogg' synth 3 sine 440";
+        for (auto [name, seconds] : {std::pair{"snd_skr", "1.5"}, {"snd_bg", "8"}, {"snd_bg1", "8"}}) {
+            const std::string cmd =
+                "sox -n -r 22050 -c 1 '" + (dir / name).string() + ".ogg' synth " + seconds + " sine 440";
             ASSERT_EQ(std::system(cmd.c_str()), 0);
         }
+        // The tracks stream, the click is decoded.
+        stream_from = std::min(fs::file_size(dir / "snd_bg.ogg"), fs::file_size(dir / "snd_bg1.ogg"));
+        ASSERT_LT(fs::file_size(dir / "snd_skr.ogg"), stream_from);
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     }
     void TearDown() override {
@@ -103,42 +111,60 @@ protected:
         std::error_code ec;
         if (!dir.empty()) fs::remove_all(dir, ec);
     }
+    void start(std::vector<std::string> names = {"snd_skr", "snd_bg", "snd_bg1"}) {
+        audio.start(dir, std::move(names), stream_from);
+    }
     fs::path dir;
+    std::uintmax_t stream_from = 0;
     Audio audio;
 };
 
-TEST_F(AudioTest, StoppingATrackStopsOnlyThatSound) {
-    audio.start(dir, {"snd_skr", "snd_bg", "snd_bg1"});
+TEST_F(AudioTest, OneTrackAtATimeWithClicksOverItAndStopsOnlyWhatIsNamed) {
+    start();
     ASSERT_TRUE(audio.wait_loaded(10'000));
-    audio.run({{SoundCommand::Kind::Play, "snd_bg", true},
-               {SoundCommand::Kind::Play, "snd_bg1", true},
-               {SoundCommand::Kind::Play, "snd_skr", false}});
+    audio.run({{SoundCommand::Kind::Play, "snd_bg", true}, {SoundCommand::Kind::Play, "snd_skr", false}});
     EXPECT_EQ(audio.playing("snd_bg"), 1);
-    EXPECT_EQ(audio.playing("snd_bg1"), 1);
     EXPECT_EQ(audio.playing("snd_skr"), 1);
-    audio.run({{SoundCommand::Kind::Stop, "snd_bg", false}});
+    // A second track replaces the first: two tracks never play together.
+    audio.play("snd_bg1", true);
     EXPECT_EQ(audio.playing("snd_bg"), 0);
     EXPECT_EQ(audio.playing("snd_bg1"), 1);
     EXPECT_EQ(audio.playing("snd_skr"), 1);
+    // Stopping a track that does not play leaves the one that does.
+    audio.run({{SoundCommand::Kind::Stop, "snd_bg", false}});
+    EXPECT_EQ(audio.playing("snd_bg1"), 1);
     // Started again, a track plays once, from its beginning.
     audio.play("snd_bg1", true);
     audio.play("snd_bg1", true);
     EXPECT_EQ(audio.playing("snd_bg1"), 1);
-    // Stopping what does not play, or does not exist, changes nothing.
-    audio.stop("snd_bg");
+    // Stopping what does not exist, or playing it, changes nothing.
     audio.stop("snd_nothing");
     audio.play("snd_nothing", false);
     EXPECT_EQ(audio.playing("snd_bg1"), 1);
-    // Stopped tracks stay decoded: playing one again needs no loader.
+    // The music button's switch: every track stopped, then one played.
+    audio.run({{SoundCommand::Kind::Stop, "snd_bg", false},
+               {SoundCommand::Kind::Stop, "snd_bg1", false},
+               {SoundCommand::Kind::Play, "snd_bg", true}});
+    EXPECT_EQ(audio.playing("snd_bg"), 1);
+    EXPECT_EQ(audio.playing("snd_bg1"), 0);
+    audio.stop("snd_bg");
+    EXPECT_EQ(audio.playing("snd_bg"), 0);
+    EXPECT_EQ(audio.playing("snd_bg1"), 0);
+    // A click played looped keeps a channel of its own, apart from the stream.
+    audio.play("snd_skr", true);
     audio.play("snd_bg", true);
+    EXPECT_GE(audio.playing("snd_skr"), 1);
+    EXPECT_EQ(audio.playing("snd_bg"), 1);
+    audio.stop("snd_skr");
+    EXPECT_EQ(audio.playing("snd_skr"), 0);
     EXPECT_EQ(audio.playing("snd_bg"), 1);
 }
 
 // The plays come straight after the start, while the loader may still be
-// opening the device or decoding: whichever it is, the looped play ends up
-// playing and the stopped one does not, and no call waited for a decode.
-TEST_F(AudioTest, PlaysMadeWhileLoadingCountOnceTheDecodeIsReady) {
-    audio.start(dir, {"snd_skr", "snd_bg", "snd_bg1"});
+// opening the device or the files: whichever it is, the looped play ends up
+// playing and the stopped one does not, and no call waited for the loader.
+TEST_F(AudioTest, PlaysMadeWhileLoadingCountOnceTheSoundIsReady) {
+    start();
     audio.run({{SoundCommand::Kind::Play, "snd_bg", true},
                {SoundCommand::Kind::Play, "snd_bg1", true},
                {SoundCommand::Kind::Stop, "snd_bg1", false}});
@@ -149,14 +175,17 @@ TEST_F(AudioTest, PlaysMadeWhileLoadingCountOnceTheDecodeIsReady) {
 
 TEST_F(AudioTest, ATrackStartedWhilePausedWaitsForTheResume) {
     audio.pause();
-    audio.start(dir, {"snd_bg"});
+    start({"snd_skr", "snd_bg"});
     audio.play("snd_bg", true);
     ASSERT_TRUE(audio.wait_loaded(10'000));
     ASSERT_EQ(audio.playing("snd_bg"), 1);
     EXPECT_EQ(audio.paused("snd_bg"), 1);
+    audio.play("snd_skr", true);
+    EXPECT_EQ(audio.paused("snd_skr"), 1);
     audio.resume();
     EXPECT_EQ(audio.playing("snd_bg"), 1);
     EXPECT_EQ(audio.paused("snd_bg"), 0);
+    EXPECT_EQ(audio.paused("snd_skr"), 0);
 }
 
 TEST(Audio, WithoutADeviceEverythingIsSilent) {
