@@ -8,6 +8,11 @@
 #include "app/screens.hpp"
 #include "game/canvas.hpp"
 #include "game/fonts.hpp"
+#include "game/scales.hpp"
+
+#include <string>
+#include <utility>
+#include <vector>
 
 int main(int argc, char** argv) {
     // Before anything of SDL: --help and --version need no display.
@@ -18,10 +23,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "twofold: %s\nTry 'twofold --help' for more information.\n", seed.mistake.c_str());
         return 2;
     }
-    auto desktop = tf::sdl::Desktop::open({.canvas = tf::kCanvas, .fonts = tf::kFontNames});
+    std::vector<std::pair<std::string, double>> scales;
+    for (const tf::DrawnScale& d : tf::kDrawnScales) scales.emplace_back(std::string(d.sprite), d.scale);
+    auto desktop = tf::sdl::Desktop::open({.canvas = tf::kCanvas, .fonts = tf::kFontNames, .scales = std::move(scales)});
     if (!desktop) return 1;
     tf::Runtime rt(desktop->services(seed.fixed));
     tf::start_game(rt);
-    desktop->run(rt);
-    return 0;
+    return desktop->run(rt) ? 0 : 1;
 }

@@ -1,5 +1,7 @@
 #include "platform/sdl/assets.hpp"
 
+#include "platform/common/sprite_placement.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -113,15 +115,49 @@ void run_parallel(std::size_t n, Job job) {
 }
 
 bool any_visible_pixel(SDL_Surface* s) {
+    // The rasteriser's own 32-bit surfaces are read as they are; others are
+    // converted first.
+    const SDL_PixelFormat* f = s->format;
+    if (f->BytesPerPixel == 4 && f->Amask != 0 && SDL_MUSTLOCK(s) == 0) {
+        for (int y = 0; y < s->h; ++y) {
+            const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+            for (int x = 0; x < s->w; ++x)
+                if (row[x] & f->Amask) return true;
+        }
+        return false;
+    }
     SDL_Surface* argb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
     if (!argb) return false;
-    bool seen = false;
-    for (int y = 0; y < argb->h && !seen; ++y) {
-        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(argb->pixels) + y * argb->pitch);
-        for (int x = 0; x < argb->w && !seen; ++x) seen = (row[x] >> 24) != 0;
-    }
+    const bool seen = any_visible_pixel(argb);
     SDL_FreeSurface(argb);
     return seen;
+}
+
+// The SVG text with its root element sized to exactly w x h pixels and told
+// to fill them, so the image spans whole pixels on both axes (the loader's own
+// sizing keeps the aspect ratio, which leaves one edge inside a pixel). Empty
+// when the root element has no width, height or viewBox to rewrite.
+std::string sized_svg(const std::string& svg, int w, int h) {
+    const std::size_t open = svg.find("<svg");
+    if (open == std::string::npos) return {};
+    const std::size_t close = svg.find('>', open);
+    if (close == std::string::npos) return {};
+    std::string tag = svg.substr(open, close - open);
+    if (tag.find("viewBox") == std::string::npos) return {};
+    for (auto [name, value] : {std::pair{" width=", w}, {" height=", h}}) {
+        const std::size_t at = tag.find(name);
+        if (at == std::string::npos) return {};
+        const std::size_t q = at + std::string_view(name).size();
+        if (q >= tag.size() || (tag[q] != '"' && tag[q] != '\'')) return {};
+        const std::size_t end = tag.find(tag[q], q + 1);
+        if (end == std::string::npos) return {};
+        tag.replace(q + 1, end - q - 1, std::to_string(value));
+    }
+    const bool self_closing = !tag.empty() && tag.back() == '/';
+    if (self_closing) tag.pop_back();
+    tag += " preserveAspectRatio=\"none\"";
+    if (self_closing) tag += '/';
+    return svg.substr(0, open) + tag + svg.substr(close);
 }
 
 // The value of a size attribute (width, height) of the root <svg> element,
@@ -145,29 +181,6 @@ double root_size(const std::string& svg, const char* name) {
         return stop && *stop == '\0' && !value.empty() && std::isfinite(v) && v > 0 ? v : 0;
     }
     return 0;
-}
-
-// "" when the sprite's SVG rasterises, at its own size, to a visible image
-// of the manifest's size (all frames side by side); else what is wrong.
-std::string check_sprite(const std::filesystem::path& file, const SpriteInfo& info) {
-    std::string svg;
-    if (!read_file(file, svg)) return "missing";
-    // The loader takes its size from the root element; without one it has
-    // nothing to draw (and its failure leaks a little), so that is refused first.
-    if (root_size(svg, "width") <= 0 || root_size(svg, "height") <= 0) return "not an image";
-    SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(std::min<std::size_t>(svg.size(), INT32_MAX)));
-    SDL_Surface* s = rw ? IMG_LoadSizedSVG_RW(rw, 0, 0) : nullptr;
-    if (rw) SDL_RWclose(rw);
-    if (!s) return "not an image";
-    const long want_w = std::lround(info.width * std::max(1, info.frames)), want_h = std::lround(info.height);
-    std::string problem;
-    if (s->w != want_w || s->h != want_h)
-        problem = std::to_string(s->w) + "x" + std::to_string(s->h) + ", the manifest says " + std::to_string(want_w) +
-                  "x" + std::to_string(want_h);
-    else if (!any_visible_pixel(s))
-        problem = "draws nothing";
-    SDL_FreeSurface(s);
-    return problem;
 }
 
 // "" when the file is an Ogg Vorbis sound that decodes at its start and at
@@ -205,6 +218,52 @@ std::string check_sound(const std::filesystem::path& file) {
 
 }  // namespace
 
+Drawn rasterise_sprite(const std::filesystem::path& file, const SpriteInfo& info, double pixel_scale) {
+    Drawn d;
+    const common::RasterSize size = common::raster_size(info, pixel_scale);
+    d.frame_width = size.frame_width;
+    d.width = size.width;
+    d.height = size.height;
+    std::string svg;
+    if (!read_file(file, svg)) {
+        d.problem = "missing";
+        return d;
+    }
+    // The image's own size is the manifest's (all frames side by side). The
+    // loader takes its size from the root element; without one it has
+    // nothing to draw (and its failure leaks a little), so that is refused first.
+    const double own_w = root_size(svg, "width"), own_h = root_size(svg, "height");
+    if (own_w <= 0 || own_h <= 0) {
+        d.problem = "not an image";
+        return d;
+    }
+    const long want_w = std::lround(info.width * std::max(1, info.frames)), want_h = std::lround(info.height);
+    if (std::lround(own_w) != want_w || std::lround(own_h) != want_h)
+        d.problem = std::to_string(std::lround(own_w)) + "x" + std::to_string(std::lround(own_h)) +
+                    ", the manifest says " + std::to_string(want_w) + "x" + std::to_string(want_h);
+    if (std::string sized = sized_svg(svg, d.width, d.height); !sized.empty()) svg = std::move(sized);
+    if (SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(std::min<std::size_t>(svg.size(), INT32_MAX)))) {
+        d.surface = IMG_LoadSizedSVG_RW(rw, d.width, d.height);
+        SDL_RWclose(rw);
+    }
+    if (!d.surface) {
+        d.problem = "not an image";
+        return d;
+    }
+    // An SVG that could not be resized keeps its aspect ratio, so one side
+    // may come out a pixel short.
+    d.frame_width = std::min(d.frame_width, d.surface->w / std::max(1, info.frames));
+    d.width = d.surface->w;
+    d.height = d.surface->h;
+    if (d.problem.empty() && !any_visible_pixel(d.surface)) d.problem = "draws nothing";
+    return d;
+}
+
+std::string sprite_item(std::string_view name, const std::string& problem) {
+    std::string item = "sprites/" + std::string(name) + ".svg";
+    return problem == "missing" ? item : item + " (" + problem + ")";
+}
+
 std::vector<std::filesystem::path> asset_dir_candidates(const std::filesystem::path& exe_dir, const char* env_assets,
                                                         const std::filesystem::path& data_from_bin) {
     if (env_assets && *env_assets) return {env_assets};
@@ -237,40 +296,29 @@ std::string no_asset_dir_message(const AssetDirChoice& choice) {
 
 std::filesystem::path match_font(const std::string& pattern) { return FontMatcher().match(pattern); }
 
-std::vector<std::string> load_assets(const std::filesystem::path& dir, std::span<const std::string_view> game_fonts,
-                                     Assets& out) {
+std::vector<std::string> load_manifests(const std::filesystem::path& dir, std::span<const std::string_view> game_fonts,
+                                        Assets& out) {
     std::vector<std::string> problems;
     out = Assets{};
     out.dir = dir;
-
     std::string text;
-    std::vector<std::pair<std::string, SpriteInfo>> sprites;
     if (!read_file(dir / "sprites.manifest", text)) {
         problems.push_back("sprites.manifest");
     } else {
         std::vector<std::string> errors;
         out.sprites = SpriteBook::parse(text, &errors);
         for (const auto& e : errors) problems.push_back("sprites.manifest " + e);
-        sprites.assign(out.sprites.all().begin(), out.sprites.all().end());
     }
-
-    std::vector<std::pair<std::string, ResolvedFont>> fonts;
     if (!read_file(dir / "fonts.manifest", text)) {
         problems.push_back("fonts.manifest");
     } else {
         std::vector<std::string> errors;
-        auto listed = parse_font_manifest(text, &errors);
+        out.font_list = parse_font_manifest(text, &errors);
         for (const auto& e : errors) problems.push_back("fonts.manifest " + e);
         for (std::string_view name : game_fonts)
-            if (!listed.contains(name)) problems.push_back("font " + std::string(name) + " (not in fonts.manifest)");
-        FontMatcher matcher;
-        for (const auto& [name, info] : listed) {
-            std::filesystem::path file = matcher.match(info.pattern);
-            if (file.empty()) problems.push_back("font " + name + " (" + info.pattern + ")");
-            else fonts.emplace_back(name, ResolvedFont{file, info.size});
-        }
+            if (!out.font_list.contains(name))
+                problems.push_back("font " + std::string(name) + " (not in fonts.manifest)");
     }
-
     if (!read_file(dir / "sounds.manifest", text)) {
         problems.push_back("sounds.manifest");
     } else {
@@ -278,29 +326,119 @@ std::vector<std::string> load_assets(const std::filesystem::path& dir, std::span
         out.sounds = parse_sound_manifest(text, &errors);
         for (const auto& e : errors) problems.push_back("sounds.manifest " + e);
     }
+    return problems;
+}
 
+namespace {
+
+// The fonts of the list found with fontconfig and drawing every digit; what
+// is wrong with the others goes to `problems`. Needs TTF_Init.
+std::map<std::string, ResolvedFont, std::less<>> check_fonts(const std::map<std::string, FontInfo, std::less<>>& list,
+                                                             std::vector<std::string>& problems) {
+    std::map<std::string, ResolvedFont, std::less<>> fonts;
+    FontMatcher matcher;
+    for (const auto& [name, info] : list) {
+        const std::filesystem::path file = matcher.match(info.pattern);
+        if (file.empty()) {
+            problems.push_back("font " + name + " (" + info.pattern + ")");
+            continue;
+        }
+        if (std::string problem = font_problem(file, info.size); !problem.empty())
+            problems.push_back("font " + name + " (" + file.string() + " " + problem + ")");
+        else
+            fonts[name] = ResolvedFont{file, info.size};
+    }
+    return fonts;
+}
+
+std::string sound_item(const std::string& name, const std::string& problem) {
+    std::string item = "sounds/" + name + ".ogg";
+    return problem == "missing" ? item : item + " (" + problem + ")";
+}
+
+}  // namespace
+
+AssetCheck::~AssetCheck() {
+    if (thread_.joinable()) thread_.join();
+}
+
+void AssetCheck::start(const Assets& assets) {
+    if (thread_.joinable()) return;
+    thread_ = std::thread([this, dir = assets.dir, list = assets.font_list, sounds = assets.sounds]() mutable {
+        run(std::move(dir), std::move(list), std::move(sounds));
+        SDL_TLSCleanup();  // SDL's per-thread error text, kept for threads it did not start
+    });
+}
+
+void AssetCheck::run(std::filesystem::path dir, std::map<std::string, FontInfo, std::less<>> list,
+                     std::vector<std::string> sounds) {
+    std::vector<std::string> problems;
+    auto fonts = check_fonts(list, problems);
+    {
+        std::lock_guard lock(mutex_);
+        fonts_ = std::move(fonts);
+        fonts_ready_ = true;
+    }
+    changed_.notify_all();
+    for (const std::string& name : sounds)
+        if (std::string problem = check_sound(dir / "sounds" / (name + ".ogg")); !problem.empty())
+            problems.push_back(sound_item(name, problem));
+    {
+        std::lock_guard lock(mutex_);
+        problems_ = std::move(problems);
+        done_ = true;
+    }
+    changed_.notify_all();
+}
+
+std::map<std::string, ResolvedFont, std::less<>> AssetCheck::wait_fonts() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return fonts_ready_; });
+    return fonts_;
+}
+
+bool AssetCheck::fonts_ready() {
+    std::lock_guard lock(mutex_);
+    return fonts_ready_;
+}
+
+bool AssetCheck::done() {
+    std::lock_guard lock(mutex_);
+    return done_;
+}
+
+std::vector<std::string> AssetCheck::problems() {
+    std::lock_guard lock(mutex_);
+    return problems_;
+}
+
+std::vector<std::string> load_assets(const std::filesystem::path& dir, std::span<const std::string_view> game_fonts,
+                                     Assets& out) {
+    std::vector<std::string> problems = load_manifests(dir, game_fonts, out);
     // Every file is tried, each on its own, so that one message names them all.
+    const std::vector<std::pair<std::string, SpriteInfo>> sprites(out.sprites.all().begin(), out.sprites.all().end());
     const std::size_t n_sprites = sprites.size(), n_sounds = out.sounds.size();
     std::vector<std::string> found(n_sprites + n_sounds);
     run_parallel(found.size(), [&](std::size_t i) {
-        if (i < n_sprites) found[i] = check_sprite(out.sprite_file(sprites[i].first), sprites[i].second);
-        else found[i] = check_sound(out.sound_file(out.sounds[i - n_sprites]));
+        if (i < n_sprites) {
+            Drawn d = rasterise_sprite(out.sprite_file(sprites[i].first), sprites[i].second, 1.0);
+            if (d.surface) SDL_FreeSurface(d.surface);
+            if (!d.problem.empty()) found[i] = sprite_item(sprites[i].first, d.problem);
+        } else {
+            const std::string& name = out.sounds[i - n_sprites];
+            if (std::string problem = check_sound(out.sound_file(name)); !problem.empty())
+                found[i] = sound_item(name, problem);
+        }
     });
-    for (std::size_t i = 0; i < found.size(); ++i) {
-        if (found[i].empty()) continue;
-        std::string item = i < n_sprites ? "sprites/" + sprites[i].first + ".svg"
-                                         : "sounds/" + out.sounds[i - n_sprites] + ".ogg";
-        problems.push_back(found[i] == "missing" ? item : item + " (" + found[i] + ")");
-    }
+    for (std::string& f : found)
+        if (!f.empty()) problems.push_back(std::move(f));
 
-    const bool ttf = TTF_Init() == 0;
-    for (const auto& [name, font] : fonts) {
-        std::string problem = ttf ? font_problem(font.file, font.size) : "";
-        if (problem.empty()) out.fonts[name] = font;
-        else problems.push_back("font " + name + " (" + font.file.string() + " " + problem + ")");
+    if (TTF_Init() == 0) {
+        out.fonts = check_fonts(out.font_list, problems);
+        TTF_Quit();
+    } else {
+        problems.push_back(std::string("fonts (the text renderer does not start: ") + SDL_GetError() + ")");
     }
-    if (!ttf) problems.push_back(std::string("fonts (the text renderer does not start: ") + SDL_GetError() + ")");
-    else TTF_Quit();
     return problems;
 }
 

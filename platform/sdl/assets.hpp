@@ -1,16 +1,27 @@
-// The asset folder of the desktop game and the start-up check that every
-// image, font and sound the game needs is there and usable, so that a broken
-// install stops at once with one message instead of running with holes in it.
+// The asset folder of the desktop game and the check that every image, font
+// and sound the game needs is there and usable, so that a broken install
+// stops with one message instead of running with holes in it.
+//
+// Start-up reads only the manifests (load_manifests); the files are checked
+// as they are first used, off the critical path: each image as it is
+// rasterised (rasterise_sprite), the fonts and sounds on a thread of their
+// own after the first frame (AssetCheck). load_assets checks everything at
+// once, for a start-up that fails anyway and for tests.
 #pragma once
 
+#include <condition_variable>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "engine/sprites.hpp"
+
+struct SDL_Surface;
 
 namespace tf::sdl {
 
@@ -22,6 +33,8 @@ struct ResolvedFont {
 struct Assets {
     std::filesystem::path dir;
     SpriteBook sprites;
+    std::map<std::string, FontInfo, std::less<>> font_list;  // fonts.manifest as written
+    // The fonts found and checked (empty until AssetCheck has them).
     std::map<std::string, ResolvedFont, std::less<>> fonts;
     std::vector<std::string> sounds;  // the names in sounds.manifest
 
@@ -56,12 +69,74 @@ std::string no_asset_dir_message(const AssetDirChoice& choice);
 // that family, not to whatever fontconfig would fall back to.
 std::filesystem::path match_font(const std::string& pattern);
 
+// Reads the manifests of `dir` into `out` (sprites, font_list, sounds) and
+// returns their problems: a manifest missing or malformed, a font the game
+// selects (`game_fonts`, named by the game) that is not listed. Touches no
+// other file.
+std::vector<std::string> load_manifests(const std::filesystem::path& dir, std::span<const std::string_view> game_fonts,
+                                        Assets& out);
+
+// A sprite rasterised into memory, not yet a texture.
+struct Drawn {
+    SDL_Surface* surface = nullptr;  // null: the file could not be rasterised
+    int frame_width = 0, width = 0, height = 0;
+    // "" when the file is a usable image of the manifest's size, else what
+    // is wrong: "missing", "not an image", "120x120, the manifest says
+    // 1920x120", "draws nothing".
+    std::string problem;
+};
+
+// Reads and rasterises one sprite's SVG at `pixel_scale` output pixels per
+// canvas unit, all frames side by side, and says whether the file is sound.
+// Touches no renderer, so any thread may run it. The one place that turns an
+// image file into pixels.
+Drawn rasterise_sprite(const std::filesystem::path& file, const SpriteInfo& info, double pixel_scale);
+
+// The item a problem names: "sprites/spr_x.svg" for a missing file, else
+// "sprites/spr_x.svg (draws nothing)".
+std::string sprite_item(std::string_view name, const std::string& problem);
+
+// Checks the fonts and sounds of a loaded manifest on a thread of its own:
+// each font is found with fontconfig and must draw the ten digits; each
+// sound must decode at its start and its end. The fonts come first, since
+// the game's text waits for them. Needs TTF_Init; while it runs no other
+// thread may open a font.
+class AssetCheck {
+public:
+    AssetCheck() = default;
+    ~AssetCheck();
+    AssetCheck(const AssetCheck&) = delete;
+    AssetCheck& operator=(const AssetCheck&) = delete;
+
+    void start(const Assets& assets);
+    bool started() const { return thread_.joinable(); }
+    // Waits for the check to end (before TTF_Quit).
+    void finish() {
+        if (thread_.joinable()) thread_.join();
+    }
+    // The fonts found and usable, once they are all checked: waits for that.
+    std::map<std::string, ResolvedFont, std::less<>> wait_fonts();
+    bool fonts_ready();
+    // True once everything is checked; problems() then holds what is wrong.
+    bool done();
+    std::vector<std::string> problems();
+
+private:
+    void run(std::filesystem::path dir, std::map<std::string, FontInfo, std::less<>> list,
+             std::vector<std::string> sounds);
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool fonts_ready_ = false, done_ = false;
+    std::map<std::string, ResolvedFont, std::less<>> fonts_;
+    std::vector<std::string> problems_;
+    std::thread thread_;
+};
+
 // Loads the manifests of `dir` and checks every file they and the game need:
 // every sprite rasterises to a visible image of its manifest size, every sound
 // decodes at its start and its end, every font draws the ten digits, and every
-// font the game selects (`game_fonts`, named by the game) is in the font
-// manifest. Returns
-// the problems, one short item each ("sprites/spr_x.svg", "sprites/spr_y.svg
+// font the game selects (`game_fonts`) is in the font manifest. Returns the
+// problems, one short item each ("sprites/spr_x.svg", "sprites/spr_y.svg
 // (draws nothing)", "font fnt_1 (DejaVu Sans:style=Bold)"); empty when all is well.
 std::vector<std::string> load_assets(const std::filesystem::path& dir, std::span<const std::string_view> game_fonts,
                                      Assets& out);

@@ -18,6 +18,10 @@
 #include "platform/common/letterbox.hpp"
 #include "platform/common/present_gate.hpp"
 #include "platform/common/rest_batch.hpp"
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "platform/sdl/assets.hpp"
 #include "platform/sdl/audio.hpp"
 #include "platform/sdl/data_folder.hpp"
@@ -31,6 +35,8 @@ namespace tf::sdl {
 
 struct Desktop::Impl {
     Assets assets;
+    AssetCheck check;       // the fonts and sounds, after the first frame
+    bool checked = false;   // every file checked and found good
     SDL_Window* window = nullptr;
     SDL_Renderer* sdl_renderer = nullptr;
     std::unique_ptr<Renderer> renderer;
@@ -46,6 +52,7 @@ struct Desktop::Impl {
 
     ~Impl() {
         audio.close();  // its loader thread ends before SDL does
+        check.finish();  // its thread uses the text renderer
         renderer.reset();
         if (sdl_renderer) SDL_DestroyRenderer(sdl_renderer);
         if (window) SDL_DestroyWindow(window);
@@ -58,6 +65,7 @@ struct Desktop::Impl {
     std::vector<std::string> sound_names() const { return assets.sounds; }
 
     void relayout() {
+        if (!sdl_renderer) return;  // made with the first frame
         int ww = 0, wh = 0, ow = 0, oh = 0;
         SDL_GetWindowSize(window, &ww, &wh);
         if (SDL_GetRendererOutputSize(sdl_renderer, &ow, &oh) != 0) {
@@ -66,6 +74,39 @@ struct Desktop::Impl {
         }
         box = common::Letterbox::fit(canvas, ww, wh, ow, oh);
         renderer->set_layout(box);
+    }
+
+    // The window's renderer, made while the first frame's images are
+    // rasterised on the prerender thread at the scale the window's size
+    // promises (made again at the true one if the output differs).
+    bool make_renderer(const std::vector<DrawCommand>& first) {
+        renderer->prerender_for(first);
+        sdl_renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        if (!sdl_renderer) sdl_renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        if (!sdl_renderer) return false;
+        renderer->attach(sdl_renderer);
+        relayout();
+        return true;
+    }
+
+    // Fonts found by the check are handed to the renderer; a frame with text
+    // waits for them (only one in the first moments of a run could).
+    void take_fonts(const std::vector<DrawCommand>& draws) {
+        if (!assets.fonts.empty()) return;
+        bool text = false;
+        for (const DrawCommand& c : draws) text = text || std::holds_alternative<DrawText>(c);
+        if (!text && !(check.started() && check.fonts_ready())) return;
+        check.start(assets);
+        assets.fonts = check.wait_fonts();
+    }
+
+    // "" while the check goes on or found nothing wrong; else the message.
+    std::string check_result() {
+        if (checked || !check.done() || !renderer->all_checked()) return "";
+        checked = true;
+        std::vector<std::string> problems = renderer->sprite_problems();
+        for (std::string& p : check.problems()) problems.push_back(std::move(p));
+        return problems.empty() ? "" : missing_assets_message(assets.dir, problems);
     }
 };
 
@@ -103,6 +144,9 @@ void finish_store_on_exit(const std::shared_ptr<SettingsStore>& store) {
     (void)registered;
     store_at_exit() = store;
 }
+#if defined(__GLIBC__)
+constexpr int kMmapFromBytes = 512 * 1024;
+#endif
 
 // A message box does not wrap its text and has its own title: drop the
 // program's name, break after the first colon and between items.
@@ -213,17 +257,26 @@ Desktop::~Desktop() = default;
 
 std::unique_ptr<Desktop> Desktop::open(const Game& game) {
     SDL_SetMainReady();
+#if defined(__GLIBC__)
+    // Images are rasterised and freed in large blocks: each comes from and
+    // goes back to the system, rather than staying in the heap for good.
+    mallopt(M_MMAP_THRESHOLD, kMmapFromBytes);
+#endif
     auto impl = std::make_unique<Impl>();
     impl->canvas = game.canvas;
 
-    // The assets first: a broken install says so even without a display.
+    // The manifests first: a broken install says so even without a display.
+    // The files they name are checked as they are used (the first frame's
+    // image as it is drawn, the rest after it), unless a manifest is wrong:
+    // then everything is checked now, so that one message names it all.
     const AssetDirChoice where = find_asset_dir(exe_dir());
     if (where.dir.empty()) {
         fail(no_asset_dir_message(where), true);
         return nullptr;
     }
-    if (auto problems = load_assets(where.dir, game.fonts, impl->assets); !problems.empty()) {
-        fail(missing_assets_message(where.dir, problems), true);
+    if (!load_manifests(where.dir, game.fonts, impl->assets).empty()) {
+        Assets all;
+        fail(missing_assets_message(where.dir, load_assets(where.dir, game.fonts, all)), true);
         return nullptr;
     }
 
@@ -259,7 +312,13 @@ std::unique_ptr<Desktop> Desktop::open(const Game& game) {
     choose_video_drivers();
     name_window_class();
     if (!init_video()) {
-        fail(std::string("twofold: no display available (") + SDL_GetError() + ")", false);
+        const std::string why = SDL_GetError();
+        // A broken install is named first, as it would be with a display.
+        Assets all;
+        if (auto problems = load_assets(where.dir, game.fonts, all); !problems.empty())
+            fail(missing_assets_message(where.dir, problems), true);
+        else
+            fail("twofold: no display available (" + why + ")", false);
         return nullptr;
     }
     handle_end_signals();  // after SDL's own, for SIGINT and SIGTERM
@@ -281,14 +340,12 @@ std::unique_ptr<Desktop> Desktop::open(const Game& game) {
     SDL_SetWindowMinimumSize(impl->window, 160, 284);
     if (const std::string problem = set_window_icon(impl->window, impl->assets.dir / "icon.svg"); !problem.empty())
         std::fprintf(stderr, "twofold: the window shows no icon (%s)\n", problem.c_str());
-    impl->sdl_renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (!impl->sdl_renderer) impl->sdl_renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_SOFTWARE);
-    if (!impl->sdl_renderer) {
-        fail(std::string("twofold: cannot draw into the window (") + SDL_GetError() + ")", true);
-        return nullptr;
-    }
-    impl->renderer = std::make_unique<Renderer>(impl->sdl_renderer, impl->assets);
-    impl->relayout();
+    // The window's renderer comes with the first frame (make_renderer); the
+    // images wait for it at the scale of the window's size.
+    impl->renderer = std::make_unique<Renderer>(nullptr, impl->assets);
+    impl->renderer->keep_scales(game.scales);
+    impl->box = common::Letterbox::fit(impl->canvas, w, h, w, h);
+    impl->renderer->set_layout(impl->box);
 
     return std::unique_ptr<Desktop>(new Desktop(std::move(impl)));
 }
@@ -303,7 +360,7 @@ Services Desktop::services(std::optional<std::uint64_t> fixed_seed) const {
     return s;
 }
 
-void Desktop::run(Runtime& rt) {
+bool Desktop::run(Runtime& rt) {
     Impl& d = *impl_;
     common::FixedStep clock(SDL_GetPerformanceFrequency());
     clock.restart(SDL_GetPerformanceCounter());
@@ -315,6 +372,7 @@ void Desktop::run(Runtime& rt) {
     bool paused = false;
     bool sound_started = false;
     bool rested = false;  // the last sleep was a rest batch
+    bool broken = false;  // the check found a missing or damaged file
 
     for (bool running = true; running;) {
         const std::int64_t wake = log.on() ? steady_ns() : 0;
@@ -371,17 +429,35 @@ void Desktop::run(Runtime& rt) {
         d.audio.poll();
         const int updates = clock.advance(SDL_GetPerformanceCounter());
         for (int i = 0; i < updates; ++i) d.audio.run(rt.step(input.take()).sounds);
+        if (!d.sdl_renderer && rt.frame_number() > 0 && !d.make_renderer(rt.last_frame().draws)) {
+            fail(std::string("twofold: cannot draw into the window (") + SDL_GetError() + ")", true);
+            return false;
+        }
         // Nothing is shown before the first update has made a frame.
         const bool presented = rt.frame_number() > 0 && gate.should_present(rt.last_frame().draws);
-        if (presented) d.renderer->present(rt.last_frame().draws);
+        if (presented) {
+            d.take_fonts(rt.last_frame().draws);
+            d.renderer->present(rt.last_frame().draws);
+        }
         // The sound loader starts once the first frame is up: opening the
         // mixer's libraries and the device before it would delay it.
         if (presented && !sound_started) {
             sound_started = true;
             d.audio.start(d.assets.dir / "sounds", d.sound_names());
-            // Likewise every other image, rasterised on a thread of its own,
-            // so that no later screen rasterises inside its first frame.
+            // Likewise every other image (and the scales the screens draw
+            // at), rasterised on a thread of its own, so that no later screen
+            // rasterises inside its first frame; and the check of the fonts
+            // and sounds.
             d.renderer->prerender();
+            d.check.start(d.assets);
+        }
+        if (sound_started) {
+            d.take_fonts({});
+            if (std::string problem = d.check_result(); !problem.empty()) {
+                fail(problem, true);
+                broken = true;
+                break;
+            }
         }
         // Textures of what the prerenderer finished: a little every turn,
         // more when nothing is being shown.
@@ -401,6 +477,7 @@ void Desktop::run(Runtime& rt) {
         }
     }
     if (!log.write()) std::fprintf(stderr, "twofold: cannot write the frame log\n");
+    return !broken;
 }
 
 }  // namespace tf::sdl

@@ -11,7 +11,10 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/runtime.hpp"
 
@@ -19,13 +22,16 @@ namespace tf::sdl {
 
 class Desktop {
 public:
-    // Checks the assets, takes the settings folder and its lock, opens the
-    // display, the window and the sound device. On a missing asset, a second
-    // running copy or no display prints one message on stderr (and shows it
-    // in a message box where one can be shown) and returns null.
+    // Reads the asset manifests, takes the settings folder and its lock,
+    // opens the display and the window. On a broken manifest or asset folder,
+    // a second running copy or no display prints one message on stderr (and
+    // shows it in a message box where one can be shown) and returns null.
     struct Game {
         Canvas canvas;                            // the canvas the game draws on
         std::span<const std::string_view> fonts;  // the fonts it selects: the font manifest must hold each
+        // The even scales other than 1 it draws images at (sprite, scale):
+        // rasterised ahead with the rest.
+        std::vector<std::pair<std::string, double>> scales;
     };
     static std::unique_ptr<Desktop> open(const Game& game);
     ~Desktop();
@@ -37,8 +43,12 @@ public:
     // runtime.
     Services services(std::optional<std::uint64_t> fixed_seed) const;
 
-    // Runs the game at 60 updates a second until the window is closed.
-    void run(Runtime& rt);
+    // Runs the game at 60 updates a second until the window is closed. The
+    // window's renderer comes with the first frame, the sound device, the
+    // other images and the check of every file after it. False when the
+    // window cannot be drawn into or a file turns out missing or damaged
+    // (said as open() says it).
+    bool run(Runtime& rt);
 
     struct Impl;
 

@@ -3,14 +3,16 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <utility>
 
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace tf::sdl {
 namespace {
@@ -19,31 +21,16 @@ Uint8 alpha_byte(double alpha) {
     return static_cast<Uint8>(std::lround(std::clamp(alpha, 0.0, 1.0) * 255));
 }
 
-// The SVG text with its root element sized to exactly w x h pixels and told
-// to fill them, so the image spans whole pixels on both axes (the loader's own
-// sizing keeps the aspect ratio, which leaves one edge inside a pixel). Empty
-// when the root element has no width, height or viewBox to rewrite.
-std::string sized_svg(const std::string& svg, int w, int h) {
-    const std::size_t open = svg.find("<svg");
-    if (open == std::string::npos) return {};
-    const std::size_t close = svg.find('>', open);
-    if (close == std::string::npos) return {};
-    std::string tag = svg.substr(open, close - open);
-    if (tag.find("viewBox") == std::string::npos) return {};
-    for (auto [name, value] : {std::pair{" width=", w}, {" height=", h}}) {
-        const std::size_t at = tag.find(name);
-        if (at == std::string::npos) return {};
-        const std::size_t q = at + std::string_view(name).size();
-        if (q >= tag.size() || (tag[q] != '"' && tag[q] != '\'')) return {};
-        const std::size_t end = tag.find(tag[q], q + 1);
-        if (end == std::string::npos) return {};
-        tag.replace(q + 1, end - q - 1, std::to_string(value));
-    }
-    const bool self_closing = !tag.empty() && tag.back() == '/';
-    if (self_closing) tag.pop_back();
-    tag += " preserveAspectRatio=\"none\"";
-    if (self_closing) tag += '/';
-    return svg.substr(0, open) + tag + svg.substr(close);
+// A scaled raster's key: the name, a character no name holds, the steps.
+std::string scaled_key(std::string_view name, int steps) {
+    std::string key(name);
+    key += '\0';
+    key += std::to_string(steps);
+    return key;
+}
+
+std::size_t bytes_of(const Drawn& d) {
+    return d.surface ? static_cast<std::size_t>(d.surface->pitch) * static_cast<std::size_t>(d.surface->h) : 0;
 }
 
 }  // namespace
@@ -65,6 +52,7 @@ void Renderer::close_fonts() {
 void Renderer::reset() {
     prerender_.cancel();  // made at the old scale
     sprites_.clear();
+    kept_.clear();
     scaled_.clear();
     texts_.clear();
     close_fonts();
@@ -77,31 +65,6 @@ void Renderer::set_layout(const common::Letterbox& box) {
         reset();
         if (prerendering_) prerender();
     }
-}
-
-// Reads and rasterises one sprite's SVG at `pixel_scale` output pixels per
-// canvas unit. Touches no renderer, so the prerender thread runs it too.
-static Drawn draw_svg(const std::filesystem::path& file, const SpriteInfo& info, double pixel_scale) {
-    Drawn d;
-    const common::RasterSize size = common::raster_size(info, pixel_scale);
-    d.frame_width = size.frame_width;
-    d.width = size.width;
-    d.height = size.height;
-    std::ifstream in(file, std::ios::binary);
-    std::string svg{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (std::string sized = sized_svg(svg, d.width, d.height); !sized.empty()) svg = std::move(sized);
-    if (SDL_RWops* rw = in ? SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size())) : nullptr) {
-        d.surface = IMG_LoadSizedSVG_RW(rw, d.width, d.height);
-        SDL_RWclose(rw);
-        if (d.surface) {
-            // An SVG that could not be resized keeps its aspect ratio, so one
-            // side may come out a pixel short.
-            d.frame_width = std::min(d.frame_width, d.surface->w / std::max(1, info.frames));
-            d.width = d.surface->w;
-            d.height = d.surface->h;
-        }
-    }
-    return d;
 }
 
 Renderer::SpriteRaster Renderer::to_texture(Drawn d) const {
@@ -120,8 +83,37 @@ Renderer::SpriteRaster Renderer::to_texture(Drawn d) const {
     return r;
 }
 
-Renderer::SpriteRaster Renderer::rasterise(const std::string& name, const SpriteInfo& info, double scale) const {
-    return to_texture(draw_svg(assets_.sprite_file(name), info, scale * box_.scale));
+Prerenderer::Job Renderer::job(const std::string& name, const SpriteInfo& info, int steps) const {
+    return {steps == kScaleSteps ? name : scaled_key(name, steps), assets_.sprite_file(name), info,
+            box_.scale * steps / kScaleSteps};
+}
+
+void Renderer::keep(const std::string& key, Drawn d) {
+    const std::size_t cut = key.find('\0');
+    if (cut == std::string::npos) {
+        if (assets_.sprites.find(key)) checked_.emplace(key, d.problem);
+        if (sprites_.contains(key)) {
+            if (d.surface) SDL_FreeSurface(d.surface);
+            return;
+        }
+        sprites_.emplace(key, to_texture(d));
+        return;
+    }
+    const std::string_view name = std::string_view(key).substr(0, cut);
+    for (const auto& [kept, scale] : kept_scales_) {
+        if (kept != name || scaled_key(kept, static_cast<int>(std::lround(scale * kScaleSteps))) != key) continue;
+        if (!kept_.contains(key)) kept_.emplace(key, to_texture(d));
+        else if (d.surface) SDL_FreeSurface(d.surface);
+        return;
+    }
+    scaled_.put(key, to_texture(d));
+}
+
+std::vector<std::string> Renderer::sprite_problems() const {
+    std::vector<std::string> out;
+    for (const auto& [name, problem] : checked_)
+        if (!problem.empty()) out.push_back(sprite_item(name, problem));
+    return out;
 }
 
 // ---------------------------------------------------------------- prerendering
@@ -134,7 +126,7 @@ Prerenderer::~Prerenderer() {
     }
     wake_.notify_all();
     if (thread_.joinable()) thread_.join();
-    for (auto& [name, d] : done_)
+    for (auto& [key, d] : done_)
         if (d.surface) SDL_FreeSurface(d.surface);
 }
 
@@ -143,77 +135,159 @@ void Prerenderer::start(std::vector<Job> jobs) {
         std::lock_guard lock(mutex_);
         ++generation_;
         queue_.clear();
-        for (auto& [name, d] : done_)
+        for (auto& [key, d] : done_)
             if (d.surface) SDL_FreeSurface(d.surface);
         done_.clear();
+        done_bytes_ = 0;
         for (Job& j : jobs) queue_.push_back(std::move(j));
-        busy_ = !queue_.empty() || busy_;
-    }
-    if (!thread_.joinable()) {
-        thread_ = std::thread([this] {
-            run();
-            SDL_TLSCleanup();  // SDL's per-thread error text, kept for threads it did not start
-        });
+        busy_ = !queue_.empty() || !current_.empty();
+        if (!queue_.empty()) start_thread();
     }
     wake_.notify_all();
 }
 
+bool Prerenderer::add(Job job) {
+    {
+        std::lock_guard lock(mutex_);
+        if (job.key == current_) return false;
+        for (const Job& q : queue_)
+            if (q.key == job.key) return false;
+        for (const auto& [key, d] : done_)
+            if (key == job.key) return false;
+        queue_.push_back(std::move(job));
+        busy_ = true;
+        start_thread();
+    }
+    wake_.notify_all();
+    return true;
+}
+
+void Prerenderer::start_thread() {
+    if (thread_.joinable()) return;
+    thread_ = std::thread([this] {
+        run();
+        SDL_TLSCleanup();  // SDL's per-thread error text, kept for threads it did not start
+    });
+}
+
 void Prerenderer::cancel() { start({}); }
+
+void Prerenderer::trim() {
+    {
+        std::lock_guard lock(mutex_);
+        if (!thread_.joinable()) return;
+        trim_ = true;
+    }
+    wake_.notify_all();
+}
 
 void Prerenderer::run() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [this] { return quit_ || !queue_.empty(); });
+        wake_.wait(lock, [this] { return quit_ || trim_ || (!queue_.empty() && done_bytes_ < kPendingBytes); });
         if (quit_) return;
+        if (trim_) {
+            trim_ = false;
+            lock.unlock();
+#if defined(__GLIBC__)
+            // The surfaces were freed on the drawing thread, into this
+            // thread's arena, which keeps the pages unless told otherwise.
+            malloc_trim(0);
+#endif
+            lock.lock();
+            continue;
+        }
         Job job = std::move(queue_.front());
         queue_.pop_front();
+        current_ = job.key;
         const unsigned generation = generation_;
         lock.unlock();
-        Drawn d = draw_svg(job.file, job.info, job.pixel_scale);
+        Drawn d = rasterise_sprite(job.file, job.info, job.pixel_scale);
         lock.lock();
-        if (generation == generation_) done_.emplace_back(std::move(job.name), d);
-        else if (d.surface) SDL_FreeSurface(d.surface);
+        current_.clear();
+        if (generation == generation_) {
+            done_bytes_ += bytes_of(d);
+            done_.emplace_back(std::move(job.key), d);
+        } else if (d.surface) {
+            SDL_FreeSurface(d.surface);
+        }
         busy_ = !queue_.empty();
         idle_.notify_all();
     }
 }
 
-bool Prerenderer::take(std::string& name, Drawn& out) {
-    std::lock_guard lock(mutex_);
-    if (done_.empty()) return false;
-    name = std::move(done_.front().first);
-    out = done_.front().second;
-    done_.pop_front();
+bool Prerenderer::take(std::string& key, Drawn& out) {
+    {
+        std::lock_guard lock(mutex_);
+        if (done_.empty()) return false;
+        key = std::move(done_.front().first);
+        out = done_.front().second;
+        done_.pop_front();
+        done_bytes_ -= bytes_of(out);
+    }
+    wake_.notify_all();  // room for the next
     return true;
 }
 
-bool Prerenderer::take(std::string_view name, Drawn& out) {
-    std::lock_guard lock(mutex_);
+bool Prerenderer::take(std::string_view key, Drawn& out) {
+    std::unique_lock lock(mutex_);
+    // Under way: it is as good as done.
+    idle_.wait(lock, [&] { return current_ != key; });
     for (auto it = done_.begin(); it != done_.end(); ++it) {
-        if (it->first != name) continue;
+        if (it->first != key) continue;
         out = it->second;
         done_.erase(it);
+        done_bytes_ -= bytes_of(out);
+        lock.unlock();
+        wake_.notify_all();
         return true;
     }
-    // Not done yet: drawn now by the caller, so it is not drawn twice.
+    // Not started: drawn now by the caller, so it is not drawn twice.
     for (auto it = queue_.begin(); it != queue_.end(); ++it) {
-        if (it->name != name) continue;
+        if (it->key != key) continue;
         queue_.erase(it);
         break;
     }
     return false;
 }
 
+std::size_t Prerenderer::outstanding() {
+    std::lock_guard lock(mutex_);
+    return queue_.size() + (current_.empty() ? 0 : 1);
+}
+
 bool Prerenderer::wait_idle(int ms) {
     std::unique_lock lock(mutex_);
-    return idle_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return !busy_; });
+    // Also when the finished ones fill the room: only taking them goes on.
+    return idle_.wait_for(lock, std::chrono::milliseconds(ms),
+                          [this] { return (!busy_ && current_.empty()) || done_bytes_ >= kPendingBytes; });
+}
+
+void Renderer::prerender_for(const std::vector<DrawCommand>& draws) {
+    std::vector<Prerenderer::Job> jobs;
+    for (const DrawCommand& c : draws) {
+        const auto* d = std::get_if<DrawSprite>(&c);
+        if (!d || sprites_.contains(d->sprite)) continue;
+        const SpriteInfo* info = assets_.sprites.find(d->sprite);
+        if (!info) continue;
+        bool queued = false;
+        for (const Prerenderer::Job& j : jobs) queued = queued || j.key == d->sprite;
+        if (!queued) jobs.push_back(job(std::string(d->sprite), *info, kScaleSteps));
+    }
+    prerender_.start(std::move(jobs));
 }
 
 void Renderer::prerender() {
     prerendering_ = true;
+    trimmed_ = false;
     std::vector<Prerenderer::Job> jobs;
     for (const auto& [name, info] : assets_.sprites.all())
-        if (!sprites_.contains(name)) jobs.push_back({name, assets_.sprite_file(name), info, box_.scale});
+        if (!sprites_.contains(name)) jobs.push_back(job(name, info, kScaleSteps));
+    for (const auto& [name, scale] : kept_scales_) {
+        const SpriteInfo* info = assets_.sprites.find(name);
+        const int steps = static_cast<int>(std::lround(scale * kScaleSteps));
+        if (info && steps > 0 && !kept_.contains(scaled_key(name, steps))) jobs.push_back(job(name, *info, steps));
+    }
     prerender_.start(std::move(jobs));
 }
 
@@ -221,14 +295,13 @@ int Renderer::adopt(double budget_ms) {
     const Uint64 start = SDL_GetPerformanceCounter();
     const double per_ms = static_cast<double>(SDL_GetPerformanceFrequency()) / 1000;
     int made = 0;
-    std::string name;
+    std::string key;
     Drawn d;
-    while ((static_cast<double>(SDL_GetPerformanceCounter() - start) < budget_ms * per_ms) && prerender_.take(name, d)) {
-        if (sprites_.contains(name)) {
-            if (d.surface) SDL_FreeSurface(d.surface);
-            continue;
-        }
-        sprites_.emplace(name, to_texture(d));
+    bool empty = true;
+    while (static_cast<double>(SDL_GetPerformanceCounter() - start) < budget_ms * per_ms) {
+        if (!prerender_.take(key, d)) break;
+        empty = false;
+        keep(key, d);
         ++made;
     }
     // Fonts too, one a turn: opening one reads its file.
@@ -239,6 +312,11 @@ int Renderer::adopt(double budget_ms) {
             break;
         }
     }
+    // Everything made: what its making freed goes back to the system.
+    if (prerendering_ && !trimmed_ && empty && prerender_.outstanding() == 0) {
+        trimmed_ = true;
+        prerender_.trim();
+    }
     return made;
 }
 
@@ -246,23 +324,27 @@ Renderer::SpriteRaster* Renderer::sprite(std::string_view name, const SpriteInfo
     if (auto it = sprites_.find(name); it != sprites_.end()) return &it->second;
     std::string key(name);
     Drawn ready;
-    SpriteRaster r = prerender_.take(name, ready) ? to_texture(ready) : rasterise(key, info, 1.0);
-    return &sprites_.emplace(std::move(key), std::move(r)).first->second;
+    if (!prerender_.take(name, ready)) ready = rasterise_sprite(assets_.sprite_file(key), info, box_.scale);
+    keep(key, ready);
+    return &sprites_.find(key)->second;
 }
 
 Renderer::SpriteRaster* Renderer::scaled_sprite(std::string_view name, const SpriteInfo& info, int steps) {
-    std::string key(name);
-    key += '\0';
-    key += std::to_string(steps);
+    const std::string key = scaled_key(name, steps);
+    if (auto it = kept_.find(key); it != kept_.end()) return &it->second;
     if (SpriteRaster* r = scaled_.find(key)) return r;
-    if (scaled_made_ >= common::kScaledRastersPerFrame) return nullptr;
-    ++scaled_made_;
-    return &scaled_.put(key, rasterise(std::string(name), info, static_cast<double>(steps) / common::kScaleSteps));
+    // Made on the prerender thread; until then the scale-1 raster stands in.
+    if (scaled_asked_ < kScaledPerFrame && prerender_.outstanding() < kScaledQueued &&
+        prerender_.add(job(std::string(name), info, steps)))
+        ++scaled_asked_;
+    return nullptr;
 }
 
 TTF_Font* Renderer::font(const std::string& name) {
     if (auto it = fonts_.find(name); it != fonts_.end()) return it->second.font;
     Font f;
+    // The fonts are not found yet: nothing is kept, so that a later call opens it.
+    if (assets_.fonts.empty()) return nullptr;
     if (auto it = assets_.fonts.find(name); it != assets_.fonts.end()) {
         // The manifest's size is in canvas units; open it at output pixels.
         const int px = common::whole_pixels(it->second.size * box_.scale);
@@ -359,7 +441,7 @@ void Renderer::present(const std::vector<DrawCommand>& draws) {
         SDL_SetRenderDrawColor(renderer_, ground.r, ground.g, ground.b, 255);
         SDL_RenderClear(renderer_);
     }
-    scaled_made_ = 0;
+    scaled_asked_ = 0;
     for (const DrawCommand& c : draws) std::visit([this](const auto& d) { draw(d); }, c);
     SDL_RenderPresent(renderer_);
 }

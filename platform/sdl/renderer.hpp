@@ -2,7 +2,13 @@
 // resolution: sprites are rasterised from their SVG files and text from its
 // font at the current pixel scale, and rasterised again when it changes.
 // A sprite the game draws evenly scaled (a 3x3 tile at 1.3, a sliding tile)
-// gets a raster of its own at that scale, so it is never stretched on the GPU.
+// gets a raster of its own at that scale, so it is never stretched on the
+// GPU: the scales the screens use are rasterised ahead with the rest, any
+// other on the prerender thread when first drawn, the frames until then
+// stretching the scale-1 raster.
+//
+// Every image is rasterised once at scale 1, and that is its check: the
+// renderer keeps what was wrong with each file (sprite_problems()).
 #pragma once
 
 #include <condition_variable>
@@ -29,23 +35,22 @@ typedef struct _TTF_Font TTF_Font;
 
 namespace tf::sdl {
 
-// A sprite rasterised into memory, not yet a texture.
-struct Drawn {
-    SDL_Surface* surface = nullptr;  // null: the file could not be rasterised
-    int frame_width = 0, width = 0, height = 0;
-};
-
 // Rasterises sprites on a thread of its own, so that the first frame of a
 // screen finds its images ready instead of rasterising them inside it. Only
-// the surfaces are made there; textures are made on the drawing thread.
+// the surfaces are made there; textures are made on the drawing thread. What
+// is finished and not yet taken is kept to a few megabytes: the thread waits
+// for the drawing thread rather than piling up surfaces.
 class Prerenderer {
 public:
     struct Job {
-        std::string name;
+        std::string key;  // what take() names it by
         std::filesystem::path file;
         SpriteInfo info;
         double pixel_scale;
     };
+    // Finished surfaces kept waiting for take() at most, in bytes.
+    static constexpr std::size_t kPendingBytes = 8u << 20;
+
     Prerenderer() = default;
     ~Prerenderer();
     Prerenderer(const Prerenderer&) = delete;
@@ -53,29 +58,44 @@ public:
 
     // Replaces whatever is queued or done with `jobs` (starting the thread once).
     void start(std::vector<Job> jobs);
+    // Adds a job after the queued ones; false when one of that key is already queued or under way.
+    bool add(Job job);
     void cancel();
     // The oldest finished sprite; false when none is.
-    bool take(std::string& name, Drawn& out);
-    // That sprite when it is finished; otherwise false, and it is taken off the queue.
-    bool take(std::string_view name, Drawn& out);
-    // Waits until nothing is queued or being drawn (for tests); false on timeout.
+    bool take(std::string& key, Drawn& out);
+    // That sprite: finished, or under way (waited for); otherwise false, and
+    // it is taken off the queue.
+    bool take(std::string_view key, Drawn& out);
+    // Jobs queued or under way.
+    std::size_t outstanding();
+    // Waits until nothing is queued, under way or waiting to be taken (for
+    // tests); false on timeout.
     bool wait_idle(int ms);
+    // Hands memory freed since the start back to the system, on the thread.
+    void trim();
 
 private:
     void run();
+    void start_thread();  // under mutex_
     std::mutex mutex_;
     std::condition_variable wake_, idle_;
     std::deque<Job> queue_;
     std::deque<std::pair<std::string, Drawn>> done_;
+    std::size_t done_bytes_ = 0;
+    std::string current_;      // the key under way; empty when none
     unsigned generation_ = 0;  // a start or cancel drops the work of earlier ones
     bool busy_ = false;
+    bool trim_ = false;
     bool quit_ = false;
     std::thread thread_;
 };
 
 class Renderer {
 public:
+    // `renderer` may be null until attach(): sprites can be queued for the
+    // first frame while the window's renderer is still being made.
     Renderer(SDL_Renderer* renderer, const Assets& assets);
+    void attach(SDL_Renderer* renderer) { renderer_ = renderer; }
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
@@ -84,22 +104,43 @@ public:
     void set_layout(const common::Letterbox& box);
     // Drops every texture (after the device lost them).
     void reset();
-    // Starts rasterising every sprite of the manifest in the background (and
-    // again after a change of scale); adopt() makes textures of what is done.
+    // Starts rasterising, in the background, the sprites that `draws` shows
+    // at scale 1 (the first frame's, while the window is being made).
+    void prerender_for(const std::vector<DrawCommand>& draws);
+    // Scales other than 1 to rasterise ahead with the rest, kept for the run.
+    void keep_scales(std::vector<std::pair<std::string, double>> scales) { kept_scales_ = std::move(scales); }
+    // Starts rasterising every sprite of the manifest and every kept scale in
+    // the background (and again after a change of scale); adopt() makes
+    // textures of what is done.
     void prerender();
     // Makes textures of finished sprites for up to `budget_ms`, and opens one
     // font when there were none; returns how many textures it made.
     int adopt(double budget_ms);
     bool prerender_idle(int ms) { return prerender_.wait_idle(ms); }
     std::size_t sprite_rasters() const { return sprites_.size(); }
+    // True once every sprite of the manifest was rasterised (so checked).
+    bool all_checked() const { return checked_.size() >= assets_.sprites.all().size(); }
+    // What is wrong with the sprite files checked so far, in the manifest's
+    // order ("sprites/spr_x.svg (draws nothing)").
+    std::vector<std::string> sprite_problems() const;
     // Clears the output, draws the list inside the canvas and presents it.
     void present(const std::vector<DrawCommand>& draws);
 
     // Rendered texts kept at most; more than any one frame draws.
     static constexpr std::size_t kTextCacheSize = 512;
+    // Sprite rasters at a scale other than 1 (beyond the kept ones) held at
+    // most, and asked of the prerender thread at most per frame and at once;
+    // a draw stretches the scale-1 raster until its own is there, so a scale
+    // that changes every frame costs no more than a few rasters a frame.
+    static constexpr std::size_t kScaledCacheSize = common::kScaledRastersKept;
+    static constexpr int kScaledPerFrame = common::kScaledRastersPerFrame;
+    static constexpr std::size_t kScaledQueued = 8;
+    // Scaled rasters come in steps of 1/kScaleSteps of the game's scale.
+    static constexpr int kScaleSteps = common::kScaleSteps;
 
-    // Scaled sprite rasters held now (for tests of the bound).
+    // Scaled sprite rasters held now (for tests of the bound), beyond the kept scales.
     std::size_t scaled_rasters() const { return scaled_.size(); }
+    std::size_t kept_rasters() const { return kept_.size(); }
 
 private:
     struct TextureDeleter {
@@ -117,9 +158,11 @@ private:
     };
 
     SpriteRaster* sprite(std::string_view name, const SpriteInfo& info);
-    // The raster at scale steps/common::kScaleSteps, or null once this frame's budget is spent.
+    // The raster at scale steps/kScaleSteps, or null while it is being made.
     SpriteRaster* scaled_sprite(std::string_view name, const SpriteInfo& info, int steps);
-    SpriteRaster rasterise(const std::string& name, const SpriteInfo& info, double scale) const;
+    Prerenderer::Job job(const std::string& name, const SpriteInfo& info, int steps) const;
+    // A texture of a finished sprite, checked when it is the scale-1 raster.
+    void keep(const std::string& key, Drawn d);
     SpriteRaster to_texture(Drawn d) const;
     TTF_Font* font(const std::string& name);
     void draw(const DrawSprite& d);
@@ -133,8 +176,12 @@ private:
     const Assets& assets_;
     common::Letterbox box_;
     std::map<std::string, SpriteRaster, std::less<>> sprites_;
-    LruCache<std::string, SpriteRaster> scaled_{common::kScaledRastersKept};
-    int scaled_made_ = 0;  // scaled rasters made in the frame being drawn
+    std::vector<std::pair<std::string, double>> kept_scales_;
+    std::map<std::string, SpriteRaster, std::less<>> kept_;  // rasters at kept scales, by key
+    LruCache<std::string, SpriteRaster> scaled_{kScaledCacheSize};
+    int scaled_asked_ = 0;  // scaled rasters asked for in the frame being drawn
+    std::map<std::string, std::string, std::less<>> checked_;  // sprite -> its problem, "" for none
+    bool trimmed_ = false;  // memory handed back since the last prerender started
     std::map<std::string, Font, std::less<>> fonts_;
     struct TextEntry {
         Texture texture;

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <random>
 #include <set>
@@ -28,6 +29,7 @@
 #include "app/screens.hpp"
 #include "board4/cell.hpp"
 #include "game/globals.hpp"
+#include "game/scales.hpp"
 #include "platform/headless/headless.hpp"
 #include "menu/menu.hpp"
 #include "music/music.hpp"
@@ -78,7 +80,13 @@ struct Result {
     std::string first_board;   // "rm_game_4 blocked 2 extra 3 level 0"
     bool picked_challenge = false;  // a challenge board opened from the menu
     std::uint64_t picker_frames = 0;  // frames with the challenge panel's buttons
+    std::set<std::string> scales;  // "sprite@steps" of every even scale other than 1 drawn
 };
+
+// An even scale in hundredths, as the desktop rasterises it: "spr_bg3@130".
+std::string scale_key(std::string_view sprite, double scale) {
+    return std::string(sprite) + "@" + std::to_string(std::lround(std::abs(scale) * 100));
+}
 
 // The background music as the desktop plays it, fed each frame's sound
 // commands: one stream, a looped play replacing what plays. Holds the game to
@@ -206,6 +214,11 @@ Result soak(const Case& c, std::uint64_t seed, std::uint64_t frames) {
             r.failure = "frame " + std::to_string(f) + ": " + broken;
             return r;
         }
+        for (const DrawCommand& draw : out.draws) {
+            const auto* d = std::get_if<DrawSprite>(&draw);
+            if (d && std::abs(d->xscale) == std::abs(d->yscale) && std::abs(d->xscale) != 1)
+                r.scales.insert(scale_key(d->sprite, d->xscale));
+        }
 
         if (std::string broken = test::broken_invariant(rt); !broken.empty()) {
             r.failure = "frame " + std::to_string(f) + ": " + broken;
@@ -257,6 +270,8 @@ TEST(Soak, RandomPlayOverEveryScreenAndSettingKeepsEveryInvariant) {
 
     std::uint64_t frames = 0, writes = 0, moves = 0, picker_frames = 0;
     bool picked = false;
+    std::set<std::string> scales_drawn, scales_listed;
+    for (const DrawnScale& d : kDrawnScales) scales_listed.insert(scale_key(d.sprite, d.scale));
     for (std::size_t i = 0; i < all.size(); ++i) {
         const Case& c = all[i];
         const Result& r = results[i];
@@ -276,6 +291,15 @@ TEST(Soak, RandomPlayOverEveryScreenAndSettingKeepsEveryInvariant) {
         moves += r.moves;
         picked = picked || r.picked_challenge;
         picker_frames += r.picker_frames;
+        scales_drawn.insert(r.scales.begin(), r.scales.end());
+    }
+    // Every even scale drawn is one the desktop rasterises ahead (and, once
+    // the runs are long enough to slide tiles on both boards, every listed
+    // one is drawn).
+    for (const std::string& s : scales_drawn)
+        EXPECT_TRUE(scales_listed.contains(s)) << s << " is drawn but not in kDrawnScales";
+    if (per_case >= 10000) {
+        EXPECT_EQ(scales_drawn, scales_listed);
     }
     // The menu walks open the challenge panel and, through it, a challenge
     // board, once they are long enough to.

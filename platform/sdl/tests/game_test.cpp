@@ -316,6 +316,48 @@ TEST(GameBinary, ASecondCopyOnTheSameSettingsFolderSaysTheGameIsRunningAndExits)
     EXPECT_EQ(after.output.rfind("twofold: no display available (", 0), 0u) << "the lock outlived its game: " << after.output;
 }
 
+// With a display the files are checked after the first frame, not before
+// it: a damaged one still stops the game with the one message that names
+// every broken file, shown in a window too (closed here with its key).
+TEST(GameBinary, FilesDamagedBeyondTheFirstFrameStopTheGameWithTheSameMessage) {
+    if (!have_display_tools()) GTEST_SKIP() << "needs Xvfb, xdotool and sox";
+    TempDir tmp;
+    const fs::path assets = tmp.path() / "assets";
+    make_assets(assets);
+    tf::test::write_file(assets / "sprites.manifest", "spr_start 1 640 1136 320 568\nspr_blank 1 10 10 5 5\n");
+    tf::test::write_file(assets / "sprites" / "spr_blank.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'/>");
+    tf::test::write_file(assets / "sounds" / "snd_bg4.ogg", "not a sound at all");
+    VirtualDisplay xvfb("320x568");
+    ASSERT_FALSE(xvfb.name.empty()) << "Xvfb did not start";
+    const fs::path log = tmp.path() / "stderr";
+    Child game({"sh", "-c", "exec env DISPLAY=" + xvfb.name + " " + game_env(tmp.path(), assets, true) + "'" TWOFOLD_GAME_PATH
+                            "' 2>'" + log.string() + "'"});
+    // The box (where the desktop can show one) holds the game until it is closed.
+    int status = -2;
+    for (int i = 0; i < 300 && status == -2; ++i) {
+        int st = 0;
+        if (::waitpid(game.pid, &st, WNOHANG) == game.pid) {
+            status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+            game.pid = -1;
+            break;
+        }
+        shell("DISPLAY=" + xvfb.name + " xdotool search --name '^Twofold$' key --window %@ Return");
+        std::this_thread::sleep_for(50ms);
+    }
+    std::string err;
+    {
+        std::ifstream in(log);
+        err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    EXPECT_EQ(err.rfind("twofold: missing or broken assets in " + assets.string() + ":", 0), 0u) << err;
+    const std::string first = err.substr(0, err.find('\n'));
+    for (const char* item : {"sprites/spr_blank.svg (draws nothing)", "sounds/snd_bg4.ogg (not an Ogg Vorbis sound)"})
+        EXPECT_NE(first.find(item), std::string::npos) << item << " not named in: " << err;
+    EXPECT_EQ(first.find("spr_start"), std::string::npos) << err;
+    EXPECT_EQ(first.find("snd_bg2"), std::string::npos) << err;
+    EXPECT_EQ(status, 1) << err;
+}
+
 TEST(GameBinary, WithoutADataFolderItPlaysAndWritesNothingInTheFolderItRunsIn) {
     if (!have_display_tools()) GTEST_SKIP() << "needs Xvfb, xdotool and sox";
     TempDir tmp;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <utility>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -255,22 +256,47 @@ TEST_F(RendererTest, EvenlyScaledSpritesAreRasterisedAtTheirDrawnSize) {
         << "<svg xmlns='http://www.w3.org/2000/svg' width='20' height='20' viewBox='0 0 20 20'>"
            "<rect x='10' y='0' width='1' height='20' fill='#0000ff'/></svg>";
     assets.sprites.add("spr_line", SpriteInfo{1, 20, 20, 0, 0});
-    for (double scale : {2.0, -2.0}) {
-        SCOPED_TRACE(testing::Message() << "scale " << scale);
-        DrawSprite d;
-        d.sprite = "spr_line";
-        d.x = 100.3;
-        d.y = 100.3;
-        d.xscale = d.yscale = scale;
-        renderer->present({d});
+    // Blue pixel columns under the line: in full, and in part.
+    auto columns = [&](double scale) {
         int full = 0, partly = 0;
         for (int px = static_cast<int>(box.pixel_x(50)); px < static_cast<int>(box.pixel_x(150)); ++px) {
             const Rgb c = at(box.canvas_x(px + 0.5), scale > 0 ? 110 : 90);
             if (c.b > 250 && c.r < 5) ++full;
             else if (c.b - c.r > 20) ++partly;
         }
-        EXPECT_EQ(full, 1);
-        EXPECT_EQ(partly, 0);
+        return std::pair{full, partly};
+    };
+    auto draw = [&](double scale) {
+        DrawSprite d;
+        d.sprite = "spr_line";
+        d.x = 100.3;
+        d.y = 100.3;
+        d.xscale = d.yscale = scale;
+        renderer->present({d});
+    };
+    for (double scale : {2.0, -2.0}) {
+        SCOPED_TRACE(testing::Message() << "scale " << scale);
+        // A scale met for the first time is made on the prerender thread; the
+        // frame meanwhile stretches the scale-1 raster, so the line shows.
+        draw(scale);
+        const auto [full0, partly0] = columns(scale);
+        EXPECT_GT(full0 + partly0, 0);
+        ASSERT_TRUE(renderer->prerender_idle(10'000));
+        renderer->adopt(1e6);
+        draw(scale);
+        EXPECT_EQ(columns(scale), (std::pair{1, 0}));
+    }
+    // A scale kept ahead is sharp in the first frame that draws it.
+    renderer->keep_scales({{"spr_line", 4.0}});
+    renderer->prerender();
+    ASSERT_TRUE(renderer->prerender_idle(10'000));
+    renderer->adopt(1e6);
+    EXPECT_EQ(renderer->kept_rasters(), 1u);
+    for (double scale : {4.0, -4.0}) {
+        SCOPED_TRACE(testing::Message() << "scale " << scale);
+        draw(scale);
+        EXPECT_EQ(columns(scale).second, 0);
+        EXPECT_GE(columns(scale).first, 1);
     }
 }
 
@@ -286,12 +312,34 @@ TEST_F(RendererTest, ScaledRastersStayWithinTheirBounds) {
         }
         const std::size_t before = renderer->scaled_rasters();
         renderer->present(draws);
-        ASSERT_LE(renderer->scaled_rasters(), std::min(before + static_cast<std::size_t>(common::kScaledRastersPerFrame), common::kScaledRastersKept));
         const Rgb c = at(320, 568);  // the origin, red at every scale
         ASSERT_NEAR(c.r, kRed.r, 4);
         ASSERT_NEAR(c.g, kRed.g, 4);
+        ASSERT_TRUE(renderer->prerender_idle(10'000));
+        renderer->adopt(1e6);
+        ASSERT_LE(renderer->scaled_rasters(), std::min(before + Renderer::kScaledPerFrame, Renderer::kScaledCacheSize));
     }
     EXPECT_EQ(renderer->scaled_rasters(), common::kScaledRastersKept);
+}
+
+// Rasterising an image is its check: after the prerender every sprite of
+// the manifest is checked, and exactly the damaged ones are named.
+TEST_F(RendererTest, EverySpriteIsCheckedAsItIsRasterised) {
+    std::ofstream(assets.sprite_file("spr_blank")) << "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'/>";
+    assets.sprites.add("spr_blank", SpriteInfo{1, 10, 10, 5, 5});
+    assets.sprites.add("spr_gone", SpriteInfo{1, 10, 10, 5, 5});
+    std::ofstream(assets.sprite_file("spr_wide"))
+        << "<svg xmlns='http://www.w3.org/2000/svg' width='30' height='10'><rect width='30' height='10'/></svg>";
+    assets.sprites.add("spr_wide", SpriteInfo{1, 10, 10, 5, 5});
+    renderer->present({sprite(320, 568)});  // spr_t, in the frame
+    EXPECT_FALSE(renderer->all_checked());
+    renderer->prerender();
+    ASSERT_TRUE(renderer->prerender_idle(10'000));
+    renderer->adopt(1e6);
+    EXPECT_TRUE(renderer->all_checked());
+    EXPECT_EQ(renderer->sprite_problems(),
+              (std::vector<std::string>{"sprites/spr_blank.svg (draws nothing)", "sprites/spr_gone.svg",
+                                        "sprites/spr_wide.svg (30x10, the manifest says 10x10)"}));
 }
 
 TEST_F(RendererTest, TextShowsInItsColourBelowAndRightOfItsCorner) {
