@@ -151,6 +151,7 @@ int main(int argc, char** argv) {
     tf::Headless::Options options;
     options.seed = seed;
     options.settings_dir = settings;
+    options.durable = !temporary;  // a folder of its own, removed at the end: nothing to keep through a power cut
     tf::Headless sim(options);
     tf::Runtime& rt = sim.runtime();
     tf::register_screens(rt);

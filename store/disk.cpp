@@ -314,7 +314,8 @@ bool WriteLock::stale(const std::filesystem::path& file) {
 }
 
 std::optional<IniDocument> replace_file(const std::filesystem::path& path, const std::vector<IniChange>& changes,
-                                        const IniDocument& fallback, std::string& why, std::string& set_aside_as) {
+                                        const IniDocument& fallback, bool durable, std::string& why,
+                                        std::string& set_aside_as) {
     std::error_code ec;
     const std::filesystem::path folder = path.parent_path();
     if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
@@ -395,7 +396,7 @@ std::optional<IniDocument> replace_file(const std::filesystem::path& path, const
     }
     bool ok = !existed || ::fchmod(out.get(), st.st_mode & 07777) == 0;
     if (existed && ::geteuid() == 0) (void)!::fchown(out.get(), st.st_uid, st.st_gid);
-    ok = ok && write_all(out.get(), text) && ::fsync(out.get()) == 0;
+    ok = ok && write_all(out.get(), text) && (!durable || ::fsync(out.get()) == 0);
     if (ok) {
         ok = ::close(out.release()) == 0;
     }
@@ -408,7 +409,7 @@ std::optional<IniDocument> replace_file(const std::filesystem::path& path, const
     }
     // The rename itself must outlive a power cut, or a file written for the
     // first time could vanish.
-    sync_folder(dir);
+    if (durable) sync_folder(dir);
     return doc;
 }
 

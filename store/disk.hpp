@@ -59,9 +59,11 @@ inline constexpr const char* kLockFileName = "settings.lock";
 // is set aside (the name in the folder, a link included: never what a link
 // leads to; set_aside_as names the copy) and the new file holds the values
 // alone. fallback is what this run last knew of the file, used when the
-// file has gone missing. Returns the new content, or nothing with why set.
+// file has gone missing. Durable: the new file and its folder are on the
+// disk before it returns. Returns the new content, or nothing with why set.
 std::optional<IniDocument> replace_file(const std::filesystem::path& path, const std::vector<IniChange>& changes,
-                                        const IniDocument& fallback, std::string& why, std::string& set_aside_as);
+                                        const IniDocument& fallback, bool durable, std::string& why,
+                                        std::string& set_aside_as);
 
 // Removes the temporary files of writes that were killed, under the write
 // lock of lock_folder (none while another copy of the game writes there, so

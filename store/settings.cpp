@@ -183,7 +183,8 @@ bool SettingsStore::write_out(const std::string& name) {
     }
     if (!has_folder_) return false;  // kept in memory only; said once already
     std::string why, set_aside_as;
-    std::optional<IniDocument> written = disk::replace_file(folder_ / name, changes, fallback, why, set_aside_as);
+    std::optional<IniDocument> written =
+        disk::replace_file(folder_ / name, changes, fallback, options_.durable, why, set_aside_as);
     if (!set_aside_as.empty())
         problem(SettingsProblem::SetAside, name + " was damaged (far larger than the game writes); it is kept as " +
                                                set_aside_as + " and the game keeps only its values");

@@ -78,6 +78,9 @@ struct SettingsOptions {
     // Receives the store's messages (progress cannot be saved, said once; a
     // damaged file set aside); without it they go to stderr.
     std::function<void(const std::string& message)> report;
+    // False: files are still replaced whole (a temporary file renamed over
+    // the old one) but not flushed to the disk, for a throwaway folder.
+    bool durable = true;
 };
 
 // One access to one file. Reads see every write made earlier in this run

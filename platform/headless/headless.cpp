@@ -91,6 +91,7 @@ Headless::Headless(Options options) {
     // Written at once, on the game thread: a run stays reproducible.
     SettingsOptions store;
     store.persisted = std::move(options.settings_written);
+    store.durable = options.durable;
     services.settings = std::make_shared<SettingsStore>(options.settings_dir, std::move(store));
     std::filesystem::path assets = options.asset_dir.empty() ? default_asset_dir() : options.asset_dir;
     services.sprites = SpriteBook::load(assets / "sprites.manifest");

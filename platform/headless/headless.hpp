@@ -48,6 +48,9 @@ public:
         // Called after each settings file is replaced on the disk, with its
         // name (the store writes at once, so within the access that wrote).
         std::function<void(const std::string& file_name)> settings_written;
+        // False for a folder thrown away after the run: files are written
+        // whole but not flushed to the disk.
+        bool durable = true;
     };
 
     explicit Headless(Options options);

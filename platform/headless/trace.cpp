@@ -42,12 +42,40 @@ char* put_whole(char* p, long long v) {
     return p + 4;
 }
 
+// m / 10^decimals with its `decimals` digits after the point; m is not 0.
+char* put_decimal(char* p, long long m, int decimals) {
+    if (m < 0) {
+        *p++ = '-';
+        m = -m;
+    }
+    static constexpr long long kTens[] = {1, 10, 100, 1000};
+    p = put_whole(p, m / kTens[decimals]);
+    *p++ = '.';
+    long long fraction = m % kTens[decimals];
+    for (int i = decimals - 1; i >= 0; --i) {
+        p[i] = static_cast<char>('0' + fraction % 10);
+        fraction /= 10;
+    }
+    return p + decimals;
+}
+
 char* put_number(char* p, double v) {
     // The comparison also keeps out not-a-number and the infinities, and the
     // round trip through an integer tests for a whole value without floor().
-    if (std::fabs(v) < 1e15) {
+    if (std::fabs(v) < 1e12) {
         const auto whole = static_cast<long long>(v);
         if (static_cast<double>(whole) == v) return put_whole(p, whole);  // -0 prints as 0
+        // One to three decimals (half-unit positions, opacities, a slide's
+        // scales): the fewest decimals whose value reads back as exactly v
+        // are the shortest exact text, as std::to_chars would write it.
+        static constexpr double kTens[] = {10, 100, 1000};
+        for (int d = 0; d < 3; ++d) {
+            const double m = std::nearbyint(v * kTens[d]);
+            if (m / kTens[d] == v) return put_decimal(p, static_cast<long long>(m), d + 1);
+        }
+    } else if (std::fabs(v) < 1e15) {
+        const auto whole = static_cast<long long>(v);
+        if (static_cast<double>(whole) == v) return put_whole(p, whole);
     } else if (!std::isfinite(v)) {
         std::memcpy(p, "null", 4);
         return p + 4;

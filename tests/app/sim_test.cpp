@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -87,6 +88,48 @@ TEST(Simulator, ReadsTheSettingsFolderItIsGiven) {
     ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_EQ(r.lines.size(), 1u);
     EXPECT_NE(r.lines[0].find("\"screen\": \"rm_game_3\""), std::string::npos) << r.lines[0];
+}
+
+// The settings folder the simulator makes for itself is thrown away at the
+// end: its files are written whole (temporary file, rename) but not flushed;
+// a folder it is given is flushed as the game flushes it. Traced with strace.
+TEST(Simulator, FlushesOnlyTheSettingsFoldersItIsGiven) {
+    if (std::system("command -v strace >/dev/null 2>&1 && strace -o /dev/null true 2>/dev/null") != 0)
+        GTEST_SKIP() << "strace is missing or tracing is not allowed";
+    test::TempDir tmp;
+    // Swipes on a fresh 4x4 board: the first scoring ones beat the best score.
+    std::string script;
+    for (int i = 0; i < 40; ++i) {
+        const int f = 5 + 15 * i, dx = i % 2 ? 200 : -200;
+        script += std::to_string(f) + " press 320 700\n" + std::to_string(f + 1) + " release " +
+                  std::to_string(320 + dx) + " 700\n";
+    }
+    tmp.write("swipes.txt", script);
+    struct Case {
+        const char* what;
+        std::string settings;
+        bool flushed;
+    } cases[] = {{"its own folder", "", false}, {"a folder it is given", " --settings " + (tmp.path() / "s").string(), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string trace = (tmp.path() / "strace.txt").string();
+        const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 strace -f -o '" + trace +
+                                "' -e trace=fsync,fdatasync,rename,renameat,renameat2 " TWOFOLD_SIM_PATH
+                                " --screen rm_game_4 --frames 700 --input " + (tmp.path() / "swipes.txt").string() +
+                                c.settings + " >/dev/null 2>&1";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        const std::string calls = tmp.read("strace.txt");
+        int renames = 0, syncs = 0;
+        for (std::size_t at = 0; (at = calls.find("top.ini\") = 0", at)) != std::string::npos; ++at) ++renames;
+        for (std::size_t at = 0; (at = calls.find("sync(", at)) != std::string::npos; ++at) ++syncs;
+        EXPECT_GT(renames, 2) << "the best score was not written whole, file by file:\n" << calls;
+        if (c.flushed) {
+            EXPECT_GE(syncs, 2 * renames) << calls;
+        } else {
+            EXPECT_EQ(syncs, 0) << calls;
+        }
+    }
+    EXPECT_GT(tmp.read("s/top.ini").size(), 0u);
 }
 
 TEST(Simulator, RefusesBadOptionsAndScriptsWithStatusTwo) {

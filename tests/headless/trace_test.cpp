@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -51,6 +55,31 @@ TEST(TraceJson, NumbersPrintWholeValuesWithoutAFraction) {
         {-std::numeric_limits<double>::infinity(), "null"},
     };
     for (const Case& c : cases) EXPECT_EQ(number(c.v), c.text) << c.v;
+    // Every value is the shortest text that reads back exactly, the very text
+    // of std::to_chars: decimals of every length the short form covers and
+    // the ones next to them, and values from random bits.
+    auto reference = [](double v) {
+        char buf[64];
+        return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+    };
+    std::vector<double> values;
+    for (long long k = -300000; k <= 300000; k += 7)
+        for (double tens : {10.0, 100.0, 1000.0, 10000.0}) values.push_back(static_cast<double>(k) / tens);
+    for (double big : {999999999999.5, 999999999999.875, 1e12 + 0.5, 123456789.125, 4503599627370495.5})
+        values.insert(values.end(), {big, -big, std::nextafter(big, 0.0)});
+    std::mt19937_64 bits(5);
+    for (int i = 0; i < 100000; ++i) {
+        const std::uint64_t b = bits();
+        double v;
+        std::memcpy(&v, &b, sizeof v);
+        if (std::isfinite(v)) values.push_back(v);
+        values.push_back(std::ldexp(static_cast<double>(b >> 11), -static_cast<int>(b % 40)));
+    }
+    for (double v : values) {
+        const std::string want = v == 0 ? "0" : reference(v);
+        ASSERT_EQ(number(v), want) << "for the double " << std::hexfloat << v;
+        ASSERT_EQ(number(std::nextafter(v, 1e300)), reference(std::nextafter(v, 1e300)));
+    }
     // Appending keeps what is already there.
     std::string s = "[";
     append_json_number(s, 7);
