@@ -13,10 +13,15 @@ run, and their frame logs (TWOFOLD_FRAME_LOG). Figures:
               cold (page cache dropped) where /proc/sys/vm/drop_caches is writable
   CPU         share of one core over a window, at rest on the 4x4 board and
               while swiping it with xdotool (all threads, from schedstat)
-  minute      a scripted minute: first launch (no settings: every scoring
-              swipe of the first game beats the best score), three taps on
-              the music button, the 4x4 board from the menu, then swipes;
-              the distribution of frame intervals and its longest one
+  minute      a scripted minute over every screen: first launch (no settings:
+              every scoring swipe of the first game beats the best score),
+              three taps on the music button, the size panel and the 3x3
+              board, home, the custom panel and a custom board, the challenge
+              panel and its back button, each challenge level, then the 4x4
+              board and swipes; the distribution of frame intervals, its
+              longest one, and the longest loop turn of each step (a panel or
+              a screen from the tap that opens it to the next tap), the
+              screen's first frame among them
   RSS         peak resident memory of the minute (wait4)
   simulator   frames per second with and without --trace
   frame cost  the Google Benchmark suite (twofold-bench)
@@ -125,7 +130,9 @@ class Run:
         c1, w1 = cpu_ns(self.proc.pid), time.monotonic_ns()
         return (c1 - c0) / (w1 - w0)
 
-    def finish(self, stats_bin):
+    def finish(self, stats_bin, segments=()):
+        """Ends the run; its frame-log figures, and for each (label, from_s, to_s)
+        of `segments` (seconds after the spawn) the figures of those turns."""
         self.proc.send_signal(signal.SIGTERM)
         try:
             _, status, self.rusage = os.wait4(self.proc.pid, 0)
@@ -134,18 +141,58 @@ class Run:
         self.proc.returncode = status
         err = self.proc.stderr.read().decode(errors="replace")
         out = subprocess.run([stats_bin, self.log_path, "first"], capture_output=True, text=True)
+        parts = []
+        for label, start, end in segments:
+            seg = subprocess.run([stats_bin, self.log_path, str(self.spawn_ns + int(start * 1e9)),
+                                  str(self.spawn_ns + int(end * 1e9))], capture_output=True, text=True)
+            parts.append((label, parse_stats(seg.stdout) if seg.returncode == 0 else {}))
         if self.keep_as and KEEP:
             os.makedirs(KEEP, exist_ok=True)
             shutil.copy(self.log_path, os.path.join(KEEP, self.keep_as))
         shutil.rmtree(self.home, ignore_errors=True)
         if out.returncode != 0:
             raise SystemExit(f"bench: no frame log from {self.proc.args[0]}: {out.stderr.strip()} {err.strip()}")
-        stats = {}
-        for kv in out.stdout.split():
-            k, v = kv.split("=")
-            stats[k] = float(v)
+        stats = parse_stats(out.stdout)
         stats["maxrss_kb"] = self.rusage.ru_maxrss if self.rusage else 0
+        stats["segments"] = parts
         return stats
+
+
+def parse_stats(text):
+    stats = {}
+    for kv in text.split():
+        k, v = kv.split("=")
+        stats[k] = float(v)
+    return stats
+
+
+# The scripted minute, as (seconds after the spawn, what to do, the step it
+# starts or None). Window and canvas coincide (640 x 1136). The menu opens
+# about a second after the start; its buttons and panels slide in within
+# 0.6 s (and take taps once they rest); a fade opens its screen after 0.8 s;
+# home returns through one. The gaps leave room for a loaded machine.
+SIZE, CUSTOM, CHALLENGE = (320, 400), (320, 660), (320, 920)
+BACK, GO, HOME, MUSIC = (120, 1000), (520, 1000), (300, 160), (120, 1050)
+LEVELS = [(170, 300), (170, 540), (170, 780), (470, 300), (470, 540)]  # challenge levels 1 to 5
+
+
+def minute_script():
+    steps = [(2.5, ("tap", MUSIC), "menu, music taps"), (3.5, ("tap", MUSIC), None), (4.5, ("tap", MUSIC), None),
+             (5.8, ("tap", SIZE), "size panel"), (7.1, ("tap", (320, 400)), "3x3 board"),
+             (8.4, ("swipes", 10.8), None), (11.0, ("tap", HOME), "menu, home from the 3x3 board"),
+             (13.0, ("tap", CUSTOM), "custom panel"), (14.3, ("tap", (530, 600)), None),
+             (14.7, ("tap", (530, 600)), None), (15.1, ("tap", (530, 800)), None), (15.5, ("tap", GO), "custom board"),
+             (16.8, ("swipes", 18.8), None), (19.0, ("tap", HOME), "menu, home from the custom board"),
+             (21.0, ("tap", CHALLENGE), "challenge panel"), (22.3, ("tap", BACK), "menu, back from a panel")]
+    t = 24.3
+    for level, at in enumerate(LEVELS, 1):
+        steps += [(t, ("tap", CHALLENGE), "challenge panel" if level == 1 else None),
+                  (t + 1.3, ("tap", at), f"challenge level {level}"), (t + 2.6, ("swipes", t + 3.7), None),
+                  (t + 3.9, ("tap", HOME), f"menu, home from level {level}")]
+        t += 5.9
+    steps += [(t, ("tap", SIZE), "size panel, again"), (t + 1.3, ("tap", (320, 700)), "4x4 board"),
+              (t + 2.6, ("swipes", None), "4x4 board, swipes")]
+    return steps
 
 
 def drop_caches():
@@ -238,23 +285,25 @@ def main():
                     busy[who].append(run.cpu_share(3, 13, act))
                     run.finish(stats_bin)
 
-        if "minute" in parts:  # the scripted minute, once each
+        if "minute" in parts:  # the scripted minute over every screen, once each
+            script = minute_script()
+            end = max(a.minute, script[-1][0] + 5)
+            marks = [(t, label) for t, _, label in script if label] + [(end, None)]
+            segments = [(label, t, marks[i + 1][0]) for i, (t, label) in enumerate(marks[:-1])]
             for who, args in order(0):
                 run = Run(args, x.display, keep_as=f"minute-{who}.log")  # no settings: the first launch opens the menu
-                run.at(2.5)
-                for k in range(3):  # three taps on the music button
-                    tap(x.display, 120, 1050)
-                    run.at(3.5 + k)
-                tap(x.display, 320, 400)  # the size panel
-                run.at(7)
-                tap(x.display, 320, 700)  # "4*4"
-                run.at(9)
                 n = 0
-                while time.monotonic() < run.t0 + a.minute:
-                    swipe(x.display, n)
-                    n += 1
-                    time.sleep(0.3)
-                minute[who] = run.finish(stats_bin)
+                for t, (what, arg), _ in script:
+                    run.at(t)
+                    if what == "tap":
+                        tap(x.display, *arg)
+                        continue
+                    until = arg if arg is not None else end
+                    while time.monotonic() < run.t0 + until:
+                        swipe(x.display, n)
+                        n += 1
+                        time.sleep(0.3)
+                minute[who] = run.finish(stats_bin, segments)
     finally:
         x.close()
 
@@ -284,6 +333,14 @@ def main():
             log(f"  minute, {who:<7} frames {int(s['frames'])}: p50 {s['p50']:.2f} p90 {s['p90']:.2f} p99 {s['p99']:.2f} "
                 f"p99.9 {s['p999']:.2f} max {s['max']:.2f} ms; <=17 ms {int(s['le17'])}, 17-20 {int(s['le20'])}, "
                 f"20-25 {int(s['le25'])}, 25-33 {int(s['le33'])}, >33 {int(s['gt33'])}; longest turn {s['longest_turn']:.2f} ms")
+        log("  longest loop turn of each step of the minute (from the tap that opens it; its first frame among them),"
+            " Twofold / floor over the same seconds, and Twofold's longest frame interval:")
+        worst = 0.0
+        for (label, gs), (_, fs) in zip(g["segments"], f["segments"]):
+            worst = max(worst, gs.get("longest_turn", 0))
+            log(f"    {label:<34} {gs.get('longest_turn', float('nan')):6.2f} ms / {fs.get('longest_turn', float('nan')):6.2f} ms"
+                f"   (interval max {gs.get('max', float('nan')):.2f} ms, {int(gs.get('frames', 0))} frames)")
+        log(f"  longest loop turn of any step: {worst:.2f} ms (budget 16.7 ms)")
 
     if "sim" in parts:
         simulator(sim)

@@ -259,6 +259,23 @@ Drawn rasterise_sprite(const std::filesystem::path& file, const SpriteInfo& info
     return d;
 }
 
+void collapse_uniform(Drawn& d) {
+    SDL_Surface* s = d.surface;
+    if (!s || d.uniform || s->format->BytesPerPixel != 4 || SDL_MUSTLOCK(s) || s->w * s->h <= 1) return;
+    const Uint32 first = *static_cast<const Uint32*>(s->pixels);
+    for (int y = 0; y < s->h; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x)
+            if (row[x] != first) return;
+    }
+    SDL_Surface* one = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, s->format->format);
+    if (!one) return;
+    *static_cast<Uint32*>(one->pixels) = first;
+    SDL_FreeSurface(s);
+    d.surface = one;
+    d.uniform = true;
+}
+
 std::string sprite_item(std::string_view name, const std::string& problem) {
     std::string item = "sprites/" + std::string(name) + ".svg";
     return problem == "missing" ? item : item + " (" + problem + ")";

@@ -84,7 +84,14 @@ struct Drawn {
     // is wrong: "missing", "not an image", "120x120, the manifest says
     // 1920x120", "draws nothing".
     std::string problem;
+    // The image is one colour throughout: the surface holds that one pixel
+    // (the sizes above stay the image's).
+    bool uniform = false;
 };
+
+// Makes a one-colour image one pixel (a full-screen fade is a few megabytes
+// of texture otherwise); anything else stays as it is.
+void collapse_uniform(Drawn& d);
 
 // Reads and rasterises one sprite's SVG at `pixel_scale` output pixels per
 // canvas unit, all frames side by side, and says whether the file is sound.

@@ -72,6 +72,7 @@ Renderer::SpriteRaster Renderer::to_texture(Drawn d) const {
     r.frame_width = d.frame_width;
     r.width = d.width;
     r.height = d.height;
+    r.uniform = d.uniform;
     if (d.surface) {
         r.texture.reset(SDL_CreateTextureFromSurface(renderer_, d.surface));
         SDL_FreeSurface(d.surface);
@@ -203,6 +204,7 @@ void Prerenderer::run() {
         const unsigned generation = generation_;
         lock.unlock();
         Drawn d = rasterise_sprite(job.file, job.info, job.pixel_scale);
+        collapse_uniform(d);
         lock.lock();
         current_.clear();
         if (generation == generation_) {
@@ -324,7 +326,10 @@ Renderer::SpriteRaster* Renderer::sprite(std::string_view name, const SpriteInfo
     if (auto it = sprites_.find(name); it != sprites_.end()) return &it->second;
     std::string key(name);
     Drawn ready;
-    if (!prerender_.take(name, ready)) ready = rasterise_sprite(assets_.sprite_file(key), info, box_.scale);
+    if (!prerender_.take(name, ready)) {
+        ready = rasterise_sprite(assets_.sprite_file(key), info, box_.scale);
+        collapse_uniform(ready);
+    }
     keep(key, ready);
     return &sprites_.find(key)->second;
 }
@@ -364,7 +369,8 @@ void Renderer::draw(const DrawSprite& d) {
     if (!r->texture) return;
 
     const common::SpritePlacement p = common::place_sprite(d, *info, r->frame_width, r->height, scaled, box_);
-    const SDL_Rect src{p.src_x, 0, p.src_w, p.src_h};
+    // A one-colour image is its one pixel, stretched over the same box.
+    const SDL_Rect src = r->uniform ? SDL_Rect{0, 0, 1, 1} : SDL_Rect{p.src_x, 0, p.src_w, p.src_h};
     const SDL_FRect dst{p.x, p.y, p.w, p.h};
     // Texel centres land on pixel centres, so nearest sampling gives the
     // very pixels linear would, for less work.

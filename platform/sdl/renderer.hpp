@@ -49,7 +49,7 @@ public:
         double pixel_scale;
     };
     // Finished surfaces kept waiting for take() at most, in bytes.
-    static constexpr std::size_t kPendingBytes = 8u << 20;
+    static constexpr std::size_t kPendingBytes = 4u << 20;
 
     Prerenderer() = default;
     ~Prerenderer();
@@ -126,8 +126,10 @@ public:
     // Clears the output, draws the list inside the canvas and presents it.
     void present(const std::vector<DrawCommand>& draws);
 
-    // Rendered texts kept at most; more than any one frame draws.
-    static constexpr std::size_t kTextCacheSize = 512;
+    // Rendered texts kept at most: several times what the busiest frame
+    // draws (a board's sixteen labels, the score, best and coins, a panel's
+    // captions), few enough that a long game's passing scores do not pile up.
+    static constexpr std::size_t kTextCacheSize = 128;
     // Sprite rasters at a scale other than 1 (beyond the kept ones) held at
     // most, and asked of the prerender thread at most per frame and at once;
     // a draw stretches the scale-1 raster until its own is there, so a scale
@@ -152,6 +154,7 @@ private:
         int width = 0, height = 0;
         int frame_width = 0;  // pixels per frame: every frame equally wide
         bool linear = false;  // the texture's sampling now: linear, else nearest
+        bool uniform = false;  // one colour: the texture is one pixel, stretched
     };
     struct Font {
         TTF_Font* font = nullptr;  // null: could not be opened

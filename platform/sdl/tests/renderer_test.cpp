@@ -322,6 +322,45 @@ TEST_F(RendererTest, ScaledRastersStayWithinTheirBounds) {
     EXPECT_EQ(renderer->scaled_rasters(), common::kScaledRastersKept);
 }
 
+// A one-colour image is kept as one pixel and covers just the box it would
+// have covered in full, at its own size, scaled, mirrored and turned.
+TEST_F(RendererTest, AOneColourImageCoversItsWholeBoxFromOnePixel) {
+    std::ofstream(assets.sprite_file("spr_flat"))
+        << "<svg xmlns='http://www.w3.org/2000/svg' width='200' height='50' viewBox='0 0 200 50'>"
+           "<rect width='200' height='50' fill='#0000ff'/></svg>";
+    assets.sprites.add("spr_flat", SpriteInfo{2, 100, 50, 25, 25});
+    struct Case {
+        double xscale, yscale, rot;
+        std::vector<Probe> probes;
+    } cases[] = {
+        // Origin (25, 25) at (320, 568): the box spans x 295..395, y 543..593.
+        {1, 1, 0, {{297, 545, kBlue}, {393, 591, kBlue}, {291, 568, kNone}, {399, 568, kNone}, {320, 597, kNone}}},
+        {2, 2, 0, {{272, 520, kBlue}, {468, 616, kBlue}, {266, 568, kNone}, {474, 568, kNone}}},
+        {-1, 1, 0, {{247, 568, kBlue}, {343, 568, kBlue}, {241, 568, kNone}, {349, 568, kNone}}},
+        // Turned a quarter counter-clockwise about the origin: x 295..345, y 493..593.
+        {1, 1, 90, {{320, 497, kBlue}, {342, 590, kBlue}, {320, 489, kNone}, {349, 540, kNone}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "scale " << c.xscale << "," << c.yscale << " turned " << c.rot);
+        DrawSprite d;
+        d.sprite = "spr_flat";
+        d.frame = 1;
+        d.x = 320;
+        d.y = 568;
+        d.xscale = c.xscale;
+        d.yscale = c.yscale;
+        d.rot = c.rot;
+        renderer->present({d});
+        for (const Probe& p : c.probes) {
+            SCOPED_TRACE(testing::Message() << "at " << p.x << "," << p.y);
+            const Rgb got = at(p.x, p.y);
+            EXPECT_NEAR(got.r, p.want.r, 4);
+            EXPECT_NEAR(got.g, p.want.g, 4);
+            EXPECT_NEAR(got.b, p.want.b, 4);
+        }
+    }
+}
+
 // Rasterising an image is its check: after the prerender every sprite of
 // the manifest is checked, and exactly the damaged ones are named.
 TEST_F(RendererTest, EverySpriteIsCheckedAsItIsRasterised) {
