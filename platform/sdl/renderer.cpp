@@ -73,6 +73,11 @@ Renderer::SpriteRaster Renderer::to_texture(Drawn d) const {
     r.width = d.width;
     r.height = d.height;
     r.uniform = d.uniform;
+    if (d.surface && d.uniform) {
+        Uint8 red, green, blue, alpha;
+        SDL_GetRGBA(*static_cast<const Uint32*>(d.surface->pixels), d.surface->format, &red, &green, &blue, &alpha);
+        r.opaque = alpha == 255;
+    }
     if (d.surface) {
         r.texture.reset(SDL_CreateTextureFromSurface(renderer_, d.surface));
         SDL_FreeSurface(d.surface);
@@ -386,6 +391,28 @@ void Renderer::draw(const DrawSprite& d) {
     SDL_RenderCopyExF(renderer_, t, &src, &dst, p.angle, &centre, static_cast<SDL_RendererFlip>(flip));
 }
 
+bool Renderer::covers_canvas(const DrawSprite& d) const {
+    if (!(d.alpha >= 1) || d.rot != 0) return false;
+    const auto it = sprites_.find(d.sprite);
+    const SpriteInfo* info = assets_.sprites.find(d.sprite);
+    if (it == sprites_.end() || !info || !it->second.opaque || !it->second.texture) return false;
+    // The box in canvas units; a mirrored one turns about its origin.
+    const double sx = std::abs(d.xscale), sy = std::abs(d.yscale);
+    const double left = d.x - (d.xscale < 0 ? info->width - info->origin_x : info->origin_x) * sx;
+    const double top = d.y - (d.yscale < 0 ? info->height - info->origin_y : info->origin_y) * sy;
+    return left <= 0 && top <= 0 && left + info->width * sx >= common::kCanvasWidth &&
+           top + info->height * sy >= common::kCanvasHeight;
+}
+
+bool Renderer::same_uniform_box(const DrawSprite& a, const DrawSprite& b) const {
+    if (a.sprite != b.sprite || a.x != b.x || a.y != b.y || a.xscale != b.xscale || a.yscale != b.yscale ||
+        a.rot != b.rot || !(a.colour == b.colour))
+        return false;
+    if (!(a.alpha > 0 && a.alpha < 1 && b.alpha > 0 && b.alpha < 1)) return false;
+    const auto it = sprites_.find(a.sprite);
+    return it != sprites_.end() && it->second.uniform;
+}
+
 void Renderer::sample(SpriteRaster& r, bool linear) {
     // A texture's sampling holds for every draw of it still queued in the
     // frame, so it only ever changes from nearest to linear: once a draw
@@ -448,7 +475,40 @@ void Renderer::present(const std::vector<DrawCommand>& draws) {
         SDL_RenderClear(renderer_);
     }
     scaled_asked_ = 0;
-    for (const DrawCommand& c : draws) std::visit([this](const auto& d) { draw(d); }, c);
+    // Screen fades are whole-canvas layers of one colour, a new one on top
+    // every frame: what lies under an opaque one is not drawn, and a run of
+    // the same translucent layer is drawn once, at the opacity the run adds
+    // up to (each layer lets 1 - alpha of what is under it through).
+    std::size_t from = 0;
+    for (std::size_t i = draws.size(); i-- > 0;) {
+        const auto* d = std::get_if<DrawSprite>(&draws[i]);
+        if (d && covers_canvas(*d)) {
+            from = i;
+            break;
+        }
+    }
+    for (std::size_t i = from; i < draws.size(); ++i) {
+        const auto* d = std::get_if<DrawSprite>(&draws[i]);
+        if (!d) {
+            draw(std::get<DrawText>(draws[i]));
+            continue;
+        }
+        double through = 1 - d->alpha;
+        std::size_t j = i + 1;
+        for (; j < draws.size(); ++j) {
+            const auto* next = std::get_if<DrawSprite>(&draws[j]);
+            if (!next || !same_uniform_box(*d, *next)) break;
+            through *= 1 - next->alpha;
+        }
+        if (j == i + 1) {
+            draw(*d);
+            continue;
+        }
+        DrawSprite merged = *d;
+        merged.alpha = 1 - through;
+        draw(merged);
+        i = j - 1;
+    }
     SDL_RenderPresent(renderer_);
 }
 

@@ -155,7 +155,12 @@ private:
         int frame_width = 0;  // pixels per frame: every frame equally wide
         bool linear = false;  // the texture's sampling now: linear, else nearest
         bool uniform = false;  // one colour: the texture is one pixel, stretched
+        bool opaque = false;   // uniform and fully opaque
     };
+    // True when the draw hides the whole canvas under one opaque colour.
+    bool covers_canvas(const DrawSprite& d) const;
+    // True when b draws the very one-colour box a draws, both translucent.
+    bool same_uniform_box(const DrawSprite& a, const DrawSprite& b) const;
     struct Font {
         TTF_Font* font = nullptr;  // null: could not be opened
     };

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <utility>
 #include <filesystem>
@@ -359,6 +360,44 @@ TEST_F(RendererTest, AOneColourImageCoversItsWholeBoxFromOnePixel) {
             EXPECT_NEAR(got.b, p.want.b, 4);
         }
     }
+}
+
+// Fades lay whole-canvas layers of one colour over the screen, one more a
+// frame: a run of translucent layers shows as their sum, an opaque layer
+// hides what is under it, and what comes after it still shows.
+TEST_F(RendererTest, StackedOneColourLayersShowAsTheirSum) {
+    std::ofstream(assets.sprite_file("spr_cover"))
+        << "<svg xmlns='http://www.w3.org/2000/svg' width='700' height='1320' viewBox='0 0 700 1320'>"
+           "<rect width='700' height='1320' fill='#0000ff'/></svg>";
+    assets.sprites.add("spr_cover", SpriteInfo{1, 700, 1320, 350, 660});
+    auto cover = [](double alpha) {
+        DrawSprite d;
+        d.sprite = "spr_cover";
+        d.x = 320;
+        d.y = 568;
+        d.alpha = alpha;
+        return d;
+    };
+    // Ten layers at 0.1 let 0.9^10 of the red beneath through.
+    std::vector<DrawCommand> draws{sprite(320, 568)};
+    for (int i = 0; i < 10; ++i) draws.push_back(cover(0.1));
+    renderer->present(draws);  // the first time the layer's raster is made
+    renderer->present(draws);
+    const double through = std::pow(0.9, 10);
+    Rgb got = at(320, 568);
+    EXPECT_NEAR(got.r, 255 * through, 6);
+    EXPECT_NEAR(got.b, 255 * (1 - through), 6);
+    got = at(600, 1000);  // over the canvas's ground
+    EXPECT_NEAR(got.r, kNone.r * through, 6);
+    EXPECT_NEAR(got.b, kNone.b * through + 255 * (1 - through), 6);
+    // An opaque layer hides the red; the sprite drawn after it shows.
+    renderer->present({sprite(320, 568), cover(0.5), cover(1), cover(0.5), sprite(320, 800)});
+    got = at(320, 568);
+    EXPECT_NEAR(got.r, 0, 4);
+    EXPECT_NEAR(got.b, 255, 4);
+    got = at(320, 800);
+    EXPECT_NEAR(got.r, 255, 4);
+    EXPECT_NEAR(got.b, 0, 4);
 }
 
 // Rasterising an image is its check: after the prerender every sprite of
