@@ -400,8 +400,8 @@ bool Renderer::covers_canvas(const DrawSprite& d) const {
     const double sx = std::abs(d.xscale), sy = std::abs(d.yscale);
     const double left = d.x - (d.xscale < 0 ? info->width - info->origin_x : info->origin_x) * sx;
     const double top = d.y - (d.yscale < 0 ? info->height - info->origin_y : info->origin_y) * sy;
-    return left <= 0 && top <= 0 && left + info->width * sx >= common::kCanvasWidth &&
-           top + info->height * sy >= common::kCanvasHeight;
+    return left <= 0 && top <= 0 && left + info->width * sx >= box_.canvas.width &&
+           top + info->height * sy >= box_.canvas.height;
 }
 
 bool Renderer::same_uniform_box(const DrawSprite& a, const DrawSprite& b) const {
