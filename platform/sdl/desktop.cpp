@@ -37,7 +37,8 @@ struct Desktop::Impl {
     Assets assets;
     AssetCheck check;       // the fonts and sounds, after the first frame
     bool checked = false;   // every file checked and found good
-    SDL_Window* window = nullptr;
+    SDL_Window* window = nullptr;  // made with the first frame
+    int window_w = 0, window_h = 0;
     SDL_Renderer* sdl_renderer = nullptr;
     std::unique_ptr<Renderer> renderer;
     Audio audio;
@@ -79,14 +80,26 @@ struct Desktop::Impl {
     // The window's renderer, made while the first frame's images are
     // rasterised on the prerender thread at the scale the window's size
     // promises (made again at the true one if the output differs).
-    bool make_renderer(const std::vector<DrawCommand>& first) {
+    // The window is made for the renderer it gets (OpenGL where that is
+    // there), so that the renderer never makes it again under a new id.
+    // "" when both are there, else what failed.
+    std::string make_renderer(const std::vector<DrawCommand>& first) {
         renderer->prerender_for(first);
+        const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+        window = SDL_CreateWindow("Twofold", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, window_w, window_h,
+                                  flags | SDL_WINDOW_OPENGL);
+        if (!window)
+            window = SDL_CreateWindow("Twofold", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, window_w, window_h, flags);
+        if (!window) return std::string("twofold: cannot open a window (") + SDL_GetError() + ")";
+        SDL_SetWindowMinimumSize(window, 160, 284);
+        if (const std::string problem = set_window_icon(window, assets.dir / "icon.svg"); !problem.empty())
+            std::fprintf(stderr, "twofold: the window shows no icon (%s)\n", problem.c_str());
         sdl_renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
         if (!sdl_renderer) sdl_renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-        if (!sdl_renderer) return false;
+        if (!sdl_renderer) return std::string("twofold: cannot draw into the window (") + SDL_GetError() + ")";
         renderer->attach(sdl_renderer);
         relayout();
-        return true;
+        return "";
     }
 
     // Fonts found by the check are handed to the renderer; a frame with text
@@ -331,17 +344,10 @@ std::unique_ptr<Desktop> Desktop::open(const Game& game) {
 
     int w = 0, h = 0;
     initial_size(impl->canvas, w, h);
-    impl->window = SDL_CreateWindow("Twofold", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!impl->window) {
-        fail(std::string("twofold: cannot open a window (") + SDL_GetError() + ")", true);
-        return nullptr;
-    }
-    SDL_SetWindowMinimumSize(impl->window, 160, 284);
-    if (const std::string problem = set_window_icon(impl->window, impl->assets.dir / "icon.svg"); !problem.empty())
-        std::fprintf(stderr, "twofold: the window shows no icon (%s)\n", problem.c_str());
-    // The window's renderer comes with the first frame (make_renderer); the
-    // images wait for it at the scale of the window's size.
+    impl->window_w = w;
+    impl->window_h = h;
+    // The window and its renderer come with the first frame (make_renderer);
+    // the images wait for them at the scale of the window's size.
     impl->renderer = std::make_unique<Renderer>(nullptr, impl->assets);
     impl->renderer->keep_scales(game.scales);
     impl->box = common::Letterbox::fit(impl->canvas, w, h, w, h);
@@ -429,9 +435,11 @@ bool Desktop::run(Runtime& rt) {
         d.audio.poll();
         const int updates = clock.advance(SDL_GetPerformanceCounter());
         for (int i = 0; i < updates; ++i) d.audio.run(rt.step(input.take()).sounds);
-        if (!d.sdl_renderer && rt.frame_number() > 0 && !d.make_renderer(rt.last_frame().draws)) {
-            fail(std::string("twofold: cannot draw into the window (") + SDL_GetError() + ")", true);
-            return false;
+        if (!d.sdl_renderer && rt.frame_number() > 0) {
+            if (std::string problem = d.make_renderer(rt.last_frame().draws); !problem.empty()) {
+                fail(problem, true);
+                return false;
+            }
         }
         // Nothing is shown before the first update has made a frame.
         const bool presented = rt.frame_number() > 0 && gate.should_present(rt.last_frame().draws);

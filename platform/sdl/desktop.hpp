@@ -23,7 +23,7 @@ namespace tf::sdl {
 class Desktop {
 public:
     // Reads the asset manifests, takes the settings folder and its lock,
-    // opens the display and the window. On a broken manifest or asset folder,
+    // opens the display (the window comes with the first frame). On a broken manifest or asset folder,
     // a second running copy or no display prints one message on stderr (and
     // shows it in a message box where one can be shown) and returns null.
     struct Game {
@@ -44,7 +44,7 @@ public:
     Services services(std::optional<std::uint64_t> fixed_seed) const;
 
     // Runs the game at 60 updates a second until the window is closed. The
-    // window's renderer comes with the first frame, the sound device, the
+    // window and its renderer come with the first frame, the sound device, the
     // other images and the check of every file after it. False when the
     // window cannot be drawn into or a file turns out missing or damaged
     // (said as open() says it).
