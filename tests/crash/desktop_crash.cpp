@@ -57,6 +57,7 @@ std::string g_game, g_shim, g_assets;
 
 [[noreturn]] void fail(const std::string& why) {
     std::fprintf(stderr, "twofold-desktop-crash: FAILED: %s\n", why.c_str());
+    tf::test::end_every_child();
     std::exit(1);
 }
 

@@ -18,7 +18,7 @@ root = pathlib.Path(sys.argv[1])
 folders = []
 for cm in sorted(root.rglob("CMakeLists.txt")):
     rel = cm.parent.relative_to(root)
-    if rel.parts and (rel.parts[0] in ("engine", "platform", "tests", "build") or rel.parts[0].startswith(".")):
+    if rel.parts and (rel.parts[0] in ("engine", "platform", "tests") or rel.parts[0].startswith((".", "build"))):
         continue
     if re.search(r"^\s*twofold_folder_library\(", cm.read_text(), re.M):
         folders.append(cm.parent)

@@ -1,5 +1,7 @@
 #include "tests/support/child.hpp"
 
+#include <mutex>
+#include <set>
 #include <thread>
 
 #include <fcntl.h>
@@ -10,6 +12,26 @@
 extern char** environ;
 
 namespace tf::test {
+namespace {
+
+std::mutex g_live_mutex;
+std::set<pid_t> g_live;  // spawned and not yet reaped
+
+void forget(pid_t pid) {
+    std::lock_guard<std::mutex> lock(g_live_mutex);
+    g_live.erase(pid);
+}
+
+}  // namespace
+
+void end_every_child() {
+    std::lock_guard<std::mutex> lock(g_live_mutex);
+    for (pid_t pid : g_live) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    g_live.clear();
+}
 
 Child::Child(const std::vector<std::string>& argv, bool quiet) {
     std::vector<char*> args;
@@ -18,19 +40,31 @@ Child::Child(const std::vector<std::string>& argv, bool quiet) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (quiet) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
+    if (::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) {
+        pid = -1;
+    } else {
+        std::lock_guard<std::mutex> lock(g_live_mutex);
+        g_live.insert(pid);
+    }
     posix_spawn_file_actions_destroy(&actions);
 }
 
 Child::~Child() { kill_now(); }
 
-bool Child::running() { return pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == 0; }
+bool Child::running() {
+    if (pid <= 0) return false;
+    if (::waitpid(pid, nullptr, WNOHANG) == 0) return true;
+    forget(pid);  // reaped here (or gone): its id may be another process's now
+    pid = -1;
+    return false;
+}
 
 int Child::wait_for(std::chrono::milliseconds patience) {
     if (pid <= 0) return -1;
     for (auto until = std::chrono::steady_clock::now() + patience; std::chrono::steady_clock::now() < until;) {
         int st = 0;
         if (::waitpid(pid, &st, WNOHANG) == pid) {
+            forget(pid);
             pid = -1;
             return st;
         }
@@ -54,6 +88,7 @@ void Child::kill_now() {
     if (pid <= 0) return;
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
+    forget(pid);
     pid = -1;
 }
 

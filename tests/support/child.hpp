@@ -31,4 +31,9 @@ public:
     pid_t pid = -1;
 };
 
+// Kills and reaps every child still running: for a harness that ends with
+// exit() on a failure, where no destructor runs, so that no virtual server
+// outlives it holding the test runner's output open.
+void end_every_child();
+
 }  // namespace tf::test
