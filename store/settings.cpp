@@ -84,20 +84,26 @@ std::shared_ptr<SettingsStore> SettingsStore::without_folder(std::string reason,
     return std::shared_ptr<SettingsStore>(new SettingsStore(NoFolder{}, std::move(reason), std::move(options)));
 }
 
+std::vector<std::string> SettingsStore::requeue_kept() {
+    std::vector<std::string> kept;
+    for (auto& [name, e] : files_) {
+        if (e.pending.empty() || e.queued || !has_folder_) continue;
+        if (writer_.joinable()) {
+            e.queued = true;
+            queue_.push_back(name);
+        } else {
+            kept.push_back(name);
+        }
+    }
+    return kept;
+}
+
 SettingsStore::~SettingsStore() {
     // Changes kept after a failed write get one last try.
     std::vector<std::string> kept;
     {
         std::lock_guard lock(m_);
-        for (auto& [name, e] : files_) {
-            if (e.pending.empty() || e.queued || !has_folder_) continue;
-            if (writer_.joinable()) {
-                e.queued = true;
-                queue_.push_back(name);
-            } else {
-                kept.push_back(name);
-            }
-        }
+        kept = requeue_kept();
         stop_ = true;
     }
     for (const std::string& name : kept) write_out(name);
@@ -277,15 +283,7 @@ void SettingsStore::finish() {
     std::vector<std::string> kept;
     {
         std::lock_guard lock(m_);
-        for (auto& [name, e] : files_) {
-            if (e.pending.empty() || e.queued || !has_folder_) continue;
-            if (writer_.joinable()) {
-                e.queued = true;
-                queue_.push_back(name);
-            } else {
-                kept.push_back(name);
-            }
-        }
+        kept = requeue_kept();
     }
     for (const std::string& name : kept) write_out(name);
     wake_.notify_all();

@@ -185,6 +185,9 @@ private:
     friend class IniFile;
     bool submit(const std::string& name, std::vector<IniChange> changes);
     bool write_out(const std::string& name);  // one replace of the file; false when it failed
+    // Files with changes left by a failed write: queued for the writer, or,
+    // with no writer, returned to be written here. m_ held.
+    std::vector<std::string> requeue_kept();
     void writer_loop();
     Entry& entry(const std::string& name, bool refresh);  // loaded (again, with refresh); m_ held
     void problem(SettingsProblem kind, const std::string& message);
