@@ -451,13 +451,16 @@ bool Desktop::run(Runtime& rt) {
         // mixer's libraries and the device before it would delay it.
         if (presented && !sound_started) {
             sound_started = true;
-            d.audio.start(d.assets.dir / "sounds", d.sound_names());
-            // Likewise every other image (and the scales the screens draw
-            // at), rasterised on a thread of its own, so that no later screen
+            // Every other image (and the scales the screens draw at),
+            // rasterised on a thread of its own, so that no later screen
             // rasterises inside its first frame; and the check of the fonts
             // and sounds.
             d.renderer->prerender();
             d.check.start(d.assets);
+            // The sound loader last: it opens the mixer's libraries, and
+            // while it does so a thread started after it waits (about 10 ms)
+            // for the library loader.
+            d.audio.start(d.assets.dir / "sounds", d.sound_names());
         }
         if (sound_started) {
             d.take_fonts({});
