@@ -1,6 +1,7 @@
 #include "platform/sdl/assets.hpp"
 
 #include "platform/common/sprite_placement.hpp"
+#include "platform/sdl/font_libs.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -15,8 +16,6 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
-#include <SDL_ttf.h>
-#include <fontconfig/fontconfig.h>
 #include <vorbis/vorbisfile.h>
 
 namespace tf::sdl {
@@ -38,52 +37,53 @@ bool is_file(const std::filesystem::path& p) {
 
 // Looks fonts up in a fontconfig configuration of its own, destroyed with
 // it: fontconfig's shared one lives until exit and reads as a leak in checked
-// builds.
+// builds. Finds nothing when the font libraries cannot be opened.
 class FontMatcher {
 public:
-    FontMatcher() : config_(FcInitLoadConfigAndFonts()) {}
+    FontMatcher() : fc_(font_libs()), config_(fc_.ready ? fc_.FcInitLoadConfigAndFonts() : nullptr) {}
     ~FontMatcher() {
-        if (config_) FcConfigDestroy(config_);
+        if (config_) fc_.FcConfigDestroy(config_);
     }
     FontMatcher(const FontMatcher&) = delete;
     FontMatcher& operator=(const FontMatcher&) = delete;
 
     std::filesystem::path match(const std::string& pattern) const {
         if (!config_) return {};
-        FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern.c_str()));
+        const FontLibs& fc = fc_;
+        FcPattern* pat = fc.FcNameParse(reinterpret_cast<const FcChar8*>(pattern.c_str()));
         if (!pat) return {};
-        FcConfigSubstitute(config_, pat, FcMatchPattern);
-        FcDefaultSubstitute(pat);
+        fc.FcConfigSubstitute(config_, pat, FcMatchPattern);
+        fc.FcDefaultSubstitute(pat);
         FcResult result = FcResultNoMatch;
-        FcPattern* found = FcFontMatch(config_, pat, &result);
+        FcPattern* found = fc.FcFontMatch(config_, pat, &result);
         std::filesystem::path file;
         if (found) {
             FcChar8* wanted = nullptr;
             bool family_ok = true;
             // The config adds fallback families after the asked one, so the
             // asked one is read from a freshly parsed pattern.
-            FcPattern* asked = FcNameParse(reinterpret_cast<const FcChar8*>(pattern.c_str()));
-            if (asked && FcPatternGetString(asked, FC_FAMILY, 0, &wanted) == FcResultMatch) {
+            FcPattern* asked = fc.FcNameParse(reinterpret_cast<const FcChar8*>(pattern.c_str()));
+            if (asked && fc.FcPatternGetString(asked, FC_FAMILY, 0, &wanted) == FcResultMatch) {
                 family_ok = false;
                 FcChar8* got = nullptr;
-                for (int i = 0; FcPatternGetString(found, FC_FAMILY, i, &got) == FcResultMatch; ++i)
-                    if (FcStrCmpIgnoreCase(got, wanted) == 0) family_ok = true;
+                for (int i = 0; fc.FcPatternGetString(found, FC_FAMILY, i, &got) == FcResultMatch; ++i)
+                    if (fc.FcStrCmpIgnoreCase(got, wanted) == 0) family_ok = true;
             }
-            if (asked) FcPatternDestroy(asked);
+            if (asked) fc.FcPatternDestroy(asked);
             FcChar8* path = nullptr;
-            if (family_ok && FcPatternGetString(found, FC_FILE, 0, &path) == FcResultMatch)
+            if (family_ok && fc.FcPatternGetString(found, FC_FILE, 0, &path) == FcResultMatch)
                 file = reinterpret_cast<const char*>(path);
-            FcPatternDestroy(found);
+            fc.FcPatternDestroy(found);
         }
-        FcPatternDestroy(pat);
+        fc.FcPatternDestroy(pat);
         if (!file.empty() && !is_file(file)) file.clear();
         return file;
     }
 
 private:
+    const FontLibs& fc_;
     FcConfig* config_;
 };
-
 
 // Runs job(i) for i in [0, n) on a few threads: rasterising every sprite and
 // decoding every sound one after another would add a noticeable pause to
@@ -349,10 +349,14 @@ std::vector<std::string> load_manifests(const std::filesystem::path& dir, std::s
 namespace {
 
 // The fonts of the list found with fontconfig and drawing every digit; what
-// is wrong with the others goes to `problems`. Needs TTF_Init.
+// is wrong with the others goes to `problems`.
 std::map<std::string, ResolvedFont, std::less<>> check_fonts(const std::map<std::string, FontInfo, std::less<>>& list,
                                                              std::vector<std::string>& problems) {
     std::map<std::string, ResolvedFont, std::less<>> fonts;
+    if (const FontLibs& libs = font_libs(); !libs.ready) {
+        problems.push_back("fonts (the text renderer does not start: " + libs.error + ")");
+        return fonts;
+    }
     FontMatcher matcher;
     for (const auto& [name, info] : list) {
         const std::filesystem::path file = matcher.match(info.pattern);
@@ -450,31 +454,28 @@ std::vector<std::string> load_assets(const std::filesystem::path& dir, std::span
     for (std::string& f : found)
         if (!f.empty()) problems.push_back(std::move(f));
 
-    if (TTF_Init() == 0) {
-        out.fonts = check_fonts(out.font_list, problems);
-        TTF_Quit();
-    } else {
-        problems.push_back(std::string("fonts (the text renderer does not start: ") + SDL_GetError() + ")");
-    }
+    out.fonts = check_fonts(out.font_list, problems);
     return problems;
 }
 
 // "" when the font draws every digit (the board's labels) at its size.
 std::string font_problem(const std::filesystem::path& file, double size) {
-    TTF_Font* font = TTF_OpenFont(file.c_str(), std::clamp(static_cast<int>(std::lround(size)), 1, 1000));
+    const FontLibs& ttf = font_libs();
+    if (!ttf.ready) return "cannot be opened (" + ttf.error + ")";
+    TTF_Font* font = ttf.TTF_OpenFont(file.c_str(), std::clamp(static_cast<int>(std::lround(size)), 1, 1000));
     if (!font) return "cannot be opened";
     std::string missing;
     for (char digit = '0'; digit <= '9'; ++digit) {
         const char text[2] = {digit, 0};
-        bool ok = TTF_GlyphIsProvided32(font, static_cast<Uint32>(digit)) != 0;
+        bool ok = ttf.TTF_GlyphIsProvided32(font, static_cast<Uint32>(digit)) != 0;
         if (ok) {
-            SDL_Surface* s = TTF_RenderUTF8_Blended(font, text, SDL_Color{255, 255, 255, 255});
+            SDL_Surface* s = ttf.TTF_RenderUTF8_Blended(font, text, SDL_Color{255, 255, 255, 255});
             ok = s && any_visible_pixel(s);
             if (s) SDL_FreeSurface(s);
         }
         if (!ok) missing += digit;
     }
-    TTF_CloseFont(font);
+    ttf.TTF_CloseFont(font);
     return missing.empty() ? "" : "draws no " + missing;
 }
 

@@ -11,7 +11,6 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
-#include <SDL_ttf.h>
 
 #include "platform/common/clock_seed.hpp"
 #include "platform/common/fixed_step.hpp"
@@ -44,7 +43,6 @@ struct Desktop::Impl {
     Audio audio;
     Canvas canvas;  // the game's
     common::Letterbox box;
-    bool ttf = false;
     DataFolder data;                   // no dir: playing without saving
     std::unique_ptr<FolderLock> lock;  // held on data.dir while the game runs
     // After the lock, so that it ends first: its last write is on the disk
@@ -57,7 +55,6 @@ struct Desktop::Impl {
         renderer.reset();
         if (sdl_renderer) SDL_DestroyRenderer(sdl_renderer);
         if (window) SDL_DestroyWindow(window);
-        if (ttf) TTF_Quit();
         IMG_Quit();
         SDL_Quit();
     }
@@ -336,11 +333,8 @@ std::unique_ptr<Desktop> Desktop::open(const Game& game) {
     }
     handle_end_signals();  // after SDL's own, for SIGINT and SIGTERM
     IMG_Init(0);  // SVG needs no loader library
-    if (TTF_Init() != 0) {
-        fail(std::string("twofold: cannot start the text renderer (") + SDL_GetError() + ")", true);
-        return nullptr;
-    }
-    impl->ttf = true;
+    // The text renderer starts with the font check, after the first frame;
+    // one that cannot start is named by the check's message.
 
     int w = 0, h = 0;
     initial_size(impl->canvas, w, h);

@@ -1,26 +1,14 @@
 #include "platform/sdl/mixer_lib.hpp"
 
-#include <initializer_list>
-
-#include <SDL.h>
+#include "platform/sdl/run_time_lib.hpp"
 
 namespace tf::sdl {
-namespace {
-
-template <class F>
-bool find(void* handle, const char* name, F& out) {
-    out = reinterpret_cast<F>(SDL_LoadFunction(handle, name));
-    return out != nullptr;
-}
-
-}  // namespace
 
 bool MixerLib::load() {
     if (handle_) return true;
-    for (const char* file : {"libSDL2_mixer-2.0.so.0", "libSDL2_mixer-2.0.so", "libSDL2_mixer.so"}) {
-        if ((handle_ = SDL_LoadObject(file))) break;
-    }
+    handle_ = open_first({"libSDL2_mixer-2.0.so.0", "libSDL2_mixer-2.0.so", "libSDL2_mixer.so"});
     if (!handle_) return false;
+    const auto find = [](void* handle, const char* name, auto& out) { return find_function(handle, name, out); };
     const bool ok = find(handle_, "Mix_Init", Init) && find(handle_, "Mix_Quit", Quit) &&
                     find(handle_, "Mix_OpenAudio", OpenAudio) && find(handle_, "Mix_CloseAudio", CloseAudio) &&
                     find(handle_, "Mix_AllocateChannels", AllocateChannels) &&

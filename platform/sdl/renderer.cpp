@@ -1,5 +1,7 @@
 #include "platform/sdl/renderer.hpp"
 
+#include "platform/sdl/font_libs.hpp"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -8,7 +10,6 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
-#include <SDL_ttf.h>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -45,7 +46,7 @@ Renderer::~Renderer() {
 
 void Renderer::close_fonts() {
     for (auto& [name, f] : fonts_)
-        if (f.font) TTF_CloseFont(f.font);
+        if (f.font) font_libs().TTF_CloseFont(f.font);
     fonts_.clear();
 }
 
@@ -355,10 +356,12 @@ TTF_Font* Renderer::font(const std::string& name) {
     Font f;
     // The fonts are not found yet: nothing is kept, so that a later call opens it.
     if (assets_.fonts.empty()) return nullptr;
+    // Found, so the font libraries are open (the check opened them).
+    const FontLibs& ttf = font_libs();
     if (auto it = assets_.fonts.find(name); it != assets_.fonts.end()) {
         // The manifest's size is in canvas units; open it at output pixels.
         const int px = common::whole_pixels(it->second.size * box_.scale);
-        f.font = TTF_OpenFont(it->second.file.string().c_str(), px);
+        if (ttf.ready) f.font = ttf.TTF_OpenFont(it->second.file.string().c_str(), px);
     }
     fonts_.emplace(name, f);
     return f.font;
@@ -435,7 +438,7 @@ void Renderer::draw(const DrawText& d) {
         if (!f) return;
         TextEntry entry;
         // Wrapped rendering with no width limit breaks lines at '\n' only.
-        if (SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(f, d.text.c_str(), SDL_Color{255, 255, 255, 255}, 0)) {
+        if (SDL_Surface* s = font_libs().TTF_RenderUTF8_Blended_Wrapped(f, d.text.c_str(), SDL_Color{255, 255, 255, 255}, 0)) {
             entry.width = s->w;
             entry.height = s->h;
             entry.texture.reset(SDL_CreateTextureFromSurface(renderer_, s));

@@ -1,6 +1,7 @@
 // Where the desktop game looks for its assets, and the load-time check that
 // finds damaged ones: sprites that draw nothing or at the wrong size, sounds
 // that do not decode, fonts that draw no digits.
+#include "platform/sdl/font_libs.hpp"
 #include "platform/sdl/assets.hpp"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include <SDL_ttf.h>
 #include <unistd.h>
 
 #include "game/fonts.hpp"
@@ -169,7 +169,7 @@ std::string with_table_zeroed(const std::string& font, const std::string& tag) {
 }
 
 TEST(AssetCheck, AFontThatDrawsNoDigitsIsRefused) {
-    ASSERT_EQ(TTF_Init(), 0);
+    ASSERT_TRUE(font_libs().ready) << font_libs().error;
     const fs::path file = match_font("DejaVu Sans:style=Bold");
     ASSERT_FALSE(file.empty()) << "the DejaVu fonts are not installed";
     const std::string font = tf::test::file_text(file);
@@ -193,7 +193,6 @@ TEST(AssetCheck, AFontThatDrawsNoDigitsIsRefused) {
         EXPECT_EQ(font_problem(f, 34), c.problem);
     }
     EXPECT_EQ(font_problem(tmp.path() / "none.ttf", 34), "cannot be opened");
-    TTF_Quit();
 }
 
 }  // namespace

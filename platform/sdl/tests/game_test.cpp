@@ -98,6 +98,23 @@ TEST(GameBinary, NoDisplayExitsWithOneClearMessage) {
     EXPECT_EQ(r.output.rfind("twofold: no display available (", 0), 0u) << r.output;
 }
 
+
+// The text renderer's libraries are opened at run time: one that is there
+// but cannot be loaded is named like a broken asset, not a crash.
+TEST(GameBinary, AFontLibraryThatCannotBeLoadedIsNamed) {
+    NEED_SOX();
+    TempDir tmp;
+    make_assets(tmp.path() / "assets");
+    for (const char* name : {"libSDL2_ttf-2.0.so.0", "libSDL2_ttf-2.0.so", "libSDL2_ttf.so"})
+        tf::test::write_file(tmp.path() / "lib" / name, "not a library");
+    Result r = shell(game_env(tmp.path(), tmp.path() / "assets", false) + "LD_LIBRARY_PATH='" +
+                     (tmp.path() / "lib").string() + "' '" TWOFOLD_GAME_PATH "'");
+    EXPECT_EQ(r.status, 1) << r.output;
+    const std::string first = r.output.substr(0, r.output.find('\n'));
+    EXPECT_EQ(first.rfind("twofold: missing or broken assets in ", 0), 0u) << r.output;
+    EXPECT_NE(first.find("fonts (the text renderer does not start: "), std::string::npos) << r.output;
+    EXPECT_NE(first.find("libSDL2_ttf"), std::string::npos) << r.output;
+}
 // --help and --version answer before anything else starts: no display, no
 // asset folder, no settings folder (HOME stays empty).
 TEST(GameBinary, HelpAndVersionAnswerWithoutADisplayAndAMistakeExitsWithTwo) {

@@ -3,6 +3,7 @@
 // mirroring, turning, frame, tint and opacity, that scaled sprites keep sharp
 // edges within a bounded cache, and that text shows.
 #include "game/canvas.hpp"
+#include "platform/sdl/font_libs.hpp"
 #include "platform/sdl/renderer.hpp"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,6 @@
 #include <vector>
 
 #include <SDL.h>
-#include <SDL_ttf.h>
 #include <unistd.h>
 
 namespace tf::sdl {
@@ -55,7 +55,7 @@ protected:
         assets.sprites.add("spr_t", SpriteInfo{2, 100, 50, 25, 25});
         assets.fonts["fnt"] = ResolvedFont{match_font("DejaVu Sans"), 40};
         ASSERT_FALSE(assets.fonts["fnt"].file.empty()) << "DejaVu Sans is not installed";
-        ASSERT_EQ(TTF_Init(), 0);
+        ASSERT_TRUE(font_libs().ready) << font_libs().error;
 
         // Half the canvas's size plus 40-pixel bars on both sides.
         surface = SDL_CreateRGBSurfaceWithFormat(0, 400, 568, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -70,7 +70,6 @@ protected:
         renderer.reset();
         if (sdl) SDL_DestroyRenderer(sdl);
         if (surface) SDL_FreeSurface(surface);
-        TTF_Quit();
         std::error_code ec;
         fs::remove_all(assets.dir, ec);
     }
