@@ -383,9 +383,10 @@ AssetCheck::~AssetCheck() {
     if (thread_.joinable()) thread_.join();
 }
 
-void AssetCheck::start(const Assets& assets) {
+void AssetCheck::start(const Assets& assets, std::shared_future<void> go) {
     if (thread_.joinable()) return;
-    thread_ = std::thread([this, dir = assets.dir, list = assets.font_list, sounds = assets.sounds]() mutable {
+    thread_ = std::thread([this, dir = assets.dir, list = assets.font_list, sounds = assets.sounds, go]() mutable {
+        if (go.valid()) go.wait();
         run(std::move(dir), std::move(list), std::move(sounds));
         SDL_TLSCleanup();  // SDL's per-thread error text, kept for threads it did not start
     });

@@ -11,6 +11,7 @@
 
 #include <condition_variable>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <mutex>
 #include <span>
@@ -115,7 +116,10 @@ public:
     AssetCheck(const AssetCheck&) = delete;
     AssetCheck& operator=(const AssetCheck&) = delete;
 
-    void start(const Assets& assets);
+    // Starts the check's thread; with `go`, the thread waits for it before
+    // it begins (so that it can be made before the first frame and begin
+    // after it).
+    void start(const Assets& assets, std::shared_future<void> go = {});
     bool started() const { return thread_.joinable(); }
     // Waits for the check to end (before TTF_Quit).
     void finish() {

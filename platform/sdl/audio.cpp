@@ -68,7 +68,8 @@ void Audio::close() {
     // The library stays loaded: unloading it gains nothing at exit.
 }
 
-void Audio::start(std::filesystem::path sound_dir, std::vector<std::string> names, std::uintmax_t stream_from_bytes) {
+void Audio::start(std::filesystem::path sound_dir, std::vector<std::string> names, std::uintmax_t stream_from_bytes,
+                  std::shared_future<void> go) {
     if (loader_.joinable()) return;
     dir_ = std::move(sound_dir);
     // Smallest first: the clicks are ready within milliseconds of the device.
@@ -84,7 +85,8 @@ void Audio::start(std::filesystem::path sound_dir, std::vector<std::string> name
         queue_.push_back({std::move(n), size >= stream_from_bytes});
     }
     loader_busy_ = true;
-    loader_ = std::thread([this] {
+    loader_ = std::thread([this, go = std::move(go)] {
+        if (go.valid()) go.wait();
         load_all();
         SDL_TLSCleanup();  // SDL's per-thread error text, kept for threads it did not start
     });

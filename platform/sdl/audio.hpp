@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
+#include <future>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -41,9 +42,10 @@ public:
     static constexpr std::uintmax_t kStreamFromBytes = 64 * 1024;
 
     // Starts the loader thread for the sounds `names`, files NAME.ogg in
-    // `sound_dir`. Returns at once.
+    // `sound_dir`. Returns at once. With `go`, the thread waits for it
+    // before it begins.
     void start(std::filesystem::path sound_dir, std::vector<std::string> names,
-               std::uintmax_t stream_from_bytes = kStreamFromBytes);
+               std::uintmax_t stream_from_bytes = kStreamFromBytes, std::shared_future<void> go = {});
 
     // Takes what the loader finished: starts the looped plays that waited for
     // it. Cheap; called once every loop turn.

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -48,8 +49,21 @@ struct Desktop::Impl {
     // After the lock, so that it ends first: its last write is on the disk
     // before another copy may take the folder.
     std::shared_ptr<SettingsStore> store;
+    // The check's and the sound loader's threads are made with the window,
+    // while no other thread loads a library (a thread made while one does
+    // waits for it), and begin once the first frame is up.
+    std::promise<void> first_frame;
+    std::shared_future<void> after_first_frame = first_frame.get_future().share();
+    bool first_frame_up = false;
+
+    void begin_after_first_frame() {
+        if (first_frame_up) return;
+        first_frame_up = true;
+        first_frame.set_value();
+    }
 
     ~Impl() {
+        begin_after_first_frame();  // so that the threads waiting for it can end
         audio.close();  // its loader thread ends before SDL does
         check.finish();  // its thread uses the text renderer
         renderer.reset();
@@ -96,6 +110,8 @@ struct Desktop::Impl {
         if (!sdl_renderer) return std::string("twofold: cannot draw into the window (") + SDL_GetError() + ")";
         renderer->attach(sdl_renderer);
         relayout();
+        check.start(assets, after_first_frame);
+        audio.start(assets.dir / "sounds", sound_names(), Audio::kStreamFromBytes, after_first_frame);
         return "";
     }
 
@@ -107,6 +123,7 @@ struct Desktop::Impl {
         for (const DrawCommand& c : draws) text = text || std::holds_alternative<DrawText>(c);
         if (!text && !(check.started() && check.fonts_ready())) return;
         check.start(assets);
+        begin_after_first_frame();  // a first frame with text waits for the fonts
         assets.fonts = check.wait_fonts();
     }
 
@@ -441,20 +458,16 @@ bool Desktop::run(Runtime& rt) {
             d.take_fonts(rt.last_frame().draws);
             d.renderer->present(rt.last_frame().draws);
         }
-        // The sound loader starts once the first frame is up: opening the
-        // mixer's libraries and the device before it would delay it.
+        // Once the first frame is up the sound loader and the check of the
+        // fonts and sounds begin (opening the mixer's and the text
+        // renderer's libraries and the device before it would delay it), and
+        // every other image (and the scales the screens draw at) is
+        // rasterised on a thread of its own, so that no later screen
+        // rasterises inside its first frame.
         if (presented && !sound_started) {
             sound_started = true;
-            // Every other image (and the scales the screens draw at),
-            // rasterised on a thread of its own, so that no later screen
-            // rasterises inside its first frame; and the check of the fonts
-            // and sounds.
+            d.begin_after_first_frame();
             d.renderer->prerender();
-            d.check.start(d.assets);
-            // The sound loader last: it opens the mixer's libraries, and
-            // while it does so a thread started after it waits (about 10 ms)
-            // for the library loader.
-            d.audio.start(d.assets.dir / "sounds", d.sound_names());
         }
         if (sound_started) {
             d.take_fonts({});
