@@ -37,6 +37,12 @@ public:
         return order_.front().second;
     }
 
+    // Calls f(key, value) for every entry, most recently used first, leaving the order as it is.
+    template <class F>
+    void for_each(F f) {
+        for (auto& [key, value] : order_) f(static_cast<const Key&>(key), value);
+    }
+
     void clear() {
         index_.clear();
         order_.clear();

@@ -30,8 +30,21 @@ std::string scaled_key(std::string_view name, int steps) {
     return key;
 }
 
-std::size_t bytes_of(const Drawn& d) {
-    return d.surface ? static_cast<std::size_t>(d.surface->pitch) * static_cast<std::size_t>(d.surface->h) : 0;
+// Pixels unpacked and handed to a texture at a time: a small buffer kept for
+// the run rather than a whole image's worth made and freed for each.
+constexpr std::size_t kBandPixels = 32 * 1024;
+
+// The surface goes as soon as its pixels are packed.
+PackedSprite rasterise_and_pack(const std::filesystem::path& file, const SpriteInfo& info, double pixel_scale) {
+    PackedSprite p;
+    p.drawn = rasterise_sprite(file, info, pixel_scale);
+    collapse_uniform(p.drawn);
+    if (p.drawn.surface) {
+        p.pixels = pack(p.drawn.surface);
+        SDL_FreeSurface(p.drawn.surface);
+        p.drawn.surface = nullptr;
+    }
+    return p;
 }
 
 }  // namespace
@@ -68,26 +81,91 @@ void Renderer::set_layout(const common::Letterbox& box) {
     }
 }
 
-Renderer::SpriteRaster Renderer::to_texture(Drawn d) const {
+Renderer::SpriteRaster Renderer::to_raster(PackedSprite p) {
     SpriteRaster r;
-    r.frame_width = d.frame_width;
-    r.width = d.width;
-    r.height = d.height;
-    r.uniform = d.uniform;
-    if (d.surface && d.uniform) {
-        Uint8 red, green, blue, alpha;
-        SDL_GetRGBA(*static_cast<const Uint32*>(d.surface->pixels), d.surface->format, &red, &green, &blue, &alpha);
-        r.opaque = alpha == 255;
-    }
-    if (d.surface) {
-        r.texture.reset(SDL_CreateTextureFromSurface(renderer_, d.surface));
-        SDL_FreeSurface(d.surface);
-        if (r.texture) {
-            SDL_SetTextureBlendMode(r.texture.get(), SDL_BLENDMODE_BLEND);
-            SDL_SetTextureScaleMode(r.texture.get(), SDL_ScaleModeNearest);
+    r.frame_width = p.drawn.frame_width;
+    r.width = p.drawn.width;
+    r.height = p.drawn.height;
+    r.uniform = p.drawn.uniform;
+    if (p.drawn.uniform && !p.pixels.empty()) {
+        std::uint32_t pixel = 0;
+        unpack_rows(p.pixels, 0, 1, &pixel, 1);
+        if (SDL_PixelFormat* f = SDL_AllocFormat(p.pixels.format)) {
+            Uint8 red, green, blue, alpha;
+            SDL_GetRGBA(pixel, f, &red, &green, &blue, &alpha);
+            r.opaque = alpha == 255;
+            SDL_FreeFormat(f);
         }
     }
+    r.pixels = std::move(p.pixels);
     return r;
+}
+
+SDL_Texture* Renderer::texture(SpriteRaster& r) {
+    r.drawn = presents_;
+    if (r.texture || r.pixels.empty()) return r.texture.get();
+    const PackedImage& p = r.pixels;
+    Texture t(SDL_CreateTexture(renderer_, p.format, SDL_TEXTUREACCESS_STATIC, p.width, p.height));
+    if (!t) return nullptr;
+    const int band_rows = static_cast<int>(std::max<std::size_t>(1, kBandPixels / static_cast<std::size_t>(p.width)));
+    band_.resize(static_cast<std::size_t>(band_rows) * static_cast<std::size_t>(p.width));
+    std::size_t at = 0;
+    for (int y = 0; y < p.height; y += band_rows) {
+        const int rows = std::min(band_rows, p.height - y);
+        at = unpack_rows(p, at, rows, band_.data(), static_cast<std::size_t>(p.width));
+        const SDL_Rect band{0, y, p.width, rows};
+        if (SDL_UpdateTexture(t.get(), &band, band_.data(), p.width * 4) != 0) return nullptr;
+    }
+    SDL_SetTextureBlendMode(t.get(), SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(t.get(), SDL_ScaleModeNearest);
+    r.linear = false;
+    r.texture = std::move(t);
+    return r.texture.get();
+}
+
+Renderer::SpriteRaster* Renderer::raster_for(const DrawSprite& d) {
+    if (const int steps = common::scaled_raster_steps(d)) {
+        const std::string key = scaled_key(d.sprite, steps);
+        if (auto it = kept_.find(key); it != kept_.end()) return &it->second;
+        if (SpriteRaster* r = scaled_.find(key)) return r;
+    }
+    const auto it = sprites_.find(d.sprite);
+    return it == sprites_.end() ? nullptr : &it->second;
+}
+
+void Renderer::drop_idle_textures() {
+    std::vector<SpriteRaster*> idle;
+    std::size_t idle_bytes = 0;
+    auto collect = [&](SpriteRaster& r) {
+        if (!r.texture || r.drawn == presents_) return;
+        idle.push_back(&r);
+        idle_bytes += static_cast<std::size_t>(r.pixels.width) * static_cast<std::size_t>(r.pixels.height) * 4;
+    };
+    for (auto& [key, r] : sprites_) collect(r);
+    for (auto& [key, r] : kept_) collect(r);
+    scaled_.for_each([&](const std::string&, SpriteRaster& r) { collect(r); });
+    std::sort(idle.begin(), idle.end(), [](const SpriteRaster* a, const SpriteRaster* b) { return a->drawn < b->drawn; });
+    for (SpriteRaster* r : idle) {
+        if (idle_bytes <= kIdleBytes && presents_ - r->drawn < kIdlePresents) break;
+        r->texture.reset();
+        const std::size_t bytes = static_cast<std::size_t>(r->pixels.width) * static_cast<std::size_t>(r->pixels.height) * 4;
+        idle_bytes -= bytes;
+        untrimmed_ += bytes;
+    }
+    // The smaller textures came from the heap, which keeps their pages
+    // unless told otherwise; told on the prerender thread, now and then.
+    if (untrimmed_ >= kIdleBytes) {
+        untrimmed_ = 0;
+        prerender_.trim();
+    }
+}
+
+std::size_t Renderer::sprite_textures() {
+    std::size_t n = 0;
+    for (const auto& [key, r] : sprites_) n += r.texture != nullptr;
+    for (const auto& [key, r] : kept_) n += r.texture != nullptr;
+    scaled_.for_each([&](const std::string&, const SpriteRaster& r) { n += r.texture != nullptr; });
+    return n;
 }
 
 Prerenderer::Job Renderer::job(const std::string& name, const SpriteInfo& info, int steps) const {
@@ -95,25 +173,20 @@ Prerenderer::Job Renderer::job(const std::string& name, const SpriteInfo& info, 
             box_.scale * steps / kScaleSteps};
 }
 
-void Renderer::keep(const std::string& key, Drawn d) {
+void Renderer::keep(const std::string& key, PackedSprite p) {
     const std::size_t cut = key.find('\0');
     if (cut == std::string::npos) {
-        if (assets_.sprites.find(key)) checked_.emplace(key, d.problem);
-        if (sprites_.contains(key)) {
-            if (d.surface) SDL_FreeSurface(d.surface);
-            return;
-        }
-        sprites_.emplace(key, to_texture(d));
+        if (assets_.sprites.find(key)) checked_.emplace(key, p.drawn.problem);
+        if (!sprites_.contains(key)) sprites_.emplace(key, to_raster(std::move(p)));
         return;
     }
     const std::string_view name = std::string_view(key).substr(0, cut);
     for (const auto& [kept, scale] : kept_scales_) {
         if (kept != name || scaled_key(kept, static_cast<int>(std::lround(scale * kScaleSteps))) != key) continue;
-        if (!kept_.contains(key)) kept_.emplace(key, to_texture(d));
-        else if (d.surface) SDL_FreeSurface(d.surface);
+        if (!kept_.contains(key)) kept_.emplace(key, to_raster(std::move(p)));
         return;
     }
-    scaled_.put(key, to_texture(d));
+    scaled_.put(key, to_raster(std::move(p)));
 }
 
 std::vector<std::string> Renderer::sprite_problems() const {
@@ -133,8 +206,6 @@ Prerenderer::~Prerenderer() {
     }
     wake_.notify_all();
     if (thread_.joinable()) thread_.join();
-    for (auto& [key, d] : done_)
-        if (d.surface) SDL_FreeSurface(d.surface);
 }
 
 void Prerenderer::start(std::vector<Job> jobs) {
@@ -142,8 +213,6 @@ void Prerenderer::start(std::vector<Job> jobs) {
         std::lock_guard lock(mutex_);
         ++generation_;
         queue_.clear();
-        for (auto& [key, d] : done_)
-            if (d.surface) SDL_FreeSurface(d.surface);
         done_.clear();
         done_bytes_ = 0;
         for (Job& j : jobs) queue_.push_back(std::move(j));
@@ -209,43 +278,40 @@ void Prerenderer::run() {
         current_ = job.key;
         const unsigned generation = generation_;
         lock.unlock();
-        Drawn d = rasterise_sprite(job.file, job.info, job.pixel_scale);
-        collapse_uniform(d);
+        PackedSprite p = rasterise_and_pack(job.file, job.info, job.pixel_scale);
         lock.lock();
         current_.clear();
         if (generation == generation_) {
-            done_bytes_ += bytes_of(d);
-            done_.emplace_back(std::move(job.key), d);
-        } else if (d.surface) {
-            SDL_FreeSurface(d.surface);
+            done_bytes_ += p.pixels.bytes();
+            done_.emplace_back(std::move(job.key), std::move(p));
         }
         busy_ = !queue_.empty();
         idle_.notify_all();
     }
 }
 
-bool Prerenderer::take(std::string& key, Drawn& out) {
+bool Prerenderer::take(std::string& key, PackedSprite& out) {
     {
         std::lock_guard lock(mutex_);
         if (done_.empty()) return false;
         key = std::move(done_.front().first);
-        out = done_.front().second;
+        out = std::move(done_.front().second);
         done_.pop_front();
-        done_bytes_ -= bytes_of(out);
+        done_bytes_ -= out.pixels.bytes();
     }
     wake_.notify_all();  // room for the next
     return true;
 }
 
-bool Prerenderer::take(std::string_view key, Drawn& out) {
+bool Prerenderer::take(std::string_view key, PackedSprite& out) {
     std::unique_lock lock(mutex_);
     // Under way: it is as good as done.
     idle_.wait(lock, [&] { return current_ != key; });
     for (auto it = done_.begin(); it != done_.end(); ++it) {
         if (it->first != key) continue;
-        out = it->second;
+        out = std::move(it->second);
         done_.erase(it);
-        done_bytes_ -= bytes_of(out);
+        done_bytes_ -= out.pixels.bytes();
         lock.unlock();
         wake_.notify_all();
         return true;
@@ -304,12 +370,12 @@ int Renderer::adopt(double budget_ms) {
     const double per_ms = static_cast<double>(SDL_GetPerformanceFrequency()) / 1000;
     int made = 0;
     std::string key;
-    Drawn d;
+    PackedSprite p;
     bool empty = true;
     while (static_cast<double>(SDL_GetPerformanceCounter() - start) < budget_ms * per_ms) {
-        if (!prerender_.take(key, d)) break;
+        if (!prerender_.take(key, p)) break;
         empty = false;
-        keep(key, d);
+        keep(key, std::move(p));
         ++made;
     }
     // Fonts too, one a turn: opening one reads its file.
@@ -331,12 +397,9 @@ int Renderer::adopt(double budget_ms) {
 Renderer::SpriteRaster* Renderer::sprite(std::string_view name, const SpriteInfo& info) {
     if (auto it = sprites_.find(name); it != sprites_.end()) return &it->second;
     std::string key(name);
-    Drawn ready;
-    if (!prerender_.take(name, ready)) {
-        ready = rasterise_sprite(assets_.sprite_file(key), info, box_.scale);
-        collapse_uniform(ready);
-    }
-    keep(key, ready);
+    PackedSprite ready;
+    if (!prerender_.take(name, ready)) ready = rasterise_and_pack(assets_.sprite_file(key), info, box_.scale);
+    keep(key, std::move(ready));
     return &sprites_.find(key)->second;
 }
 
@@ -374,7 +437,8 @@ void Renderer::draw(const DrawSprite& d) {
     if (const int steps = common::scaled_raster_steps(d)) r = scaled_sprite(d.sprite, *info, steps);
     const bool scaled = r != nullptr;
     if (!r) r = sprite(d.sprite, *info);
-    if (!r->texture) return;
+    SDL_Texture* t = texture(*r);
+    if (!t) return;
 
     const common::SpritePlacement p = common::place_sprite(d, *info, r->frame_width, r->height, scaled, box_);
     // A one-colour image is its one pixel, stretched over the same box.
@@ -388,7 +452,6 @@ void Renderer::draw(const DrawSprite& d) {
     if (p.flip_x) flip |= SDL_FLIP_HORIZONTAL;
     if (p.flip_y) flip |= SDL_FLIP_VERTICAL;
 
-    SDL_Texture* t = r->texture.get();
     SDL_SetTextureColorMod(t, d.colour.r, d.colour.g, d.colour.b);
     SDL_SetTextureAlphaMod(t, alpha_byte(d.alpha));
     SDL_RenderCopyExF(renderer_, t, &src, &dst, p.angle, &centre, static_cast<SDL_RendererFlip>(flip));
@@ -398,7 +461,7 @@ bool Renderer::covers_canvas(const DrawSprite& d) const {
     if (!(d.alpha >= 1) || d.rot != 0) return false;
     const auto it = sprites_.find(d.sprite);
     const SpriteInfo* info = assets_.sprites.find(d.sprite);
-    if (it == sprites_.end() || !info || !it->second.opaque || !it->second.texture) return false;
+    if (it == sprites_.end() || !info || !it->second.opaque || it->second.pixels.empty()) return false;
     // The box in canvas units; a mirrored one turns about its origin.
     const double sx = std::abs(d.xscale), sy = std::abs(d.yscale);
     const double left = d.x - (d.xscale < 0 ? info->width - info->origin_x : info->origin_x) * sx;
@@ -478,6 +541,7 @@ void Renderer::present(const std::vector<DrawCommand>& draws) {
         SDL_RenderClear(renderer_);
     }
     scaled_asked_ = 0;
+    ++presents_;
     // Screen fades are whole-canvas layers of one colour, a new one on top
     // every frame: what lies under an opaque one is not drawn, and a run of
     // the same translucent layer is drawn once, at the opacity the run adds
@@ -490,6 +554,12 @@ void Renderer::present(const std::vector<DrawCommand>& draws) {
             break;
         }
     }
+    // What this present draws is marked first, so that what it does not
+    // draw can make room before new textures are made.
+    for (std::size_t i = from; i < draws.size(); ++i)
+        if (const auto* d = std::get_if<DrawSprite>(&draws[i]))
+            if (SpriteRaster* r = raster_for(*d)) r->drawn = presents_;
+    drop_idle_textures();
     for (std::size_t i = from; i < draws.size(); ++i) {
         const auto* d = std::get_if<DrawSprite>(&draws[i]);
         if (!d) {

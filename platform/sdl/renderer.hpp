@@ -7,11 +7,18 @@
 // other on the prerender thread when first drawn, the frames until then
 // stretching the scale-1 raster.
 //
+// Every raster is kept packed (packed_image.hpp) for the run; a texture is
+// made of it when a frame draws it and dropped once it has not been drawn
+// for a while, so that what the renderer holds in textures (with a software
+// GL, in the game's own memory) is what the screens show now, not every
+// image of the game.
+//
 // Every image is rasterised once at scale 1, and that is its check: the
 // renderer keeps what was wrong with each file (sprite_problems()).
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -27,6 +34,7 @@
 #include "platform/common/letterbox.hpp"
 #include "platform/common/sprite_placement.hpp"
 #include "platform/sdl/lru_cache.hpp"
+#include "platform/sdl/packed_image.hpp"
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -35,11 +43,18 @@ typedef struct _TTF_Font TTF_Font;
 
 namespace tf::sdl {
 
-// Rasterises sprites on a thread of its own, so that the first frame of a
-// screen finds its images ready instead of rasterising them inside it. Only
-// the surfaces are made there; textures are made on the drawing thread. What
-// is finished and not yet taken is kept to a few megabytes: the thread waits
-// for the drawing thread rather than piling up surfaces.
+// A sprite rasterised and packed: what the file gave (its sizes, its
+// problem; no surface) and its pixels.
+struct PackedSprite {
+    Drawn drawn;
+    PackedImage pixels;  // empty: the file could not be rasterised
+};
+
+// Rasterises and packs sprites on a thread of its own, so that the first
+// frame of a screen finds its images ready instead of rasterising them inside
+// it; textures are made on the drawing thread. What is finished and not yet
+// taken is kept to a few megabytes: the thread waits for the drawing thread
+// rather than piling up images.
 class Prerenderer {
 public:
     struct Job {
@@ -48,7 +63,7 @@ public:
         SpriteInfo info;
         double pixel_scale;
     };
-    // Finished surfaces kept waiting for take() at most, in bytes.
+    // Finished images kept waiting for take() at most, in bytes.
     static constexpr std::size_t kPendingBytes = 4u << 20;
 
     Prerenderer() = default;
@@ -62,10 +77,10 @@ public:
     bool add(Job job);
     void cancel();
     // The oldest finished sprite; false when none is.
-    bool take(std::string& key, Drawn& out);
+    bool take(std::string& key, PackedSprite& out);
     // That sprite: finished, or under way (waited for); otherwise false, and
     // it is taken off the queue.
-    bool take(std::string_view key, Drawn& out);
+    bool take(std::string_view key, PackedSprite& out);
     // Jobs queued or under way.
     std::size_t outstanding();
     // Waits until nothing is queued, under way or waiting to be taken (for
@@ -80,7 +95,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_, idle_;
     std::deque<Job> queue_;
-    std::deque<std::pair<std::string, Drawn>> done_;
+    std::deque<std::pair<std::string, PackedSprite>> done_;
     std::size_t done_bytes_ = 0;
     std::string current_;      // the key under way; empty when none
     unsigned generation_ = 0;  // a start or cancel drops the work of earlier ones
@@ -110,11 +125,11 @@ public:
     // Scales other than 1 to rasterise ahead with the rest, kept for the run.
     void keep_scales(std::vector<std::pair<std::string, double>> scales) { kept_scales_ = std::move(scales); }
     // Starts rasterising every sprite of the manifest and every kept scale in
-    // the background (and again after a change of scale); adopt() makes
-    // textures of what is done.
+    // the background (and again after a change of scale); adopt() keeps what
+    // is done.
     void prerender();
-    // Makes textures of finished sprites for up to `budget_ms`, and opens one
-    // font when there were none; returns how many textures it made.
+    // Keeps finished sprites for up to `budget_ms`, and opens one font when
+    // there were none; returns how many sprites it kept.
     int adopt(double budget_ms);
     bool prerender_idle(int ms) { return prerender_.wait_idle(ms); }
     std::size_t sprite_rasters() const { return sprites_.size(); }
@@ -139,10 +154,19 @@ public:
     static constexpr std::size_t kScaledQueued = 8;
     // Scaled rasters come in steps of 1/kScaleSteps of the game's scale.
     static constexpr int kScaleSteps = common::kScaleSteps;
+    // Textures a present does not draw are kept for kIdlePresents presents
+    // (two seconds of animation; a screen at rest presents nothing, so keeps
+    // its own), and within kIdleBytes: a sprite shown now and then keeps
+    // its texture, while the screen left behind gives its textures up
+    // before the new one makes its own.
+    static constexpr std::uint64_t kIdlePresents = 120;
+    static constexpr std::size_t kIdleBytes = 1u << 20;
 
     // Scaled sprite rasters held now (for tests of the bound), beyond the kept scales.
     std::size_t scaled_rasters() const { return scaled_.size(); }
     std::size_t kept_rasters() const { return kept_.size(); }
+    // Sprite textures held now, at any scale.
+    std::size_t sprite_textures();
 
 private:
     struct TextureDeleter {
@@ -150,7 +174,9 @@ private:
     };
     using Texture = std::unique_ptr<SDL_Texture, TextureDeleter>;
     struct SpriteRaster {
-        Texture texture;  // null: the file could not be rasterised
+        PackedImage pixels;  // empty: the file could not be rasterised
+        Texture texture;     // made of the pixels while frames draw it
+        std::uint64_t drawn = 0;  // the present that last drew it
         int width = 0, height = 0;
         int frame_width = 0;  // pixels per frame: every frame equally wide
         bool linear = false;  // the texture's sampling now: linear, else nearest
@@ -169,9 +195,16 @@ private:
     // The raster at scale steps/kScaleSteps, or null while it is being made.
     SpriteRaster* scaled_sprite(std::string_view name, const SpriteInfo& info, int steps);
     Prerenderer::Job job(const std::string& name, const SpriteInfo& info, int steps) const;
-    // A texture of a finished sprite, checked when it is the scale-1 raster.
-    void keep(const std::string& key, Drawn d);
-    SpriteRaster to_texture(Drawn d) const;
+    // Keeps a finished sprite, checked when it is the scale-1 raster.
+    void keep(const std::string& key, PackedSprite p);
+    static SpriteRaster to_raster(PackedSprite p);
+    // The raster's texture, made of its pixels when it has none; marks it drawn.
+    SDL_Texture* texture(SpriteRaster& r);
+    // The raster a draw would use, if there is one yet; nothing is made.
+    SpriteRaster* raster_for(const DrawSprite& d);
+    // Drops the textures the present under way does not draw, past their
+    // time or beyond kIdleBytes, the longest undrawn first.
+    void drop_idle_textures();
     TTF_Font* font(const std::string& name);
     void draw(const DrawSprite& d);
     // Nearest sampling for textures only ever copied pixel for pixel, linear
@@ -197,6 +230,9 @@ private:
     };
     LruCache<std::string, TextEntry> texts_{kTextCacheSize};
     bool prerendering_ = false;
+    std::uint64_t presents_ = 0;
+    std::size_t untrimmed_ = 0;  // bytes of textures dropped since memory was last handed back
+    std::vector<std::uint32_t> band_;  // pixels on their way into a texture, a band of rows at a time
     Prerenderer prerender_;  // last: its thread ends before the rest goes
 };
 

@@ -1,9 +1,11 @@
 // The renderer on SDL's software renderer drawing into a surface, so that
 // the pixels it makes can be read back: where a sprite lands for its origin,
 // mirroring, turning, frame, tint and opacity, that scaled sprites keep sharp
-// edges within a bounded cache, and that text shows.
+// edges within a bounded cache, that textures are given up and made again
+// from the packed rasters to the same pixels, and that text shows.
 #include "game/canvas.hpp"
 #include "platform/sdl/font_libs.hpp"
+#include "platform/sdl/packed_image.hpp"
 #include "platform/sdl/renderer.hpp"
 
 #include <gtest/gtest.h>
@@ -417,6 +419,79 @@ TEST_F(RendererTest, EverySpriteIsCheckedAsItIsRasterised) {
     EXPECT_EQ(renderer->sprite_problems(),
               (std::vector<std::string>{"sprites/spr_blank.svg (draws nothing)", "sprites/spr_gone.svg",
                                         "sprites/spr_wide.svg (30x10, the manifest says 10x10)"}));
+}
+
+// Packing keeps every pixel: runs of every length up to the row's end, rows
+// that end inside a run, a padded pitch, one column, one colour; unpacked a
+// few rows at a time, as textures are filled.
+TEST(PackedImage, UnpacksToTheVeryPixelsPacked) {
+    struct Case {
+        const char* name;
+        int w, h;
+        Uint32 (*pixel)(int x, int y);
+    } cases[] = {
+        {"runs of 1 to 5 crossing rows", 23, 7, [](int x, int y) { return Uint32((x + 23 * y) / (1 + (x + y) % 5)); }},
+        {"every pixel different", 9, 5, [](int x, int y) { return Uint32(0x01020304u * (x + 9 * y + 1)); }},
+        {"one colour", 31, 4, [](int, int) { return Uint32(0x80ff0000u); }},
+        {"one column", 1, 9, [](int, int y) { return Uint32(y / 3); }},
+        {"pairs at the row's end", 6, 3, [](int x, int) { return Uint32(x < 4 ? 7 : 9); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The surface's rows are padded: 3 pixels more than the image holds.
+        std::vector<Uint32> px(static_cast<std::size_t>((c.w + 3) * c.h), 0xdeadbeefu);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) px[static_cast<std::size_t>(y * (c.w + 3) + x)] = c.pixel(x, y);
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), c.w, c.h, 32, (c.w + 3) * 4, SDL_PIXELFORMAT_ARGB8888);
+        ASSERT_NE(s, nullptr);
+        const PackedImage p = pack(s);
+        SDL_FreeSurface(s);
+        ASSERT_EQ(p.width, c.w);
+        ASSERT_EQ(p.height, c.h);
+        EXPECT_EQ(p.format, SDL_PIXELFORMAT_ARGB8888);
+        std::vector<Uint32> out(static_cast<std::size_t>(c.w * c.h), 0);
+        std::size_t at = 0;
+        for (int y = 0; y < c.h; y += 2) at = unpack_rows(p, at, std::min(2, c.h - y), out.data() + y * c.w, c.w);
+        EXPECT_EQ(at, p.words.size());
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) ASSERT_EQ(out[static_cast<std::size_t>(y * c.w + x)], c.pixel(x, y)) << x << "," << y;
+    }
+}
+
+// A texture no present draws is given up: at once when the undrawn ones
+// would hold more than the renderer keeps idle, else after a while; drawn
+// again, it is made from the packed raster to the very pixels it had.
+TEST_F(RendererTest, UndrawnTexturesAreDroppedAndMadeAgainToTheSamePixels) {
+    // 1200 x 1200 canvas units: 600 x 600 pixels here, more than is kept idle.
+    std::ofstream(assets.sprite_file("spr_big"))
+        << "<svg xmlns='http://www.w3.org/2000/svg' width='1200' height='1200' viewBox='0 0 1200 1200'>"
+           "<circle cx='600' cy='600' r='590' fill='#00ff00' fill-opacity='0.6'/></svg>";
+    assets.sprites.add("spr_big", SpriteInfo{1, 1200, 1200, 600, 600});
+    ASSERT_GT(std::pow(1200 * box.scale, 2) * 4, Renderer::kIdleBytes);
+    DrawSprite big;
+    big.sprite = "spr_big";
+    big.x = 320;
+    big.y = 568;
+    big.rot = 30;  // drawn turned, so sampled linear
+    auto pixels = [&] {
+        const auto* p = static_cast<const Uint32*>(surface->pixels);
+        return std::vector<Uint32>(p, p + surface->h * surface->pitch / 4);
+    };
+    const std::vector<DrawCommand> both{big, sprite(320, 568)};
+    renderer->present(both);
+    const std::vector<Uint32> first = pixels();
+    EXPECT_EQ(renderer->sprite_textures(), 2u);
+
+    // The big one goes with the first present that does not draw it; the
+    // small one stays for kIdlePresents presents.
+    renderer->present({sprite(100, 100)});
+    EXPECT_EQ(renderer->sprite_textures(), 1u);
+    for (std::uint64_t i = 0; i < Renderer::kIdlePresents; ++i) renderer->present({});
+    EXPECT_EQ(renderer->sprite_textures(), 0u);
+
+    renderer->present(both);
+    EXPECT_EQ(renderer->sprite_textures(), 2u);
+    EXPECT_TRUE(pixels() == first);
 }
 
 TEST_F(RendererTest, TextShowsInItsColourBelowAndRightOfItsCorner) {
