@@ -3,7 +3,7 @@
 beside the same figure of the bare SDL2 floor program (bench/floor.cpp),
 measured in the same run, interleaved, several repetitions each.
 
-    tools/bench.py BUILD_DIR [--reps N] [--minute SECONDS] [--no-cold] [--keep DIR]
+    tools/bench.py BUILD_DIR [--reps N] [--startup-reps N] [--minute SECONDS] [--no-cold] [--keep DIR]
                    [--only startup,cpu,minute,sim,frames]
 
 Both programs run under one Xvfb at the canvas's window size, with SDL's
@@ -217,6 +217,9 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("build")
     ap.add_argument("--reps", type=int, default=3)
+    # Start-up samples are cheap and spread widely (one start in ten can take
+    # a third longer on a shared machine): more of them, for a steady median.
+    ap.add_argument("--startup-reps", type=int, default=11)
     ap.add_argument("--minute", type=float, default=60)
     ap.add_argument("--no-cold", action="store_true")
     ap.add_argument("--keep", help="copy the frame logs of the scripted minute into this folder")
@@ -251,7 +254,7 @@ def main():
     x = Xvfb()
     try:
         if "startup" in parts:  # start-up to the first presented frame
-            for r in range(a.reps + 1):  # the first round only warms the cache
+            for r in range(a.startup_reps + 1):  # the first round only warms the cache
                 for who, args in order(r):
                     run = Run(args, x.display, board4 if who == "game" else None)
                     run.at(1.5)
@@ -260,7 +263,7 @@ def main():
                         warm[who].append((s["first_present_ns"] - run.spawn_ns) / 1e6)
             can_cold = not a.no_cold and drop_caches()
             if can_cold:
-                for r in range(a.reps):
+                for r in range(a.startup_reps):
                     for who, args in order(r):
                         drop_caches()
                         run = Run(args, x.display, board4 if who == "game" else None)
@@ -309,7 +312,7 @@ def main():
 
     load = os.getloadavg()
     med = statistics.median
-    log(f"\nresults (medians of {a.reps}; load now {load[0]:.2f} {load[1]:.2f} {load[2]:.2f})")
+    log(f"\nresults (medians of {a.reps}, start-up of {a.startup_reps}; load now {load[0]:.2f} {load[1]:.2f} {load[2]:.2f})")
     if "startup" in parts:
         line("start-up to first frame, warm", med(warm["game"]), med(warm["floor"]), "ms", "{:.1f}")
         if can_cold:

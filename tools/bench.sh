@@ -4,7 +4,7 @@
 # (bench/floor.cpp) measured in the same run, then the simulator's speed
 # and the Google Benchmark frame costs. Takes about six minutes.
 #
-#   bash tools/bench.sh [--reps N] [--minute SECONDS] [--no-cold]
+#   bash tools/bench.sh [--reps N] [--startup-reps N] [--minute SECONDS] [--no-cold] [--only PARTS]
 #
 # Run it on a quiet machine; it prints the load average with the figures.
 # The cold start-up figure drops the page cache (needs root) unless --no-cold.
