@@ -152,12 +152,6 @@ void Renderer::drop_idle_textures() {
         idle_bytes -= bytes;
         untrimmed_ += bytes;
     }
-    // The smaller textures came from the heap, which keeps their pages
-    // unless told otherwise; told on the prerender thread, now and then.
-    if (untrimmed_ >= kIdleBytes) {
-        untrimmed_ = 0;
-        prerender_.trim();
-    }
 }
 
 std::size_t Renderer::sprite_textures() {
@@ -583,6 +577,13 @@ void Renderer::present(const std::vector<DrawCommand>& draws) {
         i = j - 1;
     }
     SDL_RenderPresent(renderer_);
+    // The smaller textures came from the heap, which keeps their pages
+    // unless told otherwise: told on the prerender thread, now and then,
+    // once this frame is drawn.
+    if (untrimmed_ >= kIdleBytes) {
+        untrimmed_ = 0;
+        prerender_.trim();
+    }
 }
 
 }  // namespace tf::sdl
