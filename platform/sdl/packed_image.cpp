@@ -53,20 +53,27 @@ PackedImage pack(const SDL_Surface* s) {
     return p;
 }
 
-std::size_t unpack_rows(const PackedImage& image, std::size_t at, int rows, std::uint32_t* out, std::size_t pitch) {
+std::size_t unpack_rows(const PackedImage& image, std::size_t at, int rows, std::uint32_t* out, std::size_t pitch,
+                        int from, int to) {
     const std::vector<std::uint32_t>& w = image.words;
+    if (to <= 0 || to > image.width) to = image.width;
+    from = std::clamp(from, 0, to);
     for (int y = 0; y < rows; ++y) {
-        std::uint32_t* row = out + static_cast<std::size_t>(y) * pitch;
+        std::uint32_t* row = out + static_cast<std::size_t>(y) * pitch;  // row[x - from] is column x
         for (int x = 0; x < image.width && at < w.size();) {
             const std::uint32_t word = w[at++];
             const int n = std::min(static_cast<int>(word & ~kRepeat), image.width - x);
+            // The part of this run inside [from, to).
+            const int lo = std::max(x, from), hi = std::min(x + n, to);
             if (word & kRepeat) {
                 if (at >= w.size()) return at;
-                std::fill_n(row + x, n, w[at++]);
+                if (lo < hi) std::fill(row + (lo - from), row + (hi - from), w[at]);
+                ++at;
             } else {
-                const int have = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(n), w.size() - at));
-                std::memcpy(row + x, w.data() + at, static_cast<std::size_t>(have) * sizeof(std::uint32_t));
-                at += static_cast<std::size_t>(word & ~kRepeat);
+                const std::size_t have = w.size() - at;
+                if (lo < hi && static_cast<std::size_t>(hi - x) <= have)
+                    std::memcpy(row + (lo - from), w.data() + at + (lo - x), static_cast<std::size_t>(hi - lo) * sizeof(std::uint32_t));
+                at += std::min<std::size_t>(word & ~kRepeat, have);
             }
             x += n;
         }

@@ -30,7 +30,9 @@ struct PackedImage {
 PackedImage pack(const SDL_Surface* surface);
 
 // Unpacks `rows` rows starting at word `at` (the start of a row; 0 for the
-// first) into `out`, `pitch` pixels apart; returns the word after them.
-std::size_t unpack_rows(const PackedImage& image, std::size_t at, int rows, std::uint32_t* out, std::size_t pitch);
+// first) into `out`, `pitch` pixels apart, each row's columns [from, to)
+// (the whole row when `to` is 0); returns the word after them.
+std::size_t unpack_rows(const PackedImage& image, std::size_t at, int rows, std::uint32_t* out, std::size_t pitch,
+                        int from = 0, int to = 0);
 
 }  // namespace tf::sdl

@@ -34,6 +34,12 @@ std::string scaled_key(std::string_view name, int steps) {
 // the run rather than a whole image's worth made and freed for each.
 constexpr std::size_t kBandPixels = 32 * 1024;
 
+// The frame of the manifest's frames a draw shows, as the placement counts it.
+int frame_of(const DrawSprite& d, const SpriteInfo& info) {
+    const int n = std::max(1, info.frames);
+    return ((d.frame % n) + n) % n;
+}
+
 // The surface goes as soon as its pixels are packed.
 PackedSprite rasterise_and_pack(const std::filesystem::path& file, const SpriteInfo& info, double pixel_scale) {
     PackedSprite p;
@@ -98,57 +104,78 @@ Renderer::SpriteRaster Renderer::to_raster(PackedSprite p) {
         }
     }
     r.pixels = std::move(p.pixels);
+    if (r.pixels.empty()) return r;
+    const int w = r.pixels.width;
+    const int n = r.uniform || r.frame_width <= 0 ? 1 : std::max(1, w / r.frame_width);
+    r.frames.resize(static_cast<std::size_t>(n));
+    for (int f = 0; f < n; ++f) {
+        FrameTexture& t = r.frames[static_cast<std::size_t>(f)];
+        t.from = n == 1 ? 0 : std::max(0, f * r.frame_width - 1);
+        t.to = n == 1 ? w : std::min(w, (f + 1) * r.frame_width + 1);
+    }
     return r;
 }
 
-SDL_Texture* Renderer::texture(SpriteRaster& r) {
-    r.drawn = presents_;
-    if (r.texture || r.pixels.empty()) return r.texture.get();
+Renderer::FrameTexture* Renderer::texture(SpriteRaster& r, int frame) {
+    if (r.frames.empty()) return nullptr;
+    FrameTexture& ft = r.frames[static_cast<std::size_t>(std::clamp<int>(frame, 0, static_cast<int>(r.frames.size()) - 1))];
+    ft.drawn = presents_;
+    if (ft.texture) return &ft;
     const PackedImage& p = r.pixels;
-    Texture t(SDL_CreateTexture(renderer_, p.format, SDL_TEXTUREACCESS_STATIC, p.width, p.height));
+    const int w = ft.to - ft.from;
+    Texture t(SDL_CreateTexture(renderer_, p.format, SDL_TEXTUREACCESS_STATIC, w, p.height));
     if (!t) return nullptr;
-    const int band_rows = static_cast<int>(std::max<std::size_t>(1, kBandPixels / static_cast<std::size_t>(p.width)));
-    band_.resize(static_cast<std::size_t>(band_rows) * static_cast<std::size_t>(p.width));
+    const int band_rows = static_cast<int>(std::max<std::size_t>(1, kBandPixels / static_cast<std::size_t>(w)));
+    band_.resize(static_cast<std::size_t>(band_rows) * static_cast<std::size_t>(w));
     std::size_t at = 0;
     for (int y = 0; y < p.height; y += band_rows) {
         const int rows = std::min(band_rows, p.height - y);
-        at = unpack_rows(p, at, rows, band_.data(), static_cast<std::size_t>(p.width));
-        const SDL_Rect band{0, y, p.width, rows};
-        if (SDL_UpdateTexture(t.get(), &band, band_.data(), p.width * 4) != 0) return nullptr;
+        at = unpack_rows(p, at, rows, band_.data(), static_cast<std::size_t>(w), ft.from, ft.to);
+        const SDL_Rect band{0, y, w, rows};
+        if (SDL_UpdateTexture(t.get(), &band, band_.data(), w * 4) != 0) return nullptr;
     }
     SDL_SetTextureBlendMode(t.get(), SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t.get(), SDL_ScaleModeNearest);
-    r.linear = false;
-    r.texture = std::move(t);
-    return r.texture.get();
+    ft.linear = false;
+    ft.texture = std::move(t);
+    return &ft;
 }
 
-Renderer::SpriteRaster* Renderer::raster_for(const DrawSprite& d) {
+Renderer::FrameTexture* Renderer::slot_for(const DrawSprite& d, const SpriteInfo& info) {
+    SpriteRaster* r = nullptr;
     if (const int steps = common::scaled_raster_steps(d)) {
         const std::string key = scaled_key(d.sprite, steps);
-        if (auto it = kept_.find(key); it != kept_.end()) return &it->second;
-        if (SpriteRaster* r = scaled_.find(key)) return r;
+        if (auto it = kept_.find(key); it != kept_.end()) r = &it->second;
+        else r = scaled_.find(key);
     }
-    const auto it = sprites_.find(d.sprite);
-    return it == sprites_.end() ? nullptr : &it->second;
+    if (!r) {
+        const auto it = sprites_.find(d.sprite);
+        if (it == sprites_.end()) return nullptr;
+        r = &it->second;
+    }
+    if (r->frames.empty()) return nullptr;
+    const std::size_t f = r->uniform ? 0 : static_cast<std::size_t>(frame_of(d, info));
+    return &r->frames[std::min(f, r->frames.size() - 1)];
 }
 
 void Renderer::drop_idle_textures() {
-    std::vector<SpriteRaster*> idle;
+    std::vector<std::pair<FrameTexture*, std::size_t>> idle;  // with its bytes
     std::size_t idle_bytes = 0;
     auto collect = [&](SpriteRaster& r) {
-        if (!r.texture || r.drawn == presents_) return;
-        idle.push_back(&r);
-        idle_bytes += static_cast<std::size_t>(r.pixels.width) * static_cast<std::size_t>(r.pixels.height) * 4;
+        for (FrameTexture& t : r.frames) {
+            if (!t.texture || t.drawn == presents_) continue;
+            const std::size_t bytes = static_cast<std::size_t>(t.to - t.from) * static_cast<std::size_t>(r.pixels.height) * 4;
+            idle.emplace_back(&t, bytes);
+            idle_bytes += bytes;
+        }
     };
     for (auto& [key, r] : sprites_) collect(r);
     for (auto& [key, r] : kept_) collect(r);
     scaled_.for_each([&](const std::string&, SpriteRaster& r) { collect(r); });
-    std::sort(idle.begin(), idle.end(), [](const SpriteRaster* a, const SpriteRaster* b) { return a->drawn < b->drawn; });
-    for (SpriteRaster* r : idle) {
-        if (idle_bytes <= kIdleBytes && presents_ - r->drawn < kIdlePresents) break;
-        r->texture.reset();
-        const std::size_t bytes = static_cast<std::size_t>(r->pixels.width) * static_cast<std::size_t>(r->pixels.height) * 4;
+    std::sort(idle.begin(), idle.end(), [](const auto& a, const auto& b) { return a.first->drawn < b.first->drawn; });
+    for (auto& [t, bytes] : idle) {
+        if (idle_bytes <= kIdleBytes && presents_ - t->drawn < kIdlePresents) break;
+        t->texture.reset();
         idle_bytes -= bytes;
         untrimmed_ += bytes;
     }
@@ -156,9 +183,12 @@ void Renderer::drop_idle_textures() {
 
 std::size_t Renderer::sprite_textures() {
     std::size_t n = 0;
-    for (const auto& [key, r] : sprites_) n += r.texture != nullptr;
-    for (const auto& [key, r] : kept_) n += r.texture != nullptr;
-    scaled_.for_each([&](const std::string&, const SpriteRaster& r) { n += r.texture != nullptr; });
+    auto count = [&](const SpriteRaster& r) {
+        for (const FrameTexture& t : r.frames) n += t.texture != nullptr;
+    };
+    for (const auto& [key, r] : sprites_) count(r);
+    for (const auto& [key, r] : kept_) count(r);
+    scaled_.for_each([&](const std::string&, const SpriteRaster& r) { count(r); });
     return n;
 }
 
@@ -431,16 +461,18 @@ void Renderer::draw(const DrawSprite& d) {
     if (const int steps = common::scaled_raster_steps(d)) r = scaled_sprite(d.sprite, *info, steps);
     const bool scaled = r != nullptr;
     if (!r) r = sprite(d.sprite, *info);
-    SDL_Texture* t = texture(*r);
-    if (!t) return;
+    FrameTexture* ft = texture(*r, r->uniform ? 0 : frame_of(d, *info));
+    if (!ft) return;
+    SDL_Texture* t = ft->texture.get();
 
     const common::SpritePlacement p = common::place_sprite(d, *info, r->frame_width, r->height, scaled, box_);
-    // A one-colour image is its one pixel, stretched over the same box.
-    const SDL_Rect src = r->uniform ? SDL_Rect{0, 0, 1, 1} : SDL_Rect{p.src_x, 0, p.src_w, p.src_h};
+    // A one-colour image is its one pixel, stretched over the same box; any
+    // other's frame lies in its texture after the column before it, if any.
+    const SDL_Rect src = r->uniform ? SDL_Rect{0, 0, 1, 1} : SDL_Rect{p.src_x - ft->from, 0, p.src_w, p.src_h};
     const SDL_FRect dst{p.x, p.y, p.w, p.h};
     // Texel centres land on pixel centres, so nearest sampling gives the
     // very pixels linear would, for less work.
-    sample(*r, !p.pixel_copy);
+    sample(*ft, !p.pixel_copy);
     const SDL_FPoint centre{p.centre_x, p.centre_y};
     int flip = SDL_FLIP_NONE;
     if (p.flip_x) flip |= SDL_FLIP_HORIZONTAL;
@@ -473,7 +505,7 @@ bool Renderer::same_uniform_box(const DrawSprite& a, const DrawSprite& b) const 
     return it != sprites_.end() && it->second.uniform;
 }
 
-void Renderer::sample(SpriteRaster& r, bool linear) {
+void Renderer::sample(FrameTexture& r, bool linear) {
     // A texture's sampling holds for every draw of it still queued in the
     // frame, so it only ever changes from nearest to linear: once a draw
     // has scaled it, it stays linear, which gives its pixel-for-pixel copies
@@ -552,7 +584,8 @@ void Renderer::present(const std::vector<DrawCommand>& draws) {
     // draw can make room before new textures are made.
     for (std::size_t i = from; i < draws.size(); ++i)
         if (const auto* d = std::get_if<DrawSprite>(&draws[i]))
-            if (SpriteRaster* r = raster_for(*d)) r->drawn = presents_;
+            if (const SpriteInfo* info = assets_.sprites.find(d->sprite))
+                if (FrameTexture* t = slot_for(*d, *info)) t->drawn = presents_;
     drop_idle_textures();
     for (std::size_t i = from; i < draws.size(); ++i) {
         const auto* d = std::get_if<DrawSprite>(&draws[i]);

@@ -7,9 +7,9 @@
 // other on the prerender thread when first drawn, the frames until then
 // stretching the scale-1 raster.
 //
-// Every raster is kept packed (packed_image.hpp) for the run; a texture is
-// made of it when a frame draws it and dropped once it has not been drawn
-// for a while, so that what the renderer holds in textures (with a software
+// Every raster is kept packed (packed_image.hpp) for the run; a texture of
+// each of its frames is made when a present draws that frame and dropped
+// once it has not been drawn for a while, so that what the renderer holds in textures (with a software
 // GL, in the game's own memory) is what the screens show now, not every
 // image of the game.
 //
@@ -173,13 +173,20 @@ private:
         void operator()(SDL_Texture* t) const;
     };
     using Texture = std::unique_ptr<SDL_Texture, TextureDeleter>;
+    // A texture of one frame of a raster, with the column on either side of
+    // it where the raster has one, so that linear sampling at the frame's
+    // edges meets the very pixels the whole strip would give it.
+    struct FrameTexture {
+        Texture texture;          // made of the pixels while presents draw the frame
+        int from = 0, to = 0;     // the raster's columns it holds
+        std::uint64_t drawn = 0;  // the present that last drew it
+        bool linear = false;      // its sampling now: linear, else nearest
+    };
     struct SpriteRaster {
         PackedImage pixels;  // empty: the file could not be rasterised
-        Texture texture;     // made of the pixels while frames draw it
-        std::uint64_t drawn = 0;  // the present that last drew it
+        std::vector<FrameTexture> frames;  // one a frame; one in all for a uniform raster
         int width = 0, height = 0;
         int frame_width = 0;  // pixels per frame: every frame equally wide
-        bool linear = false;  // the texture's sampling now: linear, else nearest
         bool uniform = false;  // one colour: the texture is one pixel, stretched
         bool opaque = false;   // uniform and fully opaque
     };
@@ -198,10 +205,11 @@ private:
     // Keeps a finished sprite, checked when it is the scale-1 raster.
     void keep(const std::string& key, PackedSprite p);
     static SpriteRaster to_raster(PackedSprite p);
-    // The raster's texture, made of its pixels when it has none; marks it drawn.
-    SDL_Texture* texture(SpriteRaster& r);
-    // The raster a draw would use, if there is one yet; nothing is made.
-    SpriteRaster* raster_for(const DrawSprite& d);
+    // The texture of frame `frame` (of the manifest's frames) of the raster,
+    // made of its pixels when there is none; marks it drawn.
+    FrameTexture* texture(SpriteRaster& r, int frame);
+    // The texture slot a draw would use, if its raster is there yet; nothing is made.
+    FrameTexture* slot_for(const DrawSprite& d, const SpriteInfo& info);
     // Drops the textures the present under way does not draw, past their
     // time or beyond kIdleBytes, the longest undrawn first.
     void drop_idle_textures();
@@ -209,7 +217,7 @@ private:
     void draw(const DrawSprite& d);
     // Nearest sampling for textures only ever copied pixel for pixel, linear
     // once a draw scales or turns one.
-    void sample(SpriteRaster& r, bool linear);
+    void sample(FrameTexture& t, bool linear);
     void draw(const DrawText& d);
     void close_fonts();
 

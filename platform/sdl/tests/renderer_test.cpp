@@ -455,6 +455,13 @@ TEST(PackedImage, UnpacksToTheVeryPixelsPacked) {
         EXPECT_EQ(at, p.words.size());
         for (int y = 0; y < c.h; ++y)
             for (int x = 0; x < c.w; ++x) ASSERT_EQ(out[static_cast<std::size_t>(y * c.w + x)], c.pixel(x, y)) << x << "," << y;
+        // Columns [1, w - 1) alone, as one frame's texture takes them.
+        if (c.w < 3) continue;
+        const int cols = c.w - 2;
+        std::vector<Uint32> part(static_cast<std::size_t>(cols * c.h), 0);
+        EXPECT_EQ(unpack_rows(p, 0, c.h, part.data(), cols, 1, c.w - 1), p.words.size());
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < cols; ++x) ASSERT_EQ(part[static_cast<std::size_t>(y * cols + x)], c.pixel(x + 1, y)) << x << "," << y;
     }
 }
 
@@ -477,20 +484,22 @@ TEST_F(RendererTest, UndrawnTexturesAreDroppedAndMadeAgainToTheSamePixels) {
         const auto* p = static_cast<const Uint32*>(surface->pixels);
         return std::vector<Uint32>(p, p + surface->h * surface->pitch / 4);
     };
-    const std::vector<DrawCommand> both{big, sprite(320, 568)};
-    renderer->present(both);
+    DrawSprite second = sprite(320, 800);
+    second.frame = 1;
+    const std::vector<DrawCommand> drawn{big, sprite(320, 568), second};
+    renderer->present(drawn);
     const std::vector<Uint32> first = pixels();
-    EXPECT_EQ(renderer->sprite_textures(), 2u);
+    EXPECT_EQ(renderer->sprite_textures(), 3u);  // a texture for each frame drawn
 
     // The big one goes with the first present that does not draw it; the
-    // small one stays for kIdlePresents presents.
+    // small ones stay for kIdlePresents presents.
     renderer->present({sprite(100, 100)});
-    EXPECT_EQ(renderer->sprite_textures(), 1u);
+    EXPECT_EQ(renderer->sprite_textures(), 2u);
     for (std::uint64_t i = 0; i < Renderer::kIdlePresents; ++i) renderer->present({});
     EXPECT_EQ(renderer->sprite_textures(), 0u);
 
-    renderer->present(both);
-    EXPECT_EQ(renderer->sprite_textures(), 2u);
+    renderer->present(drawn);
+    EXPECT_EQ(renderer->sprite_textures(), 3u);
     EXPECT_TRUE(pixels() == first);
 }
 
