@@ -103,8 +103,6 @@ struct Desktop::Impl {
             window = SDL_CreateWindow("Twofold", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, window_w, window_h, flags);
         if (!window) return std::string("twofold: cannot open a window (") + SDL_GetError() + ")";
         SDL_SetWindowMinimumSize(window, 160, 284);
-        if (const std::string problem = set_window_icon(window, assets.dir / "icon.svg"); !problem.empty())
-            std::fprintf(stderr, "twofold: the window shows no icon (%s)\n", problem.c_str());
         sdl_renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
         if (!sdl_renderer) sdl_renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
         if (!sdl_renderer) return std::string("twofold: cannot draw into the window (") + SDL_GetError() + ")";
@@ -113,6 +111,15 @@ struct Desktop::Impl {
         check.start(assets, after_first_frame);
         audio.start(assets.dir / "sounds", sound_names(), Audio::kStreamFromBytes, after_first_frame);
         return "";
+    }
+
+    // The window's icon, rasterised on the main thread (about a millisecond):
+    // set in the turn after the first frame's, which the first frame does not wait for.
+    bool icon_shown = false;
+    void show_icon() {
+        icon_shown = true;
+        if (const std::string problem = set_window_icon(window, assets.dir / "icon.svg"); !problem.empty())
+            std::fprintf(stderr, "twofold: the window shows no icon (%s)\n", problem.c_str());
     }
 
     // Fonts found by the check are handed to the renderer; a frame with text
@@ -468,6 +475,8 @@ bool Desktop::run(Runtime& rt) {
             sound_started = true;
             d.begin_after_first_frame();
             d.renderer->prerender();
+        } else if (sound_started && !d.icon_shown) {
+            d.show_icon();
         }
         if (sound_started) {
             d.take_fonts({});

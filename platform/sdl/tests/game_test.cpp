@@ -439,8 +439,14 @@ TEST(GameBinary, TheWindowHasTheAppIdAsItsClassAndTheGamesIcon) {
     };
     EXPECT_EQ(property("WM_CLASS"), "WM_CLASS(STRING) = \"dev.twofold.Twofold\", \"dev.twofold.Twofold\"\n");
     // _NET_WM_ICON: width, height, then ARGB pixels: the icon's 64 x 64, with
-    // its backdrop opaque at the centre and its corners clear.
-    const std::string icon = property("-notype -f _NET_WM_ICON 32c _NET_WM_ICON");
+    // its backdrop opaque at the centre and its corners clear. It is set
+    // just after the first frame.
+    std::string icon;
+    for (int i = 0; i < 100; ++i) {
+        icon = property("-notype -f _NET_WM_ICON 32c _NET_WM_ICON");
+        if (icon.find('=') != std::string::npos) break;
+        std::this_thread::sleep_for(50ms);
+    }
     std::vector<unsigned long> values;
     for (std::size_t at = icon.find('='); at != std::string::npos && at + 1 < icon.size(); at = icon.find(',', at + 1))
         values.push_back(std::stoul(icon.substr(at + 1)));
@@ -456,6 +462,7 @@ TEST(GameBinary, TheWindowHasTheAppIdAsItsClassAndTheGamesIcon) {
     fs::remove(assets / "icon.svg");
     game = start();
     ASSERT_FALSE(wait_for_window(xvfb.name, *game).empty()) << "no window without the icon";
+    for (int i = 0; i < 100 && read_log().empty(); ++i) std::this_thread::sleep_for(50ms);
     EXPECT_TRUE(game->running());
     EXPECT_EQ(game->stop(SIGTERM, 5000ms), 0);
     EXPECT_EQ(read_log().rfind("twofold: the window shows no icon (" + (assets / "icon.svg").string() + ": ", 0), 0u) << read_log();
