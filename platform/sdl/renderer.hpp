@@ -160,7 +160,7 @@ public:
     // its texture, while the screen left behind gives its textures up
     // before the new one makes its own.
     static constexpr std::uint64_t kIdlePresents = 120;
-    static constexpr std::size_t kIdleBytes = 1u << 20;
+    static constexpr std::size_t kIdleBytes = 512u << 10;
 
     // Scaled sprite rasters held now (for tests of the bound), beyond the kept scales.
     std::size_t scaled_rasters() const { return scaled_.size(); }
