@@ -121,6 +121,8 @@ Renderer::FrameTexture* Renderer::texture(SpriteRaster& r, int frame) {
     FrameTexture& ft = r.frames[static_cast<std::size_t>(std::clamp<int>(frame, 0, static_cast<int>(r.frames.size()) - 1))];
     ft.drawn = presents_;
     if (ft.texture) return &ft;
+    if (ft.failed) return nullptr;
+    ft.failed = true;  // until it is made
     const PackedImage& p = r.pixels;
     const int w = ft.to - ft.from;
     Texture t(SDL_CreateTexture(renderer_, p.format, SDL_TEXTUREACCESS_STATIC, w, p.height));
@@ -137,6 +139,7 @@ Renderer::FrameTexture* Renderer::texture(SpriteRaster& r, int frame) {
     SDL_SetTextureBlendMode(t.get(), SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t.get(), SDL_ScaleModeNearest);
     ft.linear = false;
+    ft.failed = false;
     ft.texture = std::move(t);
     return &ft;
 }

@@ -181,6 +181,7 @@ private:
         int from = 0, to = 0;     // the raster's columns it holds
         std::uint64_t drawn = 0;  // the present that last drew it
         bool linear = false;      // its sampling now: linear, else nearest
+        bool failed = false;      // the renderer refused it: not asked again every frame
     };
     struct SpriteRaster {
         PackedImage pixels;  // empty: the file could not be rasterised
