@@ -9,7 +9,6 @@
 #include <utility>
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
