@@ -122,8 +122,10 @@ struct Desktop::Impl {
     }
 
     // The window's icon, rasterised on the main thread (about a millisecond):
-    // set in the turn after the first frame's, which the first frame does not wait for.
+    // set in the first turn after the first frame's that draws nothing (or
+    // half a second on, on a screen that never rests), so that no frame waits for it.
     bool icon_shown = false;
+    int turns_without_icon = 0;
     void show_icon() {
         icon_shown = true;
         if (const std::string problem = set_window_icon(window, assets.dir / "icon.svg"); !problem.empty())
@@ -483,8 +485,8 @@ bool Desktop::run(Runtime& rt) {
             sound_started = true;
             d.begin_after_first_frame();
             d.renderer->prerender();
-        } else if (sound_started && !d.icon_shown) {
-            d.show_icon();
+        } else if (sound_started && !d.icon_shown && (!presented || ++d.turns_without_icon >= 30)) {
+            d.show_icon();  // in the first turn with nothing to draw, or half a second on
         }
         if (sound_started) {
             d.take_fonts({});
