@@ -2,7 +2,6 @@
 
 #include "platform/common/sprite_placement.hpp"
 #include "platform/sdl/font_libs.hpp"
-#include "platform/sdl/image_lib.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include <SDL.h>
+#include <SDL_image.h>
 #include <vorbis/vorbisfile.h>
 
 namespace tf::sdl {
@@ -242,13 +242,8 @@ Drawn rasterise_sprite(const std::filesystem::path& file, const SpriteInfo& info
         d.problem = std::to_string(std::lround(own_w)) + "x" + std::to_string(std::lround(own_h)) +
                     ", the manifest says " + std::to_string(want_w) + "x" + std::to_string(want_h);
     if (std::string sized = sized_svg(svg, d.width, d.height); !sized.empty()) svg = std::move(sized);
-    const ImageLib& img = image_lib();
-    if (!img.ready) {
-        d.problem = "not an image (the SVG loader does not start: " + img.error + ")";
-        return d;
-    }
     if (SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(std::min<std::size_t>(svg.size(), INT32_MAX)))) {
-        d.surface = img.IMG_LoadSizedSVG_RW(rw, d.width, d.height);
+        d.surface = IMG_LoadSizedSVG_RW(rw, d.width, d.height);
         SDL_RWclose(rw);
     }
     if (!d.surface) {

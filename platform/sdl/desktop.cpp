@@ -8,10 +8,10 @@
 #include <future>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <SDL.h>
+#include <SDL_image.h>
 
 #include "platform/common/clock_seed.hpp"
 #include "platform/common/fixed_step.hpp"
@@ -26,7 +26,6 @@
 #include "platform/sdl/audio.hpp"
 #include "platform/sdl/data_folder.hpp"
 #include "platform/sdl/frame_log.hpp"
-#include "platform/sdl/image_lib.hpp"
 #include "platform/sdl/input.hpp"
 #include "platform/sdl/renderer.hpp"
 #include "platform/sdl/window_identity.hpp"
@@ -56,12 +55,6 @@ struct Desktop::Impl {
     std::promise<void> first_frame;
     std::shared_future<void> after_first_frame = first_frame.get_future().share();
     bool first_frame_up = false;
-    // Opens the SVG loader while the display is opened (nothing else makes
-    // a thread or loads a library then); joined before the window.
-    std::thread image_loader;
-    void image_loader_done() {
-        if (image_loader.joinable()) image_loader.join();
-    }
 
     void begin_after_first_frame() {
         if (first_frame_up) return;
@@ -71,12 +64,12 @@ struct Desktop::Impl {
 
     ~Impl() {
         begin_after_first_frame();  // so that the threads waiting for it can end
-        image_loader_done();
         audio.close();  // its loader thread ends before SDL does
         check.finish();  // its thread uses the text renderer
         renderer.reset();
         if (sdl_renderer) SDL_DestroyRenderer(sdl_renderer);
         if (window) SDL_DestroyWindow(window);
+        IMG_Quit();
         SDL_Quit();
     }
 
@@ -102,7 +95,6 @@ struct Desktop::Impl {
     // there), so that the renderer never makes it again under a new id.
     // "" when both are there, else what failed.
     std::string make_renderer(const std::vector<DrawCommand>& first) {
-        image_loader_done();  // the window loads the GL libraries
         renderer->prerender_for(first);
         const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
         window = SDL_CreateWindow("Twofold", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, window_w, window_h,
@@ -355,7 +347,6 @@ std::unique_ptr<Desktop> Desktop::open(const Game& game) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
     choose_video_drivers();
     name_window_class();
-    impl->image_loader = std::thread([] { image_lib(); });
     if (!init_video()) {
         const std::string why = SDL_GetError();
         // A broken install is named first, as it would be with a display.
@@ -367,6 +358,7 @@ std::unique_ptr<Desktop> Desktop::open(const Game& game) {
         return nullptr;
     }
     handle_end_signals();  // after SDL's own, for SIGINT and SIGTERM
+    IMG_Init(0);  // SVG needs no loader library
     // The text renderer starts with the font check, after the first frame;
     // one that cannot start is named by the check's message.
 

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include <SDL.h>
+#include <SDL_image.h>
 
 #if defined(__GLIBC__)
 #include <malloc.h>

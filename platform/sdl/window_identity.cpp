@@ -3,8 +3,7 @@
 #include <cstdlib>
 
 #include <SDL.h>
-
-#include "platform/sdl/image_lib.hpp"
+#include <SDL_image.h>
 
 namespace tf::sdl {
 
@@ -19,11 +18,9 @@ std::string set_window_icon(SDL_Window* window, const std::filesystem::path& svg
     constexpr int kSize = 64;  // sharp in a taskbar; a window manager scales it from there
     SDL_RWops* rw = SDL_RWFromFile(svg.c_str(), "rb");
     if (!rw) return svg.string() + ": " + SDL_GetError();
-    const ImageLib& img = image_lib();
-    SDL_Surface* icon = img.ready ? img.IMG_LoadSizedSVG_RW(rw, kSize, kSize) : nullptr;
+    SDL_Surface* icon = IMG_LoadSizedSVG_RW(rw, kSize, kSize);
     SDL_RWclose(rw);
-    if (!icon)
-        return svg.string() + ": not an image the game can read (" + (img.ready ? SDL_GetError() : img.error) + ")";
+    if (!icon) return svg.string() + ": not an image the game can read (" + std::string(IMG_GetError()) + ")";
     SDL_SetWindowIcon(window, icon);
     SDL_FreeSurface(icon);
     return {};
