@@ -101,8 +101,12 @@ for _ in $(seq 100); do
   sleep 0.05
 done
 [[ -n $window ]] || fail "no window of class dev.twofold.Twofold appeared"
-# The game's icon on its frame: 64 x 64 pixels.
-icon=$(xprop -id "$window" -notype -f _NET_WM_ICON 32c _NET_WM_ICON)
+# The game's icon on its frame: 64 x 64 pixels, set just after the first frame.
+for _ in $(seq 100); do
+  icon=$(xprop -id "$window" -notype -f _NET_WM_ICON 32c _NET_WM_ICON)
+  [[ $icon == "_NET_WM_ICON = 64, 64, "* ]] && break
+  sleep 0.05
+done
 [[ $icon == "_NET_WM_ICON = 64, 64, "* ]] || fail "the window shows no icon: ${icon:0:80}"
 
 shot() { import -window root "$work/$1.png"; }
