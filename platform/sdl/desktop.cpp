@@ -326,20 +326,10 @@ std::unique_ptr<Desktop> Desktop::open(const Game& game) {
             return nullptr;
         }
     }
-    // A folder that cannot be locked still holds the player's progress: it
-    // is read, and written where it can be; the menu says what is wrong.
-    const bool unlocked = impl->lock && impl->lock->state() != FolderLock::State::held;
-    // Files are replaced on a writer thread, never inside a frame. Without a
-    // folder the store plays without saving and says so once.
-    SettingsOptions store;
-    store.mode = SettingsMode::Background;
-    impl->store = impl->data.dir.empty()
-                      ? SettingsStore::without_folder(impl->data.problem + "; playing without saving", store)
-                      : std::make_shared<SettingsStore>(impl->data.dir, store);
-    finish_store_on_exit(impl->store);
-    if (unlocked)
-        impl->store->warn_unlocked("cannot lock the settings folder (" + impl->lock->error() +
-                                   "); do not run two copies at once");
+    // Without a folder the store plays without saving, and says so at once
+    // (it has no writer thread).
+    if (impl->data.dir.empty())
+        impl->store = SettingsStore::without_folder(impl->data.problem + "; playing without saving", {});
 
     // Touches arrive as mouse events, and only as those.
     SDL_SetHintWithPriority(SDL_HINT_TOUCH_MOUSE_EVENTS, "1", SDL_HINT_OVERRIDE);
@@ -358,6 +348,24 @@ std::unique_ptr<Desktop> Desktop::open(const Game& game) {
         return nullptr;
     }
     handle_end_signals();  // after SDL's own, for SIGINT and SIGTERM
+    if (!impl->store) {
+        // A folder that cannot be locked still holds the player's progress: it
+        // is read, and written where it can be; the menu says what is wrong.
+        const bool unlocked = impl->lock && impl->lock->state() != FolderLock::State::held;
+        // Files are replaced on a writer thread, never inside a frame. It is
+        // made after SDL's start-up, which may fork (to launch a session bus for
+        // a display that has none): a child forked beside another thread can
+        // hang on a lock that thread held (seen in the address sanitizer's
+        // allocator).
+        SettingsOptions store;
+        store.mode = SettingsMode::Background;
+        impl->store = std::make_shared<SettingsStore>(impl->data.dir, store);
+        if (unlocked)
+            impl->store->warn_unlocked("cannot lock the settings folder (" + impl->lock->error() +
+                                       "); do not run two copies at once");
+    }
+    finish_store_on_exit(impl->store);
+
     IMG_Init(0);  // SVG needs no loader library
     // The text renderer starts with the font check, after the first frame;
     // one that cannot start is named by the check's message.

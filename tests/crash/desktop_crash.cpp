@@ -12,6 +12,11 @@
 //   twofold-desktop-crash nolock GAME SHIM ASSETS
 //       The game where flock fails (TWOFOLD_FAULT_NO_FLOCK): it says that the
 //       folder is not locked, saves through a lock file and leaves none.
+//   twofold-desktop-crash forks GAME SHIM ASSETS
+//       The game on a display with no session bus, which SDL's start-up
+//       forks to launch: every fork (SHIM, TWOFOLD_FAULT_FORK_LOG) must come
+//       while the game has one thread, as a child forked beside another
+//       thread can hang on a lock it held. Skipped (77) where nothing forks.
 //   twofold-desktop-crash kill KILLS GAME SHIM ASSETS [SEED]
 //       The game taps its music button at random and is killed (SIGKILL) at
 //       a random moment, KILLS times over a few settings folders; every
@@ -74,6 +79,18 @@ std::string output_of(const std::string& command) {
         ::pclose(p);
     }
     return out;
+}
+
+// Where a game that hangs is stuck, when gdb is there: every thread's stack,
+// and those of the processes it started (a child forked beside other threads
+// can hang on a lock one of them held). A hang seen once in CI is otherwise
+// gone by the time anyone looks.
+std::string stacks_of(pid_t pid) {
+    if (run("command -v gdb") != 0) return "";
+    const std::string bt = "timeout 60 gdb -batch -ex 'thread apply all bt' -p ";
+    const std::string p = std::to_string(pid);
+    return "\nthe game's threads:\n" + output_of(bt + p + " </dev/null") + "\nthe processes it started:\n" +
+           output_of("for c in $(pgrep -P " + p + "); do ps -o pid,stat,etime,cmd -p $c; " + bt + "$c </dev/null; done");
 }
 
 fs::path make_temp_dir() {
@@ -185,14 +202,16 @@ int endings() {
         if (display.name.empty()) fail("Xvfb did not start");
         auto game = start_game(display, home, 400);
         const std::string window = wait_for_window(display, *game);
-        if (window.empty()) fail(std::string(c.name) + ": no window: " + tf::test::file_text(home / "stderr"));
+        if (window.empty())
+            fail(std::string(c.name) + ": no window: " + tf::test::file_text(home / "stderr") +
+                 (game->running() ? stacks_of(game->pid) : "(the game ended)"));
         std::this_thread::sleep_for(2500ms);  // the start screen, then the menu
         display.tap(kMusicX, kMusicY);
         std::this_thread::sleep_for(150ms);  // the write is now in its stalled flush
         const auto ended_at = std::chrono::steady_clock::now();
         c.end(display, *game, window);
         const int st = game->wait_for(10000ms);
-        if (st == -1) fail(std::string(c.name) + ": the game did not end");
+        if (st == -1) fail(std::string(c.name) + ": the game did not end" + stacks_of(game->pid));
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - ended_at);
         const fs::path folder = folder_of(home);
         const std::string music = tf::test::file_text(folder / "music.ini");
@@ -256,7 +275,9 @@ int kill_campaign(int kills, unsigned seed) {
                 if (wait_for_window(*l.display, *game).empty()) {
                     std::lock_guard lock(m);
                     ++no_window;
-                    if (no_window > kills / 20 + 2) failure = "no window, again and again: " + tf::test::file_text(l.home / "stderr");
+                    if (no_window > kills / 20 + 2)
+                        failure = "no window, again and again: " + tf::test::file_text(l.home / "stderr") +
+                                  (game->running() ? stacks_of(game->pid) : "(the game ended)");
                     continue;
                 }
                 std::this_thread::sleep_for(2600ms);  // the start screen, then the menu
@@ -324,12 +345,14 @@ int without_locks() {
     ::setenv("TWOFOLD_FAULT_NO_FLOCK", "1", 1);
     auto game = start_game(display, home, 0);
     ::unsetenv("TWOFOLD_FAULT_NO_FLOCK");
-    if (wait_for_window(display, *game).empty()) fail("without locks: no window: " + tf::test::file_text(home / "stderr"));
+    if (wait_for_window(display, *game).empty())
+        fail("without locks: no window: " + tf::test::file_text(home / "stderr") +
+             (game->running() ? stacks_of(game->pid) : "(the game ended)"));
     std::this_thread::sleep_for(2500ms);
     display.tap(kMusicX, kMusicY);
     std::this_thread::sleep_for(500ms);
     ::kill(game->pid, SIGTERM);
-    if (game->wait_for(10000ms) == -1) fail("without locks: the game did not end");
+    if (game->wait_for(10000ms) == -1) fail("without locks: the game did not end" + stacks_of(game->pid));
     const fs::path folder = folder_of(home);
     const std::string err = tf::test::file_text(home / "stderr");
     if (err.find("cannot lock the settings folder") == std::string::npos)
@@ -340,6 +363,44 @@ int without_locks() {
     std::printf("twofold-desktop-crash: without locks the game said so (%s) and saved through its lock file\n",
                 err.substr(0, err.find('\n')).c_str());
     fs::remove_all(home);
+    return 0;
+}
+
+// --- forks only while alone ------------------------------------------------------
+
+int forks() {
+    const fs::path home = make_temp_dir();
+    Display display;
+    if (display.name.empty()) fail("Xvfb did not start");
+    const fs::path log = home / "forks.log";
+    // No bus named and none in the runtime folder: the bus is launched.
+    ::setenv("TWOFOLD_FAULT_FORK_LOG", log.c_str(), 1);
+    const std::string bus = std::getenv("DBUS_SESSION_BUS_ADDRESS") ? std::getenv("DBUS_SESSION_BUS_ADDRESS") : "";
+    const std::string runtime = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    ::setenv("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
+    auto game = start_game(display, home, 0);
+    ::unsetenv("TWOFOLD_FAULT_FORK_LOG");
+    if (!bus.empty()) ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
+    if (runtime.empty()) ::unsetenv("XDG_RUNTIME_DIR");
+    else ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    if (wait_for_window(display, *game).empty())
+        fail("forks: no window: " + tf::test::file_text(home / "stderr") +
+             (game->running() ? stacks_of(game->pid) : "(the game ended)"));
+    std::this_thread::sleep_for(2500ms);  // the first frame, then every thread the game makes
+    display.tap(kMusicX, kMusicY);
+    std::this_thread::sleep_for(300ms);
+    if (game->stop(SIGTERM, 10000ms) == -1) fail("forks: the game did not end");
+    std::istringstream lines(tf::test::file_text(log));
+    int n = 0;
+    for (std::string line; std::getline(lines, line); ++n)
+        if (line != "fork with 1 threads") fail("forks: a " + line + " (fork " + std::to_string(n + 1) + ")");
+    fs::remove_all(home);
+    if (n == 0) {
+        std::printf("twofold-desktop-crash: SKIPPED: nothing forked here\n");
+        return 77;
+    }
+    std::printf("twofold-desktop-crash: the game forked %d time%s, each while it had one thread\n", n, n == 1 ? "" : "s");
     return 0;
 }
 
@@ -355,6 +416,10 @@ int main(int argc, char** argv) {
         g_game = a[1], g_shim = a[2], g_assets = a[3];
         return endings();
     }
+    if (a.size() == 4 && a[0] == "forks") {
+        g_game = a[1], g_shim = a[2], g_assets = a[3];
+        return forks();
+    }
     if (a.size() == 4 && a[0] == "nolock") {
         g_game = a[1], g_shim = a[2], g_assets = a[3];
         return without_locks();
@@ -363,6 +428,6 @@ int main(int argc, char** argv) {
         g_game = a[2], g_shim = a[3], g_assets = a[4];
         return kill_campaign(std::stoi(a[1]), a.size() == 6 ? static_cast<unsigned>(std::stoul(a[5])) : 1u);
     }
-    std::fprintf(stderr, "usage: twofold-desktop-crash endings|nolock GAME SHIM ASSETS | kill KILLS GAME SHIM ASSETS [SEED]\n");
+    std::fprintf(stderr, "usage: twofold-desktop-crash endings|nolock|forks GAME SHIM ASSETS | kill KILLS GAME SHIM ASSETS [SEED]\n");
     return 2;
 }

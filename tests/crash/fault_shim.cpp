@@ -4,11 +4,18 @@
 //                              (a disk that takes its time to flush)
 //   TWOFOLD_FAULT_NO_FLOCK=1   flock fails with ENOLCK (=EINVAL: with EINVAL),
 //                              as on a file system without locks
+//   TWOFOLD_FAULT_FORK_LOG=F   each fork appends to F a line with the number
+//                              of threads the process had then (a child
+//                              forked beside other threads can hang on a
+//                              lock one of them held)
+#include <dirent.h>
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <cstdio>
 #include <ctime>
 
 namespace {
@@ -49,4 +56,21 @@ extern "C" int flock(int fd, int operation) {
         return -1;
     }
     return next(fd, operation);
+}
+
+extern "C" pid_t fork() {
+    static const auto next = real<pid_t (*)()>("fork");
+    if (const char* log = std::getenv("TWOFOLD_FAULT_FORK_LOG"); log && *log) {
+        int threads = 0;
+        if (DIR* d = ::opendir("/proc/self/task")) {
+            while (const dirent* e = ::readdir(d))
+                if (e->d_name[0] != '.') ++threads;
+            ::closedir(d);
+        }
+        if (std::FILE* f = std::fopen(log, "ae")) {
+            std::fprintf(f, "fork with %d threads\n", threads);
+            std::fclose(f);
+        }
+    }
+    return next();
 }

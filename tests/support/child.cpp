@@ -40,13 +40,25 @@ Child::Child(const std::vector<std::string>& argv, bool quiet) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (quiet) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) {
+    // Every signal as it is by default: a harness started in the background
+    // by a shell has SIGINT and SIGQUIT ignored, and a child would keep them
+    // so, never ending on the signals its test sends.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t all;
+    sigfillset(&all);
+    sigdelset(&all, SIGKILL);
+    sigdelset(&all, SIGSTOP);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+    if (::posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ) != 0) {
         pid = -1;
     } else {
         std::lock_guard<std::mutex> lock(g_live_mutex);
         g_live.insert(pid);
     }
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
 }
 
 Child::~Child() { kill_now(); }
