@@ -2,6 +2,7 @@
 
 #include "platform/common/sprite_placement.hpp"
 #include "platform/sdl/font_libs.hpp"
+#include "platform/sdl/image_lib.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -15,7 +16,6 @@
 #include <vector>
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <vorbis/vorbisfile.h>
 
 namespace tf::sdl {
@@ -242,8 +242,13 @@ Drawn rasterise_sprite(const std::filesystem::path& file, const SpriteInfo& info
         d.problem = std::to_string(std::lround(own_w)) + "x" + std::to_string(std::lround(own_h)) +
                     ", the manifest says " + std::to_string(want_w) + "x" + std::to_string(want_h);
     if (std::string sized = sized_svg(svg, d.width, d.height); !sized.empty()) svg = std::move(sized);
+    const ImageLib& img = image_lib();
+    if (!img.ready) {
+        d.problem = "not an image (the SVG loader does not start: " + img.error + ")";
+        return d;
+    }
     if (SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(std::min<std::size_t>(svg.size(), INT32_MAX)))) {
-        d.surface = IMG_LoadSizedSVG_RW(rw, d.width, d.height);
+        d.surface = img.IMG_LoadSizedSVG_RW(rw, d.width, d.height);
         SDL_RWclose(rw);
     }
     if (!d.surface) {
@@ -274,6 +279,11 @@ void collapse_uniform(Drawn& d) {
     SDL_FreeSurface(s);
     d.surface = one;
     d.uniform = true;
+}
+
+std::string image_loader_problem() {
+    const ImageLib& img = image_lib();
+    return img.ready ? "" : "images (the SVG loader does not start: " + img.error + ")";
 }
 
 std::string sprite_item(std::string_view name, const std::string& problem) {
@@ -437,8 +447,13 @@ std::vector<std::string> AssetCheck::problems() {
 std::vector<std::string> load_assets(const std::filesystem::path& dir, std::span<const std::string_view> game_fonts,
                                      Assets& out) {
     std::vector<std::string> problems = load_manifests(dir, game_fonts, out);
-    // Every file is tried, each on its own, so that one message names them all.
-    const std::vector<std::pair<std::string, SpriteInfo>> sprites(out.sprites.all().begin(), out.sprites.all().end());
+    // Every file is tried, each on its own, so that one message names them
+    // all; without the SVG loader no image can be, and one item says so.
+    std::vector<std::pair<std::string, SpriteInfo>> sprites(out.sprites.all().begin(), out.sprites.all().end());
+    if (std::string loader = image_loader_problem(); !loader.empty()) {
+        problems.push_back(std::move(loader));
+        sprites.clear();
+    }
     const std::size_t n_sprites = sprites.size(), n_sounds = out.sounds.size();
     std::vector<std::string> found(n_sprites + n_sounds);
     run_parallel(found.size(), [&](std::size_t i) {

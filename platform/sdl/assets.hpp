@@ -103,6 +103,9 @@ Drawn rasterise_sprite(const std::filesystem::path& file, const SpriteInfo& info
 // The item a problem names: "sprites/spr_x.svg" for a missing file, else
 // "sprites/spr_x.svg (draws nothing)".
 std::string sprite_item(std::string_view name, const std::string& problem);
+// "" when the SVG loader (SDL_image, opened at run time) is there; else the
+// one item that stands for every image, as none can be read.
+std::string image_loader_problem();
 
 // Checks the fonts and sounds of a loaded manifest on a thread of its own:
 // each font is found with fontconfig and must draw the ten digits; each

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include "platform/common/clock_seed.hpp"
 #include "platform/common/fixed_step.hpp"
@@ -69,7 +68,6 @@ struct Desktop::Impl {
         renderer.reset();
         if (sdl_renderer) SDL_DestroyRenderer(sdl_renderer);
         if (window) SDL_DestroyWindow(window);
-        IMG_Quit();
         SDL_Quit();
     }
 
@@ -366,7 +364,9 @@ std::unique_ptr<Desktop> Desktop::open(const Game& game) {
     }
     finish_store_on_exit(impl->store);
 
-    IMG_Init(0);  // SVG needs no loader library
+    // The SVG loader (SDL_image) is opened by the first image rasterised,
+    // on the prerender thread while the window is made: linked, it would
+    // load the PNG, JPEG, TIFF and WebP libraries before main.
     // The text renderer starts with the font check, after the first frame;
     // one that cannot start is named by the check's message.
 

@@ -9,7 +9,6 @@
 #include <utility>
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -217,6 +216,7 @@ void Renderer::keep(const std::string& key, PackedSprite p) {
 }
 
 std::vector<std::string> Renderer::sprite_problems() const {
+    if (std::string loader = image_loader_problem(); !loader.empty()) return {loader};
     std::vector<std::string> out;
     for (const auto& [name, problem] : checked_)
         if (!problem.empty()) out.push_back(sprite_item(name, problem));

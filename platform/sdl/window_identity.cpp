@@ -3,7 +3,8 @@
 #include <cstdlib>
 
 #include <SDL.h>
-#include <SDL_image.h>
+
+#include "platform/sdl/image_lib.hpp"
 
 namespace tf::sdl {
 
@@ -18,9 +19,11 @@ std::string set_window_icon(SDL_Window* window, const std::filesystem::path& svg
     constexpr int kSize = 64;  // sharp in a taskbar; a window manager scales it from there
     SDL_RWops* rw = SDL_RWFromFile(svg.c_str(), "rb");
     if (!rw) return svg.string() + ": " + SDL_GetError();
-    SDL_Surface* icon = IMG_LoadSizedSVG_RW(rw, kSize, kSize);
+    const ImageLib& img = image_lib();
+    SDL_Surface* icon = img.ready ? img.IMG_LoadSizedSVG_RW(rw, kSize, kSize) : nullptr;
     SDL_RWclose(rw);
-    if (!icon) return svg.string() + ": not an image the game can read (" + std::string(IMG_GetError()) + ")";
+    if (!icon)
+        return svg.string() + ": not an image the game can read (" + (img.ready ? SDL_GetError() : img.error) + ")";
     SDL_SetWindowIcon(window, icon);
     SDL_FreeSurface(icon);
     return {};

@@ -101,19 +101,30 @@ TEST(GameBinary, NoDisplayExitsWithOneClearMessage) {
 
 // The text renderer's libraries are opened at run time: one that is there
 // but cannot be loaded is named like a broken asset, not a crash.
-TEST(GameBinary, AFontLibraryThatCannotBeLoadedIsNamed) {
+// The libraries opened at run time: one that cannot be loaded is named in
+// the one message of broken assets, with what could not start.
+TEST(GameBinary, ALibraryOpenedAtRunTimeThatCannotBeLoadedIsNamed) {
     NEED_SOX();
-    TempDir tmp;
-    make_assets(tmp.path() / "assets");
-    for (const char* name : {"libSDL2_ttf-2.0.so.0", "libSDL2_ttf-2.0.so", "libSDL2_ttf.so"})
-        tf::test::write_file(tmp.path() / "lib" / name, "not a library");
-    Result r = shell(game_env(tmp.path(), tmp.path() / "assets", false) + "LD_LIBRARY_PATH='" +
-                     (tmp.path() / "lib").string() + "' '" TWOFOLD_GAME_PATH "'");
-    EXPECT_EQ(r.status, 1) << r.output;
-    const std::string first = r.output.substr(0, r.output.find('\n'));
-    EXPECT_EQ(first.rfind("twofold: missing or broken assets in ", 0), 0u) << r.output;
-    EXPECT_NE(first.find("fonts (the text renderer does not start: "), std::string::npos) << r.output;
-    EXPECT_NE(first.find("libSDL2_ttf"), std::string::npos) << r.output;
+    struct Case {
+        const char* library;  // its file names, the first part of each
+        const char* says;
+    };
+    for (const Case c : {Case{"libSDL2_ttf", "fonts (the text renderer does not start: "},
+                         Case{"libSDL2_image", "images (the SVG loader does not start: "}}) {
+        SCOPED_TRACE(c.library);
+        TempDir tmp;
+        make_assets(tmp.path() / "assets");
+        for (const char* end : {"-2.0.so.0", "-2.0.so", ".so"})
+            tf::test::write_file(tmp.path() / "lib" / (std::string(c.library) + end), "not a library");
+        Result r = shell(game_env(tmp.path(), tmp.path() / "assets", false) + "LD_LIBRARY_PATH='" +
+                         (tmp.path() / "lib").string() + "' '" TWOFOLD_GAME_PATH "'");
+        EXPECT_EQ(r.status, 1) << r.output;
+        const std::string first = r.output.substr(0, r.output.find('\n'));
+        EXPECT_EQ(first.rfind("twofold: missing or broken assets in ", 0), 0u) << r.output;
+        EXPECT_NE(first.find(c.says), std::string::npos) << r.output;
+        EXPECT_NE(first.find(c.library), std::string::npos) << r.output;
+        EXPECT_EQ(first.find(c.says), first.rfind(c.says)) << "named more than once: " << r.output;
+    }
 }
 // --help and --version answer before anything else starts: no display, no
 // asset folder, no settings folder (HOME stays empty).
