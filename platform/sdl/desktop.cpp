@@ -291,11 +291,6 @@ Desktop::~Desktop() = default;
 
 std::unique_ptr<Desktop> Desktop::open(const Game& game) {
     SDL_SetMainReady();
-#if defined(__GLIBC__)
-    // Images are rasterised and freed in large blocks: each comes from and
-    // goes back to the system, rather than staying in the heap for good.
-    mallopt(M_MMAP_THRESHOLD, kMmapFromBytes);
-#endif
     auto impl = std::make_unique<Impl>();
     impl->canvas = game.canvas;
 
@@ -483,6 +478,15 @@ bool Desktop::run(Runtime& rt) {
         // rasterises inside its first frame.
         if (presented && !sound_started) {
             sound_started = true;
+#if defined(__GLIBC__)
+            // The other images are rasterised and freed in large blocks: each
+            // comes from and goes back to the system, rather than staying in
+            // the heap for good. Not before the first frame: the first image's
+            // rasteriser would then map and unmap its growing blocks while
+            // the window is being made, and each of those waits for the
+            // window's own mappings (about 9 ms of the first frame).
+            mallopt(M_MMAP_THRESHOLD, kMmapFromBytes);
+#endif
             d.begin_after_first_frame();
             d.renderer->prerender();
         } else if (sound_started && !d.icon_shown && (!presented || ++d.turns_without_icon >= 30)) {
