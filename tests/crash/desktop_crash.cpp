@@ -93,6 +93,12 @@ std::string stacks_of(pid_t pid) {
            output_of("for c in $(pgrep -P " + p + "); do ps -o pid,stat,etime,cmd -p $c; " + bt + "$c </dev/null; done");
 }
 
+// What a game that showed no window left: its stderr, and where it is stuck
+// if it still runs.
+std::string why_no_window(const fs::path& home, tf::test::Child& game) {
+    return tf::test::file_text(home / "stderr") + (game.running() ? stacks_of(game.pid) : "(the game ended)");
+}
+
 fs::path make_temp_dir() {
     std::string t = (fs::temp_directory_path() / "twofold-desktop-crash-XXXXXX").string();
     if (!::mkdtemp(t.data())) fail("mkdtemp");
@@ -129,9 +135,12 @@ struct Display {
     }
 };
 
-// The game on display with its settings in home, every flush stalled by stall_ms.
-std::unique_ptr<Process> start_game(const Display& display, const fs::path& home, int stall_ms) {
-    const std::string env = "exec env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=" + display.name + " HOME='" +
+// The game on display with its settings in home, every flush stalled by
+// stall_ms; `env_more` is more of env's arguments for the game alone (-u NAME
+// first, then NAME=VALUE).
+std::unique_ptr<Process> start_game(const Display& display, const fs::path& home, int stall_ms,
+                                    const std::string& env_more = "") {
+    const std::string env = "exec env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + env_more + " DISPLAY=" + display.name + " HOME='" +
                             home.string() + "' XDG_DATA_HOME='" + (home / "data").string() + "' TWOFOLD_ASSETS='" +
                             g_assets + "' TWOFOLD_WINDOW=320x568 SDL_AUDIODRIVER=dummy LD_PRELOAD='" + g_shim +
                             "' TWOFOLD_FAULT_FSYNC_MS=" + std::to_string(stall_ms) +
@@ -203,8 +212,7 @@ int endings() {
         auto game = start_game(display, home, 400);
         const std::string window = wait_for_window(display, *game);
         if (window.empty())
-            fail(std::string(c.name) + ": no window: " + tf::test::file_text(home / "stderr") +
-                 (game->running() ? stacks_of(game->pid) : "(the game ended)"));
+            fail(std::string(c.name) + ": no window: " + why_no_window(home, *game));
         std::this_thread::sleep_for(2500ms);  // the start screen, then the menu
         display.tap(kMusicX, kMusicY);
         std::this_thread::sleep_for(150ms);  // the write is now in its stalled flush
@@ -276,8 +284,7 @@ int kill_campaign(int kills, unsigned seed) {
                     std::lock_guard lock(m);
                     ++no_window;
                     if (no_window > kills / 20 + 2)
-                        failure = "no window, again and again: " + tf::test::file_text(l.home / "stderr") +
-                                  (game->running() ? stacks_of(game->pid) : "(the game ended)");
+                        failure = "no window, again and again: " + why_no_window(l.home, *game);
                     continue;
                 }
                 std::this_thread::sleep_for(2600ms);  // the start screen, then the menu
@@ -342,12 +349,9 @@ int without_locks() {
     const fs::path home = make_temp_dir();
     Display display;
     if (display.name.empty()) fail("Xvfb did not start");
-    ::setenv("TWOFOLD_FAULT_NO_FLOCK", "1", 1);
-    auto game = start_game(display, home, 0);
-    ::unsetenv("TWOFOLD_FAULT_NO_FLOCK");
+    auto game = start_game(display, home, 0, "TWOFOLD_FAULT_NO_FLOCK=1");
     if (wait_for_window(display, *game).empty())
-        fail("without locks: no window: " + tf::test::file_text(home / "stderr") +
-             (game->running() ? stacks_of(game->pid) : "(the game ended)"));
+        fail("without locks: no window: " + why_no_window(home, *game));
     std::this_thread::sleep_for(2500ms);
     display.tap(kMusicX, kMusicY);
     std::this_thread::sleep_for(500ms);
@@ -374,19 +378,11 @@ int forks() {
     if (display.name.empty()) fail("Xvfb did not start");
     const fs::path log = home / "forks.log";
     // No bus named and none in the runtime folder: the bus is launched.
-    ::setenv("TWOFOLD_FAULT_FORK_LOG", log.c_str(), 1);
-    const std::string bus = std::getenv("DBUS_SESSION_BUS_ADDRESS") ? std::getenv("DBUS_SESSION_BUS_ADDRESS") : "";
-    const std::string runtime = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
-    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    ::setenv("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
-    auto game = start_game(display, home, 0);
-    ::unsetenv("TWOFOLD_FAULT_FORK_LOG");
-    if (!bus.empty()) ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
-    if (runtime.empty()) ::unsetenv("XDG_RUNTIME_DIR");
-    else ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    auto game = start_game(display, home, 0,
+                           "-u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR='" + (home / "run").string() +
+                               "' TWOFOLD_FAULT_FORK_LOG='" + log.string() + "'");
     if (wait_for_window(display, *game).empty())
-        fail("forks: no window: " + tf::test::file_text(home / "stderr") +
-             (game->running() ? stacks_of(game->pid) : "(the game ended)"));
+        fail("forks: no window: " + why_no_window(home, *game));
     std::this_thread::sleep_for(2500ms);  // the first frame, then every thread the game makes
     display.tap(kMusicX, kMusicY);
     std::this_thread::sleep_for(300ms);
