@@ -244,7 +244,7 @@ Drawn rasterise_sprite(const std::filesystem::path& file, const SpriteInfo& info
     if (std::string sized = sized_svg(svg, d.width, d.height); !sized.empty()) svg = std::move(sized);
     const ImageLib& img = image_lib();
     if (!img.ready) {
-        d.problem = "not an image (the SVG loader does not start: " + img.error + ")";
+        d.problem = "not an image";  // the loader is named once, by image_loader_problem()
         return d;
     }
     if (SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(std::min<std::size_t>(svg.size(), INT32_MAX)))) {

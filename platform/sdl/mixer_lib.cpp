@@ -8,26 +8,14 @@ bool MixerLib::load() {
     if (handle_) return true;
     handle_ = open_first({"libSDL2_mixer-2.0.so.0", "libSDL2_mixer-2.0.so", "libSDL2_mixer.so"});
     if (!handle_) return false;
-    const bool ok = find_function(handle_, "Mix_Init", Init) && find_function(handle_, "Mix_Quit", Quit) &&
-                    find_function(handle_, "Mix_OpenAudio", OpenAudio) &&
-                    find_function(handle_, "Mix_CloseAudio", CloseAudio) &&
-                    find_function(handle_, "Mix_AllocateChannels", AllocateChannels) &&
-                    find_function(handle_, "Mix_ReserveChannels", ReserveChannels) &&
-                    find_function(handle_, "Mix_LoadWAV_RW", LoadWAV_RW) &&
-                    find_function(handle_, "Mix_FreeChunk", FreeChunk) &&
-                    find_function(handle_, "Mix_PlayChannelTimed", PlayChannelTimed) &&
-                    find_function(handle_, "Mix_HaltChannel", HaltChannel) &&
-                    find_function(handle_, "Mix_Playing", Playing) &&
-                    find_function(handle_, "Mix_GetChunk", GetChunk) && find_function(handle_, "Mix_Pause", Pause) &&
-                    find_function(handle_, "Mix_Resume", Resume) && find_function(handle_, "Mix_Paused", Paused) &&
-                    find_function(handle_, "Mix_LoadMUS_RW", LoadMUS_RW) &&
-                    find_function(handle_, "Mix_FreeMusic", FreeMusic) &&
-                    find_function(handle_, "Mix_PlayMusic", PlayMusic) &&
-                    find_function(handle_, "Mix_HaltMusic", HaltMusic) &&
-                    find_function(handle_, "Mix_PlayingMusic", PlayingMusic) &&
-                    find_function(handle_, "Mix_PauseMusic", PauseMusic) &&
-                    find_function(handle_, "Mix_ResumeMusic", ResumeMusic) &&
-                    find_function(handle_, "Mix_PausedMusic", PausedMusic);
+#define TF_FIND(name) find_function(handle_, "Mix_" #name, name)
+    const bool ok = TF_FIND(Init) && TF_FIND(Quit) && TF_FIND(OpenAudio) && TF_FIND(CloseAudio) &&
+                    TF_FIND(AllocateChannels) && TF_FIND(ReserveChannels) && TF_FIND(LoadWAV_RW) &&
+                    TF_FIND(FreeChunk) && TF_FIND(PlayChannelTimed) && TF_FIND(HaltChannel) && TF_FIND(Playing) &&
+                    TF_FIND(GetChunk) && TF_FIND(Pause) && TF_FIND(Resume) && TF_FIND(Paused) &&
+                    TF_FIND(LoadMUS_RW) && TF_FIND(FreeMusic) && TF_FIND(PlayMusic) && TF_FIND(HaltMusic) &&
+                    TF_FIND(PlayingMusic) && TF_FIND(PauseMusic) && TF_FIND(ResumeMusic) && TF_FIND(PausedMusic);
+#undef TF_FIND
     if (!ok) unload();
     return ok;
 }
