@@ -1,7 +1,8 @@
 #include "board/cell.hpp"
 
-#include <charconv>
 #include <cmath>
+
+#include "engine/charconv.hpp"
 
 namespace tf {
 

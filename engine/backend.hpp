@@ -4,8 +4,10 @@
 // nothing more:
 //
 //  1. Make the Services below and construct one Runtime with them.
-//  2. Let the game register its screens and open the first one (the app's
-//     screen table: tf::start_game or tf::register_screens).
+//  2. Let the game register its screens and open the first one: the start
+//     function of the game's description (engine/game.hpp), which also
+//     gives the canvas, the fonts and everything the backend shows of the
+//     game's identity.
 //  3. Own the loop. For each frame: gather the pointer and the arrow keys
 //     into an Input (engine/frame.hpp) and call Runtime::step(input), 60
 //     times per second of play (platform/common/fixed_step.hpp paces real time

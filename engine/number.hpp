@@ -2,10 +2,11 @@
 // take a number only when the whole text is one finite number.
 #pragma once
 
-#include <charconv>
 #include <cmath>
 #include <optional>
 #include <string_view>
+
+#include "engine/charconv.hpp"
 
 namespace tf {
 

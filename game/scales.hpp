@@ -6,14 +6,9 @@
 // really draw.
 #pragma once
 
-#include <string_view>
+#include "engine/game.hpp"
 
 namespace tf {
-
-struct DrawnScale {
-    std::string_view sprite;
-    double scale;
-};
 
 inline constexpr DrawnScale kDrawnScales[] = {
     {"spr_bg3", 1.3},           {"spr_bg2", 1.3},           {"spr_image_square", 0.5},

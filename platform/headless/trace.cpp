@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <variant>
+
+#include "engine/charconv.hpp"
 
 namespace tf {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/web/charconv_compat.hpp"
+#include "engine/charconv.hpp"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The page around the game: loads the images and fonts, starts the game's
 // module, keeps the canvas at the device's real pixels, turns pointer and key
 // events into the game's input, draws what the game asks for (platform/web/
-// web_main.cpp decides where), plays its sounds and stores its settings.
+// web.cpp decides where), plays its sounds and stores its settings.
 'use strict';
 
 var twofoldPage = (function () {

@@ -1,9 +1,11 @@
-// twofold in a web page: the runtime driven by the browser's animation
+// The web backend: a game's runtime driven by the browser's animation
 // frames, its draw list replayed on a Canvas 2D, its sounds on Web Audio,
 // its settings folder kept in IndexedDB. The page (page/twofold-page.js)
 // loads the images and fonts, mounts the settings folder and owns the
 // canvas; this file decides what is drawn where, with the same arithmetic
 // as the desktop renderer, so both put every sprite on the same pixels.
+#include "platform/web/web.hpp"
+
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -22,10 +24,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/screens.hpp"
 #include "engine/runtime.hpp"
-#include "game/canvas.hpp"
-#include "game/globals.hpp"
 #include "platform/common/clock_seed.hpp"
 #include "platform/common/fixed_step.hpp"
 #include "platform/common/input_state.hpp"
@@ -33,9 +32,6 @@
 #include "platform/common/present_gate.hpp"
 #include "platform/common/sprite_placement.hpp"
 #include "store/settings.hpp"
-#ifdef TWOFOLD_WEB_TEST_VIEW
-#include "platform/headless/trace.hpp"
-#endif
 
 using tf::common::Letterbox;
 
@@ -85,11 +81,13 @@ std::string read_text(const std::filesystem::path& file) {
 }
 
 struct Web {
+    explicit Web(const GameDescription& d) : desc(d) {}
+    const GameDescription& desc;
     SpriteBook sprites;
     std::map<std::string, int, std::less<>> sprite_ids;
     std::map<std::string, std::pair<int, double>, std::less<>> fonts;  // name: id, size in canvas units
     std::unique_ptr<Runtime> rt;
-    Letterbox box = Letterbox::fit(kCanvas, kCanvas.width, kCanvas.height, kCanvas.width, kCanvas.height);
+    Letterbox box = Letterbox::fit(desc.canvas, desc.canvas.width, desc.canvas.height, desc.canvas.width, desc.canvas.height);
     common::FixedStep clock{1'000'000, 60, kMaxUpdatesPerFrame};  // microseconds
     common::PresentGate gate;
     common::InputState input;
@@ -178,9 +176,10 @@ EM_BOOL on_animation_frame(double time_ms, void*) {
         w.settings_written = false;
         js_sync_settings();
     }
-    if (w.rt->screen() != w.told_screen || globals(*w.rt).nmb != w.told_score) {
+    const double score = w.desc.score ? w.desc.score(*w.rt) : 0;
+    if (w.rt->screen() != w.told_screen || score != w.told_score) {
         w.told_screen = w.rt->screen();
-        w.told_score = globals(*w.rt).nmb;
+        w.told_score = score;
         js_status(w.told_screen.c_str(), w.told_score);
     }
     // Nothing to show before the first update has run.
@@ -199,7 +198,7 @@ extern "C" {
 // The canvas's size in CSS pixels and in device pixels.
 EMSCRIPTEN_KEEPALIVE void twofold_resize(int css_w, int css_h, int px_w, int px_h) {
     if (!game) return;
-    game->box = Letterbox::fit(tf::kCanvas, css_w, css_h, px_w, px_h);
+    game->box = Letterbox::fit(game->desc.canvas, css_w, css_h, px_w, px_h);
     game->gate.invalidate();
 }
 
@@ -234,24 +233,18 @@ EMSCRIPTEN_KEEPALIVE void twofold_visibility(int hidden) {
     }
 }
 
-#ifdef TWOFOLD_WEB_TEST_VIEW
-// Test builds only: the frame as the simulator prints it, read-only.
-EMSCRIPTEN_KEEPALIVE const char* twofold_state() {
-    static tf::TraceWriter trace;
-    static std::string json;
-    json = game ? std::string(trace.frame(*game->rt, false)) : std::string("null");
-    return json.c_str();
-}
-#endif
-
 }  // extern "C"
 
-int main() {
-    using namespace tf;
-    auto* w = new web::Web();  // lives as long as the page
+namespace tf::web {
+
+Runtime* running() { return game ? game->rt.get() : nullptr; }
+
+int run(const GameDescription& desc) {
+    auto* w = new Web(desc);  // lives as long as the page
+    const std::string program(desc.program);
     std::vector<std::string> errors;
-    w->sprites = SpriteBook::parse(web::read_text(std::filesystem::path(web::kAssetDir) / "sprites.manifest"), &errors);
-    for (const auto& e : errors) std::fprintf(stderr, "twofold: sprites.manifest %s\n", e.c_str());
+    w->sprites = SpriteBook::parse(read_text(std::filesystem::path(kAssetDir) / "sprites.manifest"), &errors);
+    for (const auto& e : errors) std::fprintf(stderr, "%s: sprites.manifest %s\n", program.c_str(), e.c_str());
     int id = 0;
     for (const auto& [name, info] : w->sprites.all()) {
         w->sprite_ids[name] = id;
@@ -259,30 +252,32 @@ int main() {
     }
     id = 0;
     for (const auto& [name, font] :
-         parse_font_manifest(web::read_text(std::filesystem::path(web::kAssetDir) / "fonts.manifest"), &errors)) {
+         parse_font_manifest(read_text(std::filesystem::path(kAssetDir) / "fonts.manifest"), &errors)) {
         w->fonts[name] = {id, font.size};
         js_register_font(id++, name.c_str());
     }
 
     Services services;
-    services.clock_seed = web::clock_seed;
-    services.settings_dir = web::kSettingsDir;
+    services.clock_seed = clock_seed;
+    services.settings_dir = kSettingsDir;
     // Written at once (a page has no writer thread); each completed replace
     // is copied to IndexedDB after the frame.
     SettingsOptions settings;
     settings.mode = SettingsMode::Synchronous;
     settings.persisted = [](const std::string&) {
-        if (web::game) web::game->settings_written = true;
+        if (game) game->settings_written = true;
     };
     settings.report = [](const std::string& message) { js_note(message.c_str()); };
-    services.settings = std::make_shared<SettingsStore>(web::kSettingsDir, std::move(settings));
+    services.settings = std::make_shared<SettingsStore>(kSettingsDir, std::move(settings));
     services.sprites = w->sprites;
     w->rt = std::make_unique<Runtime>(std::move(services));
-    web::game = w;
+    game = w;
     EM_ASM({ twofoldPage.started(); });  // sends the size, then input
-    start_game(*w->rt);
+    desc.start(*w->rt);
     w->clock.restart(static_cast<std::uint64_t>(emscripten_get_now() * 1000.0));
     w->clock.make_due();  // the first frame is made at the first animation frame, as on the desktop
-    emscripten_request_animation_frame_loop(web::on_animation_frame, nullptr);
+    emscripten_request_animation_frame_loop(on_animation_frame, nullptr);
     return 0;
 }
+
+}  // namespace tf::web

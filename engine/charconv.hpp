@@ -1,7 +1,9 @@
-// Emscripten's C++ library (3.1.6) has std::from_chars and std::to_chars for
-// whole numbers only. The web build includes this header before every file,
-// so the game's number reading and writing compile there unchanged: the same
-// shortest round-trip text, the same refusal of anything but one number.
+// std::from_chars and std::to_chars for doubles, everywhere: Emscripten's C++
+// library (3.1.6) has them for whole numbers only, and this header gives it
+// the rest, so the game's number reading and writing compile there unchanged:
+// the same shortest round-trip text, the same refusal of anything but one
+// number. A file that reads or writes a double with them includes this
+// header in place of <charconv> (the web build fails where one does not).
 #pragma once
 
 #include <charconv>

@@ -1,0 +1,41 @@
+#include "app/twofold_game.hpp"
+
+#include <string_view>
+
+#include "app/screens.hpp"
+#include "game/canvas.hpp"
+#include "game/fonts.hpp"
+#include "game/globals.hpp"
+#include "game/scales.hpp"
+#include "store/game_files.hpp"
+
+namespace tf {
+namespace {
+
+constexpr std::string_view kSettingsFiles[] = {kBoardFile, kTopFile, kMusicFile};
+
+constexpr GameDescription kTwofold{
+    .name = "Twofold",
+    .program = "twofold",
+    .application_id = "dev.twofold.Twofold",
+    .save_folder = "Twofold/twofold",
+    .variable_prefix = "TWOFOLD_",
+    .icon = "icon.svg",
+    .summary = "A puzzle game of sliding and merging number tiles. Swipe across the board\n"
+               "or press an arrow key: every tile slides as far as it can that way, and two\n"
+               "equal tiles that meet merge into their sum.\n",
+    .progress = "the board chosen last, best scores and coins, the chosen music",
+    .settings_files = kSettingsFiles,
+    .licence = "The code is under the MIT licence, the images and sounds under CC0 1.0.",
+    .canvas = kCanvas,
+    .fonts = kFontNames,
+    .scales = kDrawnScales,
+    .start = start_game,
+    .score = [](const Runtime& rt) { return globals(rt).nmb; },
+};
+
+}  // namespace
+
+const GameDescription& twofold_game() { return kTwofold; }
+
+}  // namespace tf

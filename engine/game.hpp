@@ -1,0 +1,58 @@
+// What a game hands every backend, in one value: who it is, what it draws
+// on, and how it starts. The game fills one in (Twofold's is
+// app/twofold_game.cpp) and each program passes it to its backend:
+//
+//   int main(int argc, char** argv) { return tf::sdl::play(tf::twofold_game(), argc, argv); }
+//
+// The backends carry no game of their own: the window's title, the
+// application id, the save folder and its lock, the environment variables
+// and the --help text all come from here.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "engine/frame.hpp"
+
+namespace tf {
+
+class Runtime;
+
+// An image the game draws at an even scale other than 1 (a desktop
+// rasterises these ahead, so no screen's first frame waits for one).
+struct DrawnScale {
+    std::string_view sprite;
+    double scale;
+};
+
+struct GameDescription {
+    // --- who the game is -------------------------------------------------
+    std::string_view name;            // shown to the player: the window's title, message boxes
+    std::string_view program;         // the command: usage lines, the start of every message
+    std::string_view application_id;  // reverse-DNS id: the window's class, the desktop entry's name
+    // The game's folder under the player's data folder (one or more names,
+    // '/' between them); its lock keeps a second copy of this game out, and
+    // only of this game.
+    std::string_view save_folder;
+    std::string_view variable_prefix;  // of its environment variables: PREFIX + "SEED", "ASSETS", ...
+    std::string_view icon;             // the window's icon, a file of the asset folder
+
+    // --- what --help says ------------------------------------------------
+    std::string_view summary;  // what the game is, a few lines ending in '\n'
+    std::string_view progress;  // what its settings files keep, e.g. "best scores"
+    std::span<const std::string_view> settings_files;  // their names in the save folder
+    std::string_view licence;  // --version's second line
+
+    // --- what it draws ---------------------------------------------------
+    Canvas canvas;                             // letterboxed into the window
+    std::span<const std::string_view> fonts;   // the fonts it selects: the font manifest must hold each
+    std::span<const DrawnScale> scales;        // the even scales other than 1 it draws images at
+
+    // --- how it runs -----------------------------------------------------
+    void (*start)(Runtime&) = nullptr;  // registers the screens and opens the first
+    // The number the web page's live region reads out beside the screen's
+    // name (the score); none: the screen's name alone.
+    double (*score)(const Runtime&) = nullptr;
+};
+
+}  // namespace tf

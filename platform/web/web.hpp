@@ -1,0 +1,22 @@
+// The web backend: runs a game in the page that platform/web/page lays out.
+//
+//   int main() { return tf::web::run(tf::twofold_game()); }
+//
+// run() reads the asset manifests the page fetched, makes the runtime and
+// starts the game, hands the browser's animation frames to it and returns
+// (the page lives on; Emscripten keeps the runtime). The page's live region
+// is told the screen's name and the description's score.
+#pragma once
+
+#include "engine/game.hpp"
+#include "engine/runtime.hpp"
+
+namespace tf::web {
+
+int run(const GameDescription& desc);
+
+// The game that run() started, for a test build's view of its state; null
+// before.
+Runtime* running();
+
+}  // namespace tf::web
