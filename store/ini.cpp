@@ -1,5 +1,6 @@
 #include "store/ini.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -27,6 +28,10 @@ struct NumberSpan {
     std::optional<double> value;
 };
 
+// Around a number, a NUL counts as a space: a file padded with zero bytes
+// (left so by some file systems after a crash) keeps its last value.
+bool blank(char c) { return c == '\0' || std::strchr(kSpace, c); }
+
 NumberSpan number_span(std::string_view raw) {
     NumberSpan out;
     const auto eq = raw.find('=');
@@ -34,13 +39,13 @@ NumberSpan number_span(std::string_view raw) {
     std::size_t b = eq + 1;
     std::size_t e = raw.find_first_of(";#", b);
     if (e == std::string_view::npos) e = raw.size();
-    while (b < e && std::strchr(kSpace, raw[b]) && raw[b] != '\0') ++b;
-    while (e > b && std::strchr(kSpace, raw[e - 1]) && raw[e - 1] != '\0') --e;
+    while (b < e && blank(raw[b])) ++b;
+    while (e > b && blank(raw[e - 1])) --e;
     if (e - b >= 2 && (raw[b] == '"' || raw[b] == '\'') && raw[e - 1] == raw[b]) {
         ++b;
         --e;
-        while (b < e && std::strchr(kSpace, raw[b]) && raw[b] != '\0') ++b;
-        while (e > b && std::strchr(kSpace, raw[e - 1]) && raw[e - 1] != '\0') --e;
+        while (b < e && blank(raw[b])) ++b;
+        while (e > b && blank(raw[e - 1])) --e;
     }
     out.begin = b;
     out.end = e;
@@ -57,6 +62,53 @@ std::string format_value(double v) {
     const auto r = v == std::floor(v) ? std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed)
                                       : std::to_chars(buf, buf + sizeof buf, v);
     return r.ec == std::errc{} ? std::string(buf, r.ptr) : std::string("0");
+}
+
+// Whole counts beyond a double's 53 bits are kept exact: a number of up to
+// kMaxExactDigits digits fits this type with room for any sum of two.
+__extension__ typedef __int128 Whole;
+constexpr double kExactBound = 1e38;
+
+enum class Exactly { Exact, TooLarge, NotWhole };
+
+// The exact value of a file's number (its text, and the double read from
+// it): plain digits are taken digit for digit, any other whole number (as
+// "1e20") as the double it reads as.
+Exactly exact_whole(std::string_view text, double read, Whole& out) {
+    std::string_view digits = text;
+    const bool negative = !digits.empty() && digits.front() == '-';
+    if (negative || (!digits.empty() && digits.front() == '+')) digits.remove_prefix(1);
+    if (!digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos) {
+        digits.remove_prefix(std::min(digits.find_first_not_of('0'), digits.size()));
+        if (digits.size() > static_cast<std::size_t>(kMaxExactDigits)) return Exactly::TooLarge;
+        Whole v = 0;
+        for (char c : digits) v = v * 10 + (c - '0');
+        out = negative ? -v : v;
+        return Exactly::Exact;
+    }
+    if (read != std::floor(read)) return Exactly::NotWhole;
+    if (std::fabs(read) >= kExactBound) return Exactly::TooLarge;
+    out = static_cast<Whole>(read);
+    return Exactly::Exact;
+}
+
+std::string whole_text(Whole v) {
+    const bool negative = v < 0;
+    std::string out;
+    do {
+        const auto digit = static_cast<int>(v % 10);
+        out += static_cast<char>('0' + (negative ? -digit : digit));
+        v /= 10;
+    } while (v != 0);
+    if (negative) out += '-';
+    return {out.rbegin(), out.rend()};
+}
+
+// A whole amount the game hands over, exactly; false for one that is not.
+bool whole_amount(double v, Whole& out) {
+    if (v != std::floor(v) || std::fabs(v) >= kExactBound) return false;
+    out = static_cast<Whole>(v);
+    return true;
 }
 
 }  // namespace
@@ -115,13 +167,9 @@ std::string utf16_to_utf8(std::string_view in, bool big_endian) {
     return out;
 }
 
-std::string utf8_to_utf16(std::string_view in, bool big_endian) {
-    std::string out;
-    const auto put = [&](char32_t u) {
-        const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
-        out += big_endian ? hi : lo;
-        out += big_endian ? lo : hi;
-    };
+// UTF-8 text as code points; a byte that starts no sequence becomes U+FFFD.
+std::u32string code_points(std::string_view in) {
+    std::u32string out;
     for (std::size_t i = 0; i < in.size();) {
         const auto c = static_cast<unsigned char>(in[i]);
         const int n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
@@ -131,6 +179,19 @@ std::string utf8_to_utf16(std::string_view in, bool big_endian) {
             for (int k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(in[i + static_cast<std::size_t>(k)]) & 0x3F);
         }
         i += n > 0 ? static_cast<std::size_t>(n) : 1;
+        out += cp;
+    }
+    return out;
+}
+
+std::string utf8_to_utf16(std::string_view in, bool big_endian) {
+    std::string out;
+    const auto put = [&](char32_t u) {
+        const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+        out += big_endian ? hi : lo;
+        out += big_endian ? lo : hi;
+    };
+    for (char32_t cp : code_points(in)) {
         if (cp >= 0x10000) {
             cp -= 0x10000;
             put(0xD800 + (cp >> 10));
@@ -142,16 +203,68 @@ std::string utf8_to_utf16(std::string_view in, bool big_endian) {
     return out;
 }
 
+// UTF-32 text as UTF-8; a unit that is no code point, or a cut last unit,
+// becomes U+FFFD.
+std::string utf32_to_utf8(std::string_view in, bool big_endian) {
+    std::string out;
+    std::size_t i = 0;
+    for (; i + 3 < in.size(); i += 4) {
+        char32_t u = 0;
+        for (int k = 0; k < 4; ++k) {
+            const auto b = static_cast<unsigned char>(in[i + static_cast<std::size_t>(big_endian ? k : 3 - k)]);
+            u = (u << 8) | b;
+        }
+        append_utf8(out, u > 0x10FFFF || (u >= 0xD800 && u < 0xE000) ? 0xFFFD : u);
+    }
+    if (i < in.size()) append_utf8(out, 0xFFFD);
+    return out;
+}
+
+std::string utf8_to_utf32(std::string_view in, bool big_endian) {
+    std::string out;
+    for (const char32_t cp : code_points(in))
+        for (int k = 0; k < 4; ++k) out += static_cast<char>((cp >> (8 * (big_endian ? 3 - k : k))) & 0xFF);
+    return out;
+}
+
+// A file of wide characters without a byte order mark, told by its first two
+// characters, which in a settings file are plain ASCII (a section's bracket,
+// a key, a comment): "[\0t\0" is UTF-16, "[\0\0\0t\0\0\0" UTF-32.
+bool ascii(char c) { return c > 0 && static_cast<unsigned char>(c) < 0x80; }
+bool wide_pattern(std::string_view t, std::string_view pattern) {  // 'a' an ASCII byte, '0' a zero byte
+    if (t.size() < pattern.size()) return false;
+    for (std::size_t i = 0; i < pattern.size(); ++i)
+        if (pattern[i] == 'a' ? !ascii(t[i]) : t[i] != '\0') return false;
+    return true;
+}
+
 }  // namespace
 
 IniDocument IniDocument::parse(std::string_view text) {
     IniDocument doc;
     std::string decoded;
-    if (text.substr(0, 2) == "\xFF\xFE" || text.substr(0, 2) == "\xFE\xFF") {  // UTF-16 with its mark
+    using namespace std::string_view_literals;
+    if (text.substr(0, 4) == "\xFF\xFE\0\0"sv || text.substr(0, 4) == "\0\0\xFE\xFF"sv) {  // UTF-32 with its mark
+        const bool big = text[0] == '\0';
+        doc.encoding_ = big ? Encoding::Utf32BE : Encoding::Utf32LE;
+        doc.bom_ = true;
+        decoded = utf32_to_utf8(text.substr(4), big);
+        text = decoded;
+    } else if (text.substr(0, 2) == "\xFF\xFE" || text.substr(0, 2) == "\xFE\xFF") {  // UTF-16 with its mark
         const bool big = text[0] == '\xFE';
         doc.encoding_ = big ? Encoding::Utf16BE : Encoding::Utf16LE;
         doc.bom_ = true;
         decoded = utf16_to_utf8(text.substr(2), big);
+        text = decoded;
+    } else if (wide_pattern(text, "a000a000") || wide_pattern(text, "000a000a")) {  // UTF-32 without a mark
+        const bool big = text[0] == '\0';
+        doc.encoding_ = big ? Encoding::Utf32BE : Encoding::Utf32LE;
+        decoded = utf32_to_utf8(text, big);
+        text = decoded;
+    } else if (wide_pattern(text, "a0a0") || wide_pattern(text, "0a0a")) {  // UTF-16 without a mark
+        const bool big = text[0] == '\0';
+        doc.encoding_ = big ? Encoding::Utf16BE : Encoding::Utf16LE;
+        decoded = utf16_to_utf8(text, big);
         text = decoded;
     } else if (text.substr(0, 3) == "\xEF\xBB\xBF") {  // UTF-8 byte order mark
         text.remove_prefix(3);
@@ -193,8 +306,23 @@ std::optional<double> IniDocument::get(std::string_view section, std::string_vie
     return std::nullopt;
 }
 
+std::optional<std::string> IniDocument::number_text(std::string_view section, std::string_view key) const {
+    for (const Line& l : lines_)
+        if (!l.is_header && !l.key.empty() && same_name(l.section, section) && same_name(l.key, key)) {
+            const NumberSpan span = number_span(l.raw);
+            if (!span.value) continue;
+            std::string_view t = std::string_view(l.raw).substr(span.begin, span.end - span.begin);
+            if (!t.empty() && t.front() == '+') t.remove_prefix(1);
+            return std::string(t);
+        }
+    return std::nullopt;
+}
+
 void IniDocument::set(std::string_view section, std::string_view key, double value) {
-    const std::string number = format_value(value);
+    set_text(section, key, format_value(value));
+}
+
+void IniDocument::set_text(std::string_view section, std::string_view key, const std::string& number) {
     std::vector<std::size_t> found;  // the key's lines
     std::optional<std::size_t> numbered;
     for (std::size_t i = 0; i < lines_.size(); ++i) {
@@ -264,8 +392,11 @@ std::string IniDocument::text() const {
         out += eol_;
     }
     if (encoding_ == Encoding::Utf8) return out;
-    const bool big = encoding_ == Encoding::Utf16BE;
-    return std::string(big ? "\xFE\xFF" : "\xFF\xFE") + utf8_to_utf16(out, big);
+    using namespace std::string_view_literals;
+    const bool big = encoding_ == Encoding::Utf16BE || encoding_ == Encoding::Utf32BE;
+    if (encoding_ == Encoding::Utf32LE || encoding_ == Encoding::Utf32BE)
+        return std::string(bom_ ? (big ? "\0\0\xFE\xFF"sv : "\xFF\xFE\0\0"sv) : ""sv) + utf8_to_utf32(out, big);
+    return std::string(bom_ ? (big ? "\xFE\xFF" : "\xFF\xFE") : "") + utf8_to_utf16(out, big);
 }
 
 IniDocument IniDocument::values_only() const {
@@ -276,15 +407,69 @@ IniDocument IniDocument::values_only() const {
     return out;
 }
 
-void IniChange::apply(IniDocument& doc) const {
+bool IniChange::apply(IniDocument& doc) const {
     const std::optional<double> held = doc.get(section, key);
+    Whole exact = 0, amount = 0;
+    const Exactly how = held ? exact_whole(*doc.number_text(section, key), *held, exact) : Exactly::NotWhole;
     switch (kind) {
         case Kind::Set: doc.set(section, key, value); break;
         case Kind::Raise:
-            if (!held || *held < value) doc.set(section, key, value);
+            if (how == Exactly::Exact && whole_amount(value, amount)) {
+                if (exact < amount) doc.set(section, key, value);
+            } else if (!held || *held < value) {
+                doc.set(section, key, value);
+            }
             break;
-        case Kind::Add: doc.set(section, key, (held && *held > 0 ? *held : 0) + value); break;
+        case Kind::Add:
+            if (how == Exactly::TooLarge) return false;
+            if (how == Exactly::Exact && whole_amount(value, amount)) {
+                Whole sum = 0;
+                if (__builtin_add_overflow(exact > 0 ? exact : 0, amount, &sum)) return false;
+                doc.set_text(section, key, whole_text(sum));
+                break;
+            }
+            doc.set(section, key, (held && *held > 0 ? *held : 0) + value);
+            break;
     }
+    return true;
+}
+
+std::vector<IniChange> fold_changes(const std::vector<IniChange>& changes) {
+    // Per key: x -> add(raise(set-or-x, R), A), where the add counts what it
+    // meets below 0 (or no number) as 0, as IniChange::Add does.
+    struct Folded {
+        std::string section, key;
+        std::optional<double> set, raise, add;
+    };
+    std::vector<Folded> keys;
+    for (const IniChange& c : changes) {
+        auto it = std::find_if(keys.begin(), keys.end(), [&](const Folded& f) {
+            return same_name(f.section, c.section) && same_name(f.key, c.key);
+        });
+        if (it == keys.end()) it = keys.insert(keys.end(), Folded{c.section, c.key, {}, {}, {}});
+        Folded& f = *it;
+        const auto raise_to = [&](double r) { f.raise = f.raise ? std::max(*f.raise, r) : r; };
+        switch (c.kind) {
+            case IniChange::Kind::Set: f = Folded{c.section, c.key, c.value, {}, {}}; break;
+            case IniChange::Kind::Raise:
+                // max(y + A, v) is max(y, v - A) + A, and y + A already counts y below 0 as 0.
+                raise_to(f.add ? c.value - *f.add : c.value);
+                break;
+            case IniChange::Kind::Add:
+                // An earlier add of less than 0 may leave the count below 0,
+                // which this add counts as 0: a raise to -A before it.
+                if (f.add && *f.add < 0) raise_to(-*f.add);
+                f.add = (f.add ? *f.add : 0) + c.value;
+                break;
+        }
+    }
+    std::vector<IniChange> out;
+    for (const Folded& f : keys) {
+        if (f.set) out.push_back({IniChange::Kind::Set, f.section, f.key, *f.set});
+        if (f.raise) out.push_back({IniChange::Kind::Raise, f.section, f.key, *f.raise});
+        if (f.add) out.push_back({IniChange::Kind::Add, f.section, f.key, *f.add});
+    }
+    return out;
 }
 
 }  // namespace tf

@@ -29,8 +29,13 @@ public:
     // comment line above the new one; the other lines of the same key
     // become comments, so none shadows the value written.
     void set(std::string_view section, std::string_view key, double value);
-    // The text in the file's own line ends and encoding (UTF-8, with its
-    // byte order mark if it had one, or UTF-16 with its mark).
+    // The same with the number's text as it is to be written (a whole number
+    // of any size, exactly).
+    void set_text(std::string_view section, std::string_view key, const std::string& number);
+    // The text of the number get() reads, as the file holds it.
+    std::optional<std::string> number_text(std::string_view section, std::string_view key) const;
+    // The text in the file's own line ends and encoding (UTF-8, UTF-16 or
+    // UTF-32, with its byte order mark if it had one).
     std::string text() const;
     // Only the headers and the lines that hold a number: what the game
     // keeps of a file grown too large by lines it did not write.
@@ -43,7 +48,7 @@ private:
         std::string key;      // trimmed key of a "key=value" line, else empty
         bool is_header = false;
     };
-    enum class Encoding { Utf8, Utf16LE, Utf16BE };
+    enum class Encoding { Utf8, Utf16LE, Utf16BE, Utf32LE, Utf32BE };
     std::vector<Line> lines_;
     std::string eol_ = "\n";  // the file's first line end (LF, CRLF or CR); kept
     bool bom_ = false;  // the file began with a byte order mark; keep it, or a
@@ -63,7 +68,18 @@ struct IniChange {
     std::string section;
     std::string key;
     double value = 0;
-    void apply(IniDocument& doc) const;
+    // Whole counts are added and compared exactly, however large the file's
+    // number (up to kMaxExactDigits digits), and written back as digits. False
+    // when an add meets a whole number too large for that: it is left as it
+    // is, never rounded.
+    bool apply(IniDocument& doc) const;
 };
+inline constexpr int kMaxExactDigits = 38;
+
+// The changes of one file as few as give the same result: per key, in the
+// order the keys first appear, at most a set, a raise and an add (the last
+// set, the highest raise, the sum of the adds). Any number of changes kept
+// while a file cannot be written costs a bounded amount of memory.
+std::vector<IniChange> fold_changes(const std::vector<IniChange>& changes);
 
 }  // namespace tf

@@ -65,6 +65,18 @@ bool IniFile::close() {
 
 // --- the store --------------------------------------------------------------
 
+namespace {
+
+// Changes kept for one file beyond this many are folded (fold_changes):
+// the same result, in bounded memory.
+constexpr std::size_t kFoldFrom = 64;
+
+void fold_if_many(std::vector<IniChange>& pending) {
+    if (pending.size() > kFoldFrom) pending = fold_changes(pending);
+}
+
+}  // namespace
+
 SettingsStore::SettingsStore(std::filesystem::path folder, Options options)
     : folder_(std::move(folder)), options_(std::move(options)) {
     if (options_.mode == Mode::Background) {
@@ -159,12 +171,29 @@ IniFile SettingsStore::open(std::string_view file_name) {
 }
 
 bool SettingsStore::submit(const std::string& name, std::vector<IniChange> changes) {
+    std::string too_large;
+    // Said outside the lock, as problem() does.
+    struct SayAfter {
+        SettingsStore& store;
+        std::string& message;
+        ~SayAfter() {
+            if (!message.empty()) store.say(message);
+        }
+    } say_after{*this, too_large};
     {
         std::lock_guard lock(m_);
         Entry& e = entry(name, false);
-        for (const IniChange& c : changes) c.apply(e.current);
+        for (const IniChange& c : changes)
+            if (!c.apply(e.current) && !too_large_said_) {
+                too_large_said_ = true;
+                too_large = name + ": " + c.section + " " + c.key + " holds a number too large to count exactly (over " +
+                            std::to_string(kMaxExactDigits) + " digits); it is left as it is";
+            }
         e.pending.insert(e.pending.end(), std::make_move_iterator(changes.begin()),
                          std::make_move_iterator(changes.end()));
+        // A writer held up (by a slow disk, or another copy's write) meets
+        // them folded.
+        fold_if_many(e.pending);
         if (options_.mode == Mode::Background) {
             if (!e.queued) {
                 e.queued = true;
@@ -206,21 +235,10 @@ bool SettingsStore::write_out(const std::string& name) {
             e.current = e.committed;
             for (const IniChange& c : e.pending) c.apply(e.current);
         } else {
-            // Kept for the next write of this file; a long run of failures
-            // folds them into the values this run holds.
+            // Kept for the next write of this file, folded once they are many.
             e.pending.insert(e.pending.begin(), std::make_move_iterator(changes.begin()),
                              std::make_move_iterator(changes.end()));
-            if (e.pending.size() > 256) {
-                std::vector<IniChange> folded;
-                for (const IniChange& c : e.pending) {
-                    bool seen = false;
-                    for (const IniChange& f : folded) seen = seen || (f.section == c.section && f.key == c.key);
-                    if (!seen)
-                        folded.push_back({IniChange::Kind::Set, c.section, c.key,
-                                          e.current.get(c.section, c.key).value_or(0)});
-                }
-                e.pending = std::move(folded);
-            }
+            fold_if_many(e.pending);
         }
     }
     if (!written) {
@@ -326,6 +344,10 @@ void SettingsStore::problem(SettingsProblem kind, const std::string& message) {
             lock_note_ = message;
         }
     }
+    say(message);
+}
+
+void SettingsStore::say(const std::string& message) {
     if (options_.report) options_.report(message);
     else std::fprintf(stderr, "twofold: %s\n", message.c_str());
 }

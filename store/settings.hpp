@@ -191,6 +191,7 @@ private:
     void writer_loop();
     Entry& entry(const std::string& name, bool refresh);  // loaded (again, with refresh); m_ held
     void problem(SettingsProblem kind, const std::string& message);
+    void say(const std::string& message);  // to the report, or stderr; m_ not held
 
     std::filesystem::path folder_;
     bool has_folder_ = true;
@@ -204,6 +205,7 @@ private:
     bool stop_ = false;
     std::string note_;       // progress cannot be saved: why
     std::string lock_note_;  // the folder is not locked: why
+    bool too_large_said_ = false;  // a count too large to change was named
     std::thread writer_;
 };
 

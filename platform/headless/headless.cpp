@@ -20,6 +20,8 @@ bool to_number(std::string_view s, double& out) {
 std::optional<std::vector<ScriptEvent>> parse_script(std::string_view text, std::string* error) {
     std::vector<ScriptEvent> events;
     std::size_t number = 0;
+    // An editor may save the script with a UTF-8 byte order mark.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);

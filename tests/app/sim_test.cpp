@@ -246,6 +246,16 @@ TEST(Script, ParsesEventsAndNamesTheBadLine) {
         EXPECT_EQ((*one)[0].kind, g.kind);
         EXPECT_EQ((*one)[0].x, g.x);
     }
+    // Saved with a UTF-8 byte order mark, as some editors do: the mark is no
+    // part of the first line; one anywhere else is.
+    {
+        auto marked = parse_script("\xEF\xBB\xBF" "3 press 1 2\n4 release 1 2\n", &error);
+        ASSERT_TRUE(marked.has_value()) << error;
+        ASSERT_EQ(marked->size(), 2u);
+        EXPECT_EQ((*marked)[0].frame, 3u);
+        EXPECT_FALSE(parse_script("3 press 1 2\n\xEF\xBB\xBF" "4 release 1 2\n", &error).has_value());
+        EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+    }
     // The bad line is shown without its control characters.
     EXPECT_FALSE(parse_script(std::string("1 poke\0\x1b[2J 2\n", 13), &error).has_value());
     EXPECT_EQ(error.find_first_of(std::string("\0\x1b", 2)), std::string::npos) << error;

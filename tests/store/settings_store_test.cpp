@@ -513,6 +513,39 @@ TEST(SettingsWriter, AFailedWriteIsRetriedWithTheNextOne) {
     }
 }
 
+// Hundreds of changes kept while the file cannot be written (the folder is
+// a file), begun before the real file could be read: once it can, each is
+// replayed on it, folded, and nothing of the record is lost.
+TEST(SettingsWriter, ManyChangesKeptThroughFailuresLoseNothing) {
+    for (SettingsMode mode : {SettingsMode::Synchronous, SettingsMode::Background}) {
+        SCOPED_TRACE(mode == SettingsMode::Background ? "background" : "synchronous");
+        TempDir dir;
+        dir.write("game", "a file where the folder should be");
+        {
+            SettingsStore store(dir.path() / "game", quiet(mode));
+            for (int i = 0; i < 300; ++i) {
+                IniFile f = store.open("top.ini");
+                f.raise("top", "3X3", 60 + i % 9);
+                f.raise("top", "one", 4000 + i);
+                if (i % 2 == 0) f.add("gold", "one", 1);
+                if (i == 150) f.write("type", "note", 1);
+                if (i == 200) f.write("type", "note", 2);
+            }
+            store.flush();
+            EXPECT_FALSE(store.saving());
+            // The player's record comes back in its place.
+            fs::remove(dir.path() / "game");
+            fs::create_directory(dir.path() / "game");
+            std::ofstream(dir.path() / "game" / "top.ini") << "[top]\n3X3=5000\none=90000\n[gold]\none=97\n";
+        }  // the end gives the kept changes their last try
+        const IniFile f(dir.path() / "game" / "top.ini");
+        EXPECT_EQ(f.read("top", "3X3", 0), 5000);
+        EXPECT_EQ(f.read("top", "one", 0), 90000);
+        EXPECT_EQ(f.read("gold", "one", 0), 97 + 150);
+        EXPECT_EQ(f.read("type", "note", 0), 2);
+    }
+}
+
 // The writer tries a failed file again on its own, and the note goes once
 // the files are saved again.
 TEST(SettingsWriter, AFailedFileIsRetriedUntilItIsWrittenAndTheNoteClears) {

@@ -79,6 +79,9 @@ TEST(SettingsRead, HandEditedValuesReadAsTheirNumber) {
         {"single quotes", "[gold]\none='77'\n", "gold", "one", 77},
         {"quotes, spaces and a comment", "[gold]\none =  \" +77 \"  ; x\n", "gold", "one", 77},
         {"tabs", "[gold]\none\t=\t77\t\n", "gold", "one", 77},
+        // Zero bytes after the last value, as a crash leaves on some file systems.
+        {"NUL after the number", std::string("[top]\n3X3=5\0\n", 12), "top", "3X3", 5},
+        {"NULs to the end", std::string("[gold]\none=77\0\0\0\0", 15), "gold", "one", 77},
     };
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -87,7 +90,6 @@ TEST(SettingsRead, HandEditedValuesReadAsTheirNumber) {
     // Still no number: which number was meant is a guess.
     const ReadCase none[] = {
         {"thousands separator", "[top]\n3X3=5,000\n", "top", "3X3", kNone},
-        {"NUL after the number", std::string("[top]\n3X3=5\0\n", 12), "top", "3X3", kNone},
         {"words after the number", "[gold]\none=77 coins\n", "gold", "one", kNone},
         {"unmatched quote", "[gold]\none=\"77\n", "gold", "one", kNone},
         {"mixed quotes", "[gold]\none=\"77'\n", "gold", "one", kNone},
@@ -107,6 +109,39 @@ std::string utf16le(std::string_view ascii) {
         out += '\0';
     }
     return out;
+}
+
+// The same ASCII text in a wide encoding: 2 or 4 bytes a character, with
+// the byte order mark when mark is set.
+std::string wide(std::string_view ascii, int width, bool big, bool mark) {
+    std::string out;
+    const auto put = [&](char32_t c) {
+        for (int k = 0; k < width; ++k) out += static_cast<char>((c >> (8 * (big ? width - 1 - k : k))) & 0xFF);
+    };
+    if (mark) put(0xFEFF);
+    for (char c : ascii) put(static_cast<unsigned char>(c));
+    return out;
+}
+
+// Wide files with or without their mark are read as text and written back
+// in their own encoding, so no file ever mixes two.
+TEST(SettingsRead, WideEncodingsWithOrWithoutTheirMarkAreReadAndKept) {
+    for (int width : {2, 4})
+        for (bool big : {false, true})
+            for (bool mark : {true, false}) {
+                SCOPED_TRACE(std::string(width == 2 ? "UTF-16" : "UTF-32") + (big ? " BE" : " LE") +
+                             (mark ? " with its mark" : " without a mark"));
+                const std::string before = wide("; mine\r\n[gold]\r\none=7\r\n", width, big, mark);
+                IniDocument doc = IniDocument::parse(before);
+                EXPECT_EQ(doc.get("gold", "one"), 7);
+                IniChange{IniChange::Kind::Add, "gold", "one", 1}.apply(doc);
+                doc.set("top", "one", 9);
+                EXPECT_EQ(doc.text(), wide("; mine\r\n[gold]\r\none=8\r\n[top]\r\none=9\r\n", width, big, mark));
+            }
+    // A UTF-32 character beyond what Unicode holds reads as a replacement, and
+    // the line around it keeps its meaning.
+    std::string odd = wide("[a]\nk=5\nj=", 4, false, true) + std::string("\x00\x00\x00\x7F", 4) + wide("\n", 4, false, false);
+    EXPECT_EQ(IniDocument::parse(odd).get("a", "k"), 5);
 }
 
 // Files edited by hand on other systems read as the player sees them.
@@ -171,8 +206,7 @@ TEST(SettingsWrite, KeepsWhatThePlayerWroteOnTheLine) {
         {"inline comment", "[gold]\none=77 ; my coins\n", "[gold]\none=52 ; my coins\n"},
         {"quotes and spaces", "[gold]\n one = \"77\" \n", "[gold]\n one = \"52\" \n"},
         {"no number", "[gold]\none=5,000\n", "[gold]\n; one=5,000\none=52\n"},
-        {"NUL after the number", std::string("[gold]\none=5\0\n", 14),
-         std::string("[gold]\n; one=5\0\none=52\n", 23)},
+        {"NUL after the number", std::string("[gold]\none=5\0\n", 14), std::string("[gold]\none=52\0\n", 15)},
         {"no number, with a comment", "[gold]\none = lots ; ask me\n[top]\n",
          "[gold]\n; one = lots ; ask me\none=52\n[top]\n"},
     };
@@ -214,6 +248,81 @@ TEST(SettingsWrite, WholeValuesArePlainDigits) {
         doc.set("top", "one", value);
         EXPECT_EQ(doc.text(), std::string("[top]\none=") + text + "\n");
         EXPECT_EQ(IniDocument::parse(doc.text()).get("top", "one"), value);
+    }
+}
+
+// Counts beyond a double's 53 bits: an add or a raise on the file's number
+// is exact, and one too large to count exactly is left as it is.
+TEST(SettingsWrite, WholeCountsStayExactAtAnySize) {
+    struct Case {
+        const char* name;
+        const char* held;
+        IniChange::Kind kind;
+        double value;
+        const char* after;  // the number written; nullptr: the line stays
+        bool applied = true;
+    };
+    const Case cases[] = {
+        {"2^64 + 1, plus one", "18446744073709551617", IniChange::Kind::Add, 1, "18446744073709551618"},
+        {"2^53 + 1, plus one", "9007199254740993", IniChange::Kind::Add, 1, "9007199254740994"},
+        {"2^53 + 1, plus none", "9007199254740993", IniChange::Kind::Add, 0, "9007199254740993"},
+        {"quoted, with a comment", "\"18446744073709551617\" ; mine", IniChange::Kind::Add, 2,
+         "\"18446744073709551619\" ; mine"},
+        {"in exponent form", "1e20", IniChange::Kind::Add, 1, "100000000000000000001"},
+        {"below 0 counts as 0", "-18446744073709551617", IniChange::Kind::Add, 3, "3"},
+        {"38 digits", "99999999999999999999999999999999999999", IniChange::Kind::Add, 1,
+         "100000000000000000000000000000000000000"},
+        {"39 digits", "999999999999999999999999999999999999999", IniChange::Kind::Add, 1, nullptr, false},
+        {"far too large", "1e300", IniChange::Kind::Add, 1, nullptr, false},
+        {"not whole", "2.5", IniChange::Kind::Add, 1, "3.5"},
+        {"raise below, reads as the same double", "9007199254740993", IniChange::Kind::Raise, 9007199254740992.0,
+         nullptr},
+        {"raise above", "9007199254740993", IniChange::Kind::Raise, 9007199254740994.0, "9007199254740994"},
+        {"raise below 39 digits", "999999999999999999999999999999999999999", IniChange::Kind::Raise, 5e20, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = std::string("[gold]\none=") + c.held + "\n";
+        IniDocument doc = IniDocument::parse(before);
+        const IniChange change{c.kind, "gold", "one", c.value};
+        EXPECT_EQ(change.apply(doc), c.applied);
+        EXPECT_EQ(doc.text(), c.after ? std::string("[gold]\none=") + c.after + "\n" : before);
+    }
+    // Through a store, the count too large is named once and left as it is.
+    TempDir dir;
+    dir.write("top.ini", "[gold]\none=" + std::string(50, '9') + "\n");
+    std::vector<std::string> said;
+    SettingsOptions o;
+    o.report = [&](const std::string& m) { said.push_back(m); };
+    SettingsStore store(dir.path(), o);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(store.open("top.ini").add("gold", "one", 1), 1e50);
+    EXPECT_EQ(dir.read("top.ini"), "[gold]\none=" + std::string(50, '9') + "\n");
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find("too large"), std::string::npos) << said[0];
+    EXPECT_TRUE(store.saving());
+}
+
+// Folded changes give what the changes one by one give, from any start.
+TEST(SettingsWrite, FoldedChangesGiveTheSameFile) {
+    const char* const starts[] = {"", "[k]\nv=5\n", "[k]\nv=-7\n", "[k]\nv=abc\n", "[k]\nv=1000\n"};
+    std::mt19937 gen(11);
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<IniChange> changes;
+        const int n = 1 + static_cast<int>(gen() % 12);
+        for (int i = 0; i < n; ++i) {
+            const auto kind = static_cast<IniChange::Kind>(gen() % 3);
+            const double value = static_cast<double>(static_cast<int>(gen() % 41) - 15);
+            changes.push_back({kind, "k", gen() % 4 ? "v" : "w", value});
+        }
+        const std::vector<IniChange> folded = fold_changes(changes);
+        EXPECT_LE(folded.size(), 6u);
+        for (const char* start : starts) {
+            IniDocument one_by_one = IniDocument::parse(start), at_once = one_by_one;
+            for (const IniChange& c : changes) c.apply(one_by_one);
+            for (const IniChange& c : folded) c.apply(at_once);
+            for (const char* key : {"v", "w"})
+                ASSERT_EQ(one_by_one.get("k", key), at_once.get("k", key)) << "round " << round << " from " << start;
+        }
     }
 }
 
