@@ -4,7 +4,8 @@
 // update it clears, copies SPRITES alpha-blended 100x100 images (default 80)
 // that move a pixel a frame, and presents: what a program that redraws
 // everything 60 times a second costs. Keeps the same frame log
-// (TWOFOLD_FRAME_LOG) and ends on window close or SIGTERM.
+// (TWOFOLD_FRAME_LOG), marking the updates that took a mouse button's
+// press or release, and ends on window close or SIGTERM.
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 
@@ -49,12 +50,18 @@ int main(int argc, char** argv) {
     tf::common::FixedStep clock(SDL_GetPerformanceFrequency());
     clock.restart(SDL_GetPerformanceCounter());
     long frame = 0;
+    bool input = false;  // a button went down or up since the last update
     for (bool running = true; running;) {
         const std::int64_t wake = tf::sdl::steady_ns();
         SDL_Event e;
-        while (SDL_PollEvent(&e))
+        while (SDL_PollEvent(&e)) {
             if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) running = false;
+            if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) input = true;
+        }
         const int updates = clock.advance(SDL_GetPerformanceCounter());
+        const std::int64_t update_at = updates > 0 ? tf::sdl::steady_ns() : 0;
+        const bool took_input = updates > 0 && input;
+        if (updates > 0) input = false;
         frame += updates;
         int ow = w, oh = h;
         SDL_GetRendererOutputSize(r, &ow, &oh);
@@ -67,7 +74,7 @@ int main(int argc, char** argv) {
             SDL_RenderCopy(r, tex, nullptr, &dst);
         }
         SDL_RenderPresent(r);
-        if (log.on()) log.add({wake, tf::sdl::steady_ns(), updates, true, false});
+        if (log.on()) log.add({wake, tf::sdl::steady_ns(), updates, true, false, took_input, update_at});
         const std::uint64_t wait = clock.ticks_to_next(SDL_GetPerformanceCounter());
         if (wait > 0) SDL_Delay(static_cast<Uint32>(std::min<std::uint64_t>((wait * 1000 + clock.frequency() - 1) / clock.frequency(), 100)));
     }

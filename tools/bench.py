@@ -4,7 +4,7 @@ beside the same figure of the bare SDL2 floor program (bench/floor.cpp),
 measured in the same run, interleaved, several repetitions each.
 
     tools/bench.py BUILD_DIR [--reps N] [--startup-reps N] [--minute SECONDS] [--no-cold] [--keep DIR]
-                   [--only startup,cpu,minute,sim,frames]
+                   [--only startup,cpu,input,minute,sim,frames]
 
 Both programs run under one Xvfb at the canvas's window size, with SDL's
 dummy audio driver (which plays in real time), a fresh settings folder each
@@ -13,6 +13,10 @@ run, and their frame logs (TWOFOLD_FRAME_LOG). Figures:
               cold (page cache dropped) where /proc/sys/vm/drop_caches is writable
   CPU         share of one core over a window, at rest on the 4x4 board and
               while swiping it with xdotool (all threads, from schedstat)
+  input       input at rest, sent through XTest with a time stamp: ten
+              music taps on the menu and ten swipes on the 4x4 board a run;
+              the wait from each press or release to the update that took it
+              (the floor takes its input on its next tick), and to its frame
   minute      a scripted minute over every screen: first launch (no settings:
               every scoring swipe of the first game beats the best score),
               three taps on the music button, the size panel and the 3x3
@@ -28,6 +32,7 @@ run, and their frame logs (TWOFOLD_FRAME_LOG). Figures:
 """
 import argparse
 import os
+import random
 import shutil
 import signal
 import statistics
@@ -75,6 +80,66 @@ def swipe(display, i):
     (x0, y0), (x1, y1) = SWIPES[i % 4]
     xdo(display, "mousemove", str(x0), str(y0), "mousedown", "1", "sleep", "0.03",
         "mousemove", str(x1), str(y1), "sleep", "0.03", "mouseup", "1")
+
+
+class XTest:
+    """Pointer input sent straight to the X server (XTest), each button event
+    time-stamped just before it is sent; XSync returns once the server has
+    passed it on. xdotool is a process per call, too slow to time."""
+
+    def __init__(self, display):
+        import ctypes
+        self.x11, self.xtst = ctypes.CDLL("libX11.so.6"), ctypes.CDLL("libXtst.so.6")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int,
+                                                   ctypes.c_ulong]
+        self.xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        self.dpy = self.x11.XOpenDisplay(display.encode())
+        if not self.dpy:
+            raise SystemExit(f"bench: cannot open the display {display} for XTest")
+
+    def move(self, x, y):
+        self.xtst.XTestFakeMotionEvent(self.dpy, -1, x, y, 0)
+        self.x11.XSync(self.dpy, 0)
+
+    def button(self, down):
+        t = time.monotonic_ns()
+        self.xtst.XTestFakeButtonEvent(self.dpy, 1, 1 if down else 0, 0)
+        self.x11.XSync(self.dpy, 0)
+        return t
+
+    def close(self):
+        self.x11.XCloseDisplay(self.dpy)
+
+
+def read_log(path):
+    """The frame log's turns as tuples (wake, end, updates, presented, rested, input, update_ns)."""
+    turns = []
+    with open(path) as f:
+        for l in f:
+            v = [int(x) for x in l.split()]
+            if len(v) >= 7:
+                turns.append(tuple(v[:7]))
+    return turns
+
+
+def input_waits(turns, sent):
+    """For each input sent at time t (ns): the wait from t to the update that
+    took it, to the first present after t, and from that update to that
+    present (the program's own event-to-present), in ms."""
+    out = []
+    for t in sent:
+        i = next((i for i, u in enumerate(turns) if u[5] and u[6] >= t), None)
+        if i is None:
+            continue
+        shown = next((u for u in turns[i:] if u[3]), None)
+        if shown is None:
+            continue
+        out.append(((turns[i][6] - t) / 1e6, (shown[1] - t) / 1e6, (shown[1] - turns[i][6]) / 1e6))
+    return out
 
 
 def cpu_ns(pid):
@@ -129,6 +194,17 @@ class Run:
                 self.at(end)
         c1, w1 = cpu_ns(self.proc.pid), time.monotonic_ns()
         return (c1 - c0) / (w1 - w0)
+
+    def turns(self):
+        """Ends the run and reads its frame log's turns."""
+        self.proc.send_signal(signal.SIGTERM)
+        try:
+            os.wait4(self.proc.pid, 0)
+        except ChildProcessError:
+            pass
+        turns = read_log(self.log_path) if os.path.exists(self.log_path) else []
+        shutil.rmtree(self.home, ignore_errors=True)
+        return turns
 
     def finish(self, stats_bin, segments=()):
         """Ends the run; its frame-log figures, and for each (label, from_s, to_s)
@@ -223,7 +299,7 @@ def main():
     ap.add_argument("--minute", type=float, default=60)
     ap.add_argument("--no-cold", action="store_true")
     ap.add_argument("--keep", help="copy the frame logs of the scripted minute into this folder")
-    ap.add_argument("--only", default="startup,cpu,minute,sim,frames", help="the parts to run, comma-separated")
+    ap.add_argument("--only", default="startup,cpu,input,minute,sim,frames", help="the parts to run, comma-separated")
     a = ap.parse_args()
     parts = set(a.only.split(","))
     global KEEP
@@ -250,6 +326,7 @@ def main():
         f"{os.getloadavg()[2]:.2f}; floor: {sprites} sprites a frame at 60 Hz; {a.reps} repetitions, interleaved")
     order = lambda r: [("game", [game]), ("floor", floor)][:: 1 if r % 2 == 0 else -1]
     warm, cold, rest, busy, minute = ({"game": [], "floor": []} for _ in range(5))
+    waits = {"game": {}, "floor": {}}
     can_cold = False
     x = Xvfb()
     try:
@@ -287,6 +364,38 @@ def main():
                         time.sleep(0.25)
                     busy[who].append(run.cpu_share(3, 13, act))
                     run.finish(stats_bin)
+
+        if "input" in parts:  # input at rest: music taps on the menu, swipes on the 4x4 board
+            for r in range(a.reps):
+                for who, args in order(r):
+                    for kind in ("tap", "swipe"):
+                        run = Run(args, x.display, board4 if kind == "swipe" and who == "game" else None)
+                        xt = XTest(x.display)
+                        sent = {"press": [], "release": []}
+                        for i in range(10):
+                            # at any phase of the programs' update clocks
+                            run.at(3 + 0.9 * i + random.uniform(0, 1 / 60))
+                            if kind == "tap":
+                                xt.move(*MUSIC)
+                                time.sleep(0.2)
+                                sent["press"].append(xt.button(True))
+                                time.sleep(0.05)
+                                xt.button(False)
+                            else:
+                                (x0, y0), (x1, y1) = SWIPES[i % 4]
+                                xt.move(x0, y0)
+                                time.sleep(0.2)
+                                sent["press"].append(xt.button(True))
+                                time.sleep(0.03)
+                                xt.move(x1, y1)
+                                time.sleep(0.03)
+                                sent["release"].append(xt.button(False))
+                        run.at(3 + 0.9 * 10)
+                        xt.close()
+                        turns = run.turns()
+                        for what in ("press", "release"):
+                            if sent[what]:
+                                waits[who].setdefault((kind, what), []).extend(input_waits(turns, sent[what]))
 
         if "minute" in parts:  # the scripted minute over every screen, once each
             script = minute_script()
@@ -328,6 +437,25 @@ def main():
         log(f"  every CPU sample, % of a core: Twofold rest {[round(100 * v, 3) for v in rest['game']]}, floor rest "
             f"{[round(100 * v, 1) for v in rest['floor']]}; Twofold swiping {[round(100 * v, 2) for v in busy['game']]}, "
             f"floor swiping {[round(100 * v, 1) for v in busy['floor']]}")
+    if "input" in parts:
+        def spread(v):
+            return f"{med(v):.2f} ms ({min(v):.2f} to {max(v):.2f}, {len(v)})" if v else "none"
+        log("  input at rest (sent through XTest; median (range, count)):")
+        for kind, what, label in (("tap", "press", "music tap, press to its update"),
+                                  ("swipe", "press", "swipe, press to its update"),
+                                  ("swipe", "release", "swipe, release to its update")):
+            g = [w[0] for w in waits["game"].get((kind, what), [])]
+            f = [w[0] for w in waits["floor"].get((kind, what), [])]
+            log(f"    {label:<40} Twofold {spread(g)} / floor {spread(f)}")
+        tap_g = [w[1] for w in waits["game"].get(("tap", "press"), [])]
+        tap_f = [w[1] for w in waits["floor"].get(("tap", "press"), [])]
+        log(f"    {'music tap, press to its frame':<40} Twofold {spread(tap_g)} / floor {spread(tap_f)}")
+        # A swipe resolves on the update after its release: its first changed
+        # frame is the first present a step or more after the release's update.
+        rel_g = [w[1] for w in waits["game"].get(("swipe", "release"), [])]
+        log(f"    {'swipe, release to its first frame':<40} Twofold {spread(rel_g)}")
+        e2p = [w[2] for w in waits["floor"].get(("tap", "press"), []) + waits["floor"].get(("swipe", "release"), [])]
+        log(f"    {'floor: its update to its present':<40} {spread(e2p)}")
     if "minute" in parts:
         g, f = minute["game"], minute["floor"]
         line("longest frame interval, minute", g["max"], f["max"], "ms")

@@ -26,6 +26,9 @@ public:
     // The input of the next update: everything since the last take. A press
     // and a release in between both count.
     Input take();
+    // A press, a release or a key not yet taken (a move alone changes
+    // nothing the game reads before a release, so it wakes no update).
+    bool pending() const { return pointer_.pressed || pointer_.released || !keys_.empty(); }
     // Forgets presses, releases and keys not yet taken (the pointer's
     // position and whether it is held stay).
     void drop_pending();

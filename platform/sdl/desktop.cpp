@@ -400,7 +400,8 @@ bool Desktop::run(Runtime& rt) {
     FrameLog log = FrameLog::from_environment();
     bool paused = false;
     bool sound_started = false;
-    bool rested = false;  // the last sleep was a rest batch
+    bool rested = false;  // the last sleep was a rest batch, or waited for input
+    bool still = false;   // the last update showed nothing new
     bool broken = false;  // the check found a missing or damaged file
 
     for (bool running = true; running;) {
@@ -456,7 +457,12 @@ bool Desktop::run(Runtime& rt) {
         }
 
         d.audio.poll();
-        const int updates = clock.advance(SDL_GetPerformanceCounter());
+        // Input on a still screen runs its update at once, on the step the
+        // clock held back while nothing changed; otherwise the clock's pace.
+        const std::uint64_t now = SDL_GetPerformanceCounter();
+        const int updates = still && input.pending() ? clock.spend(now) : clock.advance(now);
+        const std::int64_t update_at = log.on() && updates > 0 ? steady_ns() : 0;
+        const bool took_input = updates > 0 && input.pending();
         for (int i = 0; i < updates; ++i) d.audio.run(rt.step(input.take()).sounds);
         if (!d.sdl_renderer && rt.frame_number() > 0) {
             if (std::string problem = d.make_renderer(rt.last_frame().draws); !problem.empty()) {
@@ -504,16 +510,26 @@ bool Desktop::run(Runtime& rt) {
         // more when nothing is being shown.
         d.renderer->adopt(rest.resting() ? 10.0 : 3.0);
         rest.turn(updates, presented, events);
-        if (log.on()) log.add({wake, steady_ns(), updates, presented, rested});
+        // The step that input arriving on a still screen will spend is held
+        // back after an update that took none: an update that did may start
+        // a change on its next one (a swipe resolves on the update after its
+        // release), which then comes on time.
+        if (updates > 0) {
+            still = !presented;
+            if (still && !took_input) clock.hold();
+        }
+        if (log.on()) log.add({wake, steady_ns(), updates, presented, rested, took_input, update_at});
 
         // Sleep until the next update is due (at rest: until a batch of them
-        // is, or input comes); vsync, where present waits for it, only
-        // shortens the sleep.
-        const std::uint64_t wait = clock.ticks_to_due(rest.batch(), SDL_GetPerformanceCounter());
-        rested = rest.resting();
+        // is); on a still screen input wakes it. Vsync, where present waits
+        // for it, only shortens the sleep.
+        const std::uint64_t at = SDL_GetPerformanceCounter();
+        const std::uint64_t wait =
+            still && input.pending() ? clock.ticks_to_spend(at) : clock.ticks_to_due(rest.batch(), at);
+        rested = still || rest.resting();
         if (wait > 0) {
             const std::uint64_t ms = std::min<std::uint64_t>((wait * 1000 + clock.frequency() - 1) / clock.frequency(), 100);
-            if (rest.resting()) SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
+            if (rested) SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
             else SDL_Delay(static_cast<Uint32>(ms));
         }
     }

@@ -1,6 +1,7 @@
 // A record of the loop's turns for the benchmarks (tools/bench.sh): when each
 // turn woke, when its work ended, how many updates it ran, whether it
-// presented and whether it woke from a rest. Kept in memory and written as text once, at the end, so that
+// presented, whether it woke from a rest, and when its first update began
+// and whether that took input. Kept in memory and written as text once, at the end, so that
 // keeping it costs a frame nothing; only kept when TWOFOLD_FRAME_LOG names a
 // file. Times are steady-clock nanoseconds, the clock a parent process can
 // read too, so start-up can be measured from before the program ran.
@@ -20,6 +21,8 @@ struct Turn {
     int updates = 0;
     bool presented = false;
     bool rested = false;  // the loop slept a rest batch (or for input) before this turn
+    bool input = false;   // its first update took a press, a release or a key
+    std::int64_t update_ns = 0;  // when its first update began (0: it ran none)
 };
 
 inline std::int64_t steady_ns() {
@@ -45,14 +48,15 @@ public:
     void add(const Turn& t) {
         if (on() && turns_.size() < kCapacity) turns_.push_back(t);
     }
-    // "wake_ns end_ns updates presented rested" a line. False when it cannot be written.
+    // "wake_ns end_ns updates presented rested input update_ns" a line. False when it cannot be written.
     bool write() const {
         if (!on()) return true;
         FILE* f = std::fopen(path_.c_str(), "w");
         if (!f) return false;
         for (const Turn& t : turns_)
-            std::fprintf(f, "%lld %lld %d %d %d\n", static_cast<long long>(t.wake_ns),
-                         static_cast<long long>(t.end_ns), t.updates, t.presented ? 1 : 0, t.rested ? 1 : 0);
+            std::fprintf(f, "%lld %lld %d %d %d %d %lld\n", static_cast<long long>(t.wake_ns),
+                         static_cast<long long>(t.end_ns), t.updates, t.presented ? 1 : 0, t.rested ? 1 : 0,
+                         t.input ? 1 : 0, static_cast<long long>(t.update_ns));
         return std::fclose(f) == 0;
     }
     const std::vector<Turn>& turns() const { return turns_; }

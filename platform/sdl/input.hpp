@@ -21,6 +21,8 @@ public:
     // The input of the next update: everything that happened since the last
     // take. A press and a release in between both count.
     Input take();
+    // Whether anything the next update reads has come since the last take.
+    bool pending() const { return state_.pending(); }
 
     // Forgets presses, releases and keys not yet taken (the pointer's
     // position and whether it is held stay).

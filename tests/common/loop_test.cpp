@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "platform/common/fixed_step.hpp"
@@ -63,6 +64,70 @@ TEST(FixedStep, TicksUntilABatchIsDue) {
     ASSERT_GE(clock.max_updates(), RestBatch::kBatch);
     EXPECT_EQ(clock.advance(66'667), 4);
     EXPECT_EQ(clock.ticks_to_due(4, 66'667), 66'667u);
+}
+
+// On a still screen the loop holds a step back; input that comes then runs
+// its update at once and the step counts from it.
+TEST(FixedStep, InputOnAStillScreenRunsAtOnceAndTheStepCountsFromIt) {
+    FixedStep clock(kHz);
+    clock.restart(0);
+    EXPECT_EQ(clock.advance(16'667), 1);
+    clock.hold();  // that update showed nothing new
+    EXPECT_EQ(clock.advance(20'000), 0);
+    EXPECT_EQ(clock.advance(33'334), 0);  // the held step is not run by the clock
+    EXPECT_EQ(clock.ticks_to_next(33'334), 16'666u);  // until two steps have passed
+    EXPECT_EQ(clock.spend(40'000), 1);  // a press: at once
+    EXPECT_FALSE(clock.holding());
+    EXPECT_EQ(clock.advance(56'666), 0);
+    EXPECT_EQ(clock.ticks_to_next(56'666), 1u);
+    EXPECT_EQ(clock.advance(56'667), 1);  // a whole step after the press's
+}
+
+TEST(FixedStep, InputSoonAfterAnUpdateWaitsForTheStep) {
+    FixedStep clock(kHz);
+    clock.restart(0);
+    clock.hold();
+    EXPECT_EQ(clock.spend(10'000), 0);  // not a step since the start: waits
+    EXPECT_EQ(clock.ticks_to_spend(10'000), 6'667u);
+    EXPECT_EQ(clock.spend(16'667), 1);
+    clock.hold();
+    EXPECT_EQ(clock.spend(20'000), 0);  // a second input right after the first
+    EXPECT_EQ(clock.ticks_to_spend(20'000), 13'334u);
+}
+
+TEST(FixedStep, AtRestTheBatchWaitsForTheHeldStepAndInputDropsTheBacklog) {
+    FixedStep clock(kHz);
+    clock.restart(0);
+    clock.hold();
+    EXPECT_EQ(clock.ticks_to_due(RestBatch::kBatch, 0), 83'334u);  // the batch and the held step
+    ASSERT_GE(clock.max_updates(), RestBatch::kBatch + 1);
+    EXPECT_EQ(clock.advance(83'334), RestBatch::kBatch);
+    EXPECT_EQ(clock.spend(140'000), 1);  // three steps were due: one runs
+    EXPECT_EQ(clock.advance(150'000), 0);
+    EXPECT_EQ(clock.advance(156'667), 1);
+}
+
+// However input, stills and the loop's turns fall, no update runs before its
+// time on the clock (the pace never exceeds the rate) and a stall still runs
+// no burst.
+TEST(FixedStep, NeverRunsAheadOfTheClockWhateverTheInput) {
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        std::mt19937 rng(seed);
+        FixedStep clock(kHz);
+        clock.restart(0);
+        std::uint64_t t = 0;
+        long total = 0;
+        for (int turn = 0; turn < 5000; ++turn) {
+            t += std::uniform_int_distribution<std::uint64_t>(0, rng() % 50 == 0 ? 500'000 : 20'000)(rng);
+            const bool input = rng() % 3 == 0;
+            const int n = input ? clock.spend(t) : clock.advance(t);
+            ASSERT_LE(n, clock.max_updates());
+            total += n;
+            ASSERT_LE(total, static_cast<long>(t * 60 / kHz));
+            if (rng() % 2 == 0) clock.hold();
+        }
+    }
 }
 
 // A loop that follows the batch sleeps as long as the batch at rest and
