@@ -63,6 +63,7 @@ int main(int argc, char** argv) {
         const bool took_input = updates > 0 && input;
         if (updates > 0) input = false;
         frame += updates;
+        const std::int64_t draw_at = tf::sdl::steady_ns();
         int ow = w, oh = h;
         SDL_GetRendererOutputSize(r, &ow, &oh);
         SDL_SetRenderDrawColor(r, 0xf2, 0xef, 0xe8, 255);
@@ -73,8 +74,9 @@ int main(int argc, char** argv) {
             const SDL_Rect dst{x, y, 100, 100};
             SDL_RenderCopy(r, tex, nullptr, &dst);
         }
+        const std::int64_t swap_at = tf::sdl::steady_ns();
         SDL_RenderPresent(r);
-        if (log.on()) log.add({wake, tf::sdl::steady_ns(), updates, true, false, took_input, update_at});
+        if (log.on()) log.add({wake, tf::sdl::steady_ns(), updates, true, false, took_input, update_at, draw_at, swap_at});
         const std::uint64_t wait = clock.ticks_to_next(SDL_GetPerformanceCounter());
         if (wait > 0) SDL_Delay(static_cast<Uint32>(std::min<std::uint64_t>((wait * 1000 + clock.frequency() - 1) / clock.frequency(), 100)));
     }

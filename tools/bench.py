@@ -43,6 +43,7 @@ import time
 
 W, H = 640, 1136
 KEEP = None
+PIN = []  # taskset's command line when --cores pins the X server and the programs
 
 
 def log(msg):
@@ -53,7 +54,7 @@ class Xvfb:
     def __init__(self):
         r, w = os.pipe()
         self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(w), "-screen", "0", f"{W}x{H}x24", "-nolisten", "tcp"],
+            PIN + ["Xvfb", "-displayfd", str(w), "-screen", "0", f"{W}x{H}x24", "-nolisten", "tcp"],
             pass_fds=(w,), stderr=subprocess.DEVNULL)
         os.close(w)
         with os.fdopen(r) as f:
@@ -116,14 +117,23 @@ class XTest:
 
 
 def read_log(path):
-    """The frame log's turns as tuples (wake, end, updates, presented, rested, input, update_ns)."""
+    """The frame log's turns as tuples (wake, end, updates, presented, rested, input, update_ns, draw_ns, swap_ns)."""
     turns = []
     with open(path) as f:
         for l in f:
             v = [int(x) for x in l.split()]
-            if len(v) >= 7:
-                turns.append(tuple(v[:7]))
+            if len(v) >= 9:
+                turns.append(tuple(v[:9]))
     return turns
+
+
+def turn_parts(t):
+    """Where a turn went, in ms: events and waking, updates, drawing, SDL_RenderPresent."""
+    wake, end, _, presented, _, _, update, draw, swap = t
+    upd = update or wake
+    d0 = draw if presented and draw else end
+    s0 = swap if presented and swap else end
+    return (upd - wake) / 1e6, (d0 - upd) / 1e6, (s0 - d0) / 1e6, (end - s0) / 1e6
 
 
 def input_waits(turns, sent):
@@ -172,7 +182,7 @@ class Run:
         env = {**os.environ, "DISPLAY": display, "HOME": self.home, "XDG_DATA_HOME": os.path.join(self.home, "data"),
                "SDL_AUDIODRIVER": "dummy", "TWOFOLD_WINDOW": f"{W}x{H}", "TWOFOLD_FRAME_LOG": self.log_path}
         self.spawn_ns = time.monotonic_ns()
-        self.proc = subprocess.Popen(args, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.proc = subprocess.Popen(PIN + args, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         self.t0 = time.monotonic()
         self.rusage = None
 
@@ -225,10 +235,13 @@ class Run:
         if self.keep_as and KEEP:
             os.makedirs(KEEP, exist_ok=True)
             shutil.copy(self.log_path, os.path.join(KEEP, self.keep_as))
+        turns = read_log(self.log_path) if os.path.exists(self.log_path) else []
         shutil.rmtree(self.home, ignore_errors=True)
         if out.returncode != 0:
             raise SystemExit(f"bench: no frame log from {self.proc.args[0]}: {out.stderr.strip()} {err.strip()}")
         stats = parse_stats(out.stdout)
+        stats["turns"] = turns
+        stats["spawn_ns"] = self.spawn_ns
         stats["maxrss_kb"] = self.rusage.ru_maxrss if self.rusage else 0
         stats["segments"] = parts
         return stats
@@ -298,12 +311,15 @@ def main():
     ap.add_argument("--startup-reps", type=int, default=11)
     ap.add_argument("--minute", type=float, default=60)
     ap.add_argument("--no-cold", action="store_true")
+    ap.add_argument("--cores", help="pin the X server and both programs to these cores (taskset's list, e.g. 0,1)")
     ap.add_argument("--keep", help="copy the frame logs of the scripted minute into this folder")
     ap.add_argument("--only", default="startup,cpu,input,minute,sim,frames", help="the parts to run, comma-separated")
     a = ap.parse_args()
     parts = set(a.only.split(","))
-    global KEEP
+    global KEEP, PIN
     KEEP = a.keep
+    if a.cores:
+        PIN = ["taskset", "-c", a.cores]
     b = os.path.abspath(a.build)
     game, floor_bin, sim, gbench, stats_bin = (os.path.join(b, n) for n in
                                                ("twofold", "twofold-floor", "twofold-sim", "twofold-bench",
@@ -323,7 +339,8 @@ def main():
     board4 = "[type]\ntype=2\n"
 
     log(f"twofold bench: {os.cpu_count()} cores, load {os.getloadavg()[0]:.2f} {os.getloadavg()[1]:.2f} "
-        f"{os.getloadavg()[2]:.2f}; floor: {sprites} sprites a frame at 60 Hz; {a.reps} repetitions, interleaved")
+        f"{os.getloadavg()[2]:.2f}; floor: {sprites} sprites a frame at 60 Hz; {a.reps} repetitions, interleaved"
+        + (f"; the X server and both programs pinned to cores {a.cores}" if a.cores else ""))
     order = lambda r: [("game", [game]), ("floor", floor)][:: 1 if r % 2 == 0 else -1]
     warm, cold, rest, busy, minute = ({"game": [], "floor": []} for _ in range(5))
     waits = {"game": {}, "floor": {}}
@@ -464,13 +481,20 @@ def main():
             log(f"  minute, {who:<7} frames {int(s['frames'])}: p50 {s['p50']:.2f} p90 {s['p90']:.2f} p99 {s['p99']:.2f} "
                 f"p99.9 {s['p999']:.2f} max {s['max']:.2f} ms; <=17 ms {int(s['le17'])}, 17-20 {int(s['le20'])}, "
                 f"20-25 {int(s['le25'])}, 25-33 {int(s['le33'])}, >33 {int(s['gt33'])}; longest turn {s['longest_turn']:.2f} ms")
+        for who, s in (("Twofold", g), ("floor", f)):
+            log(f"  minute, {who:<7} intervals over 25 ms: {int(s['le33'] + s['gt33'])}")
         log("  longest loop turn of each step of the minute (from the tap that opens it; its first frame among them),"
-            " Twofold / floor over the same seconds, and Twofold's longest frame interval:")
+            " Twofold / floor over the same seconds, Twofold's longest frame interval, and where that turn went"
+            " (waking, updates, drawing, SDL_RenderPresent):")
         worst = 0.0
-        for (label, gs), (_, fs) in zip(g["segments"], f["segments"]):
+        for (label, gs), (_, fs), (_, t0, t1) in zip(g["segments"], f["segments"], segments):
             worst = max(worst, gs.get("longest_turn", 0))
+            lo, hi = g["spawn_ns"] + int(t0 * 1e9), g["spawn_ns"] + int(t1 * 1e9)
+            inside = [t for t in g["turns"] if lo <= t[0] < hi]
+            parts_ms = turn_parts(max(inside, key=lambda t: t[1] - t[0])) if inside else (0, 0, 0, 0)
             log(f"    {label:<34} {gs.get('longest_turn', float('nan')):6.2f} ms / {fs.get('longest_turn', float('nan')):6.2f} ms"
-                f"   (interval max {gs.get('max', float('nan')):.2f} ms, {int(gs.get('frames', 0))} frames)")
+                f"   (interval max {gs.get('max', float('nan')):.2f} ms, {int(gs.get('frames', 0))} frames;"
+                f" {' + '.join(f'{v:.2f}' for v in parts_ms)})")
         log(f"  longest loop turn of any step: {worst:.2f} ms (budget 16.7 ms)")
 
     if "sim" in parts:

@@ -472,8 +472,10 @@ bool Desktop::run(Runtime& rt) {
         }
         // Nothing is shown before the first update has made a frame.
         const bool presented = rt.frame_number() > 0 && gate.should_present(rt.last_frame().draws);
+        std::int64_t draw_at = 0;
         if (presented) {
             d.take_fonts(rt.last_frame().draws);
+            if (log.on()) draw_at = steady_ns();
             d.renderer->present(rt.last_frame().draws);
         }
         // Once the first frame is up the sound loader and the check of the
@@ -518,7 +520,8 @@ bool Desktop::run(Runtime& rt) {
             still = !presented;
             if (still && !took_input) clock.hold();
         }
-        if (log.on()) log.add({wake, steady_ns(), updates, presented, rested, took_input, update_at});
+        if (log.on()) log.add({wake, steady_ns(), updates, presented, rested, took_input, update_at, draw_at,
+                              presented ? d.renderer->swap_ns() : 0});
 
         // Sleep until the next update is due (at rest: until a batch of them
         // is); on a still screen input wakes it. Vsync, where present waits

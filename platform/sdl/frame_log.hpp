@@ -23,6 +23,9 @@ struct Turn {
     bool rested = false;  // the loop slept a rest batch (or for input) before this turn
     bool input = false;   // its first update took a press, a release or a key
     std::int64_t update_ns = 0;  // when its first update began (0: it ran none)
+    // When its present began drawing, and when it handed the frame to
+    // SDL_RenderPresent (0: it presented nothing): where a long turn went.
+    std::int64_t draw_ns = 0, swap_ns = 0;
 };
 
 inline std::int64_t steady_ns() {
@@ -48,15 +51,16 @@ public:
     void add(const Turn& t) {
         if (on() && turns_.size() < kCapacity) turns_.push_back(t);
     }
-    // "wake_ns end_ns updates presented rested input update_ns" a line. False when it cannot be written.
+    // "wake_ns end_ns updates presented rested input update_ns draw_ns swap_ns" a line. False when it cannot be written.
     bool write() const {
         if (!on()) return true;
         FILE* f = std::fopen(path_.c_str(), "w");
         if (!f) return false;
         for (const Turn& t : turns_)
-            std::fprintf(f, "%lld %lld %d %d %d %d %lld\n", static_cast<long long>(t.wake_ns),
+            std::fprintf(f, "%lld %lld %d %d %d %d %lld %lld %lld\n", static_cast<long long>(t.wake_ns),
                          static_cast<long long>(t.end_ns), t.updates, t.presented ? 1 : 0, t.rested ? 1 : 0,
-                         t.input ? 1 : 0, static_cast<long long>(t.update_ns));
+                         t.input ? 1 : 0, static_cast<long long>(t.update_ns), static_cast<long long>(t.draw_ns),
+                         static_cast<long long>(t.swap_ns));
         return std::fclose(f) == 0;
     }
     const std::vector<Turn>& turns() const { return turns_; }

@@ -612,6 +612,8 @@ void Renderer::present(const std::vector<DrawCommand>& draws) {
         draw(merged);
         i = j - 1;
     }
+    swap_ns_ = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                   .count();
     SDL_RenderPresent(renderer_);
     // The smaller textures came from the heap, which keeps their pages
     // unless told otherwise: told on the prerender thread, now and then,

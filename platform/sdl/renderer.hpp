@@ -140,6 +140,9 @@ public:
     std::vector<std::string> sprite_problems() const;
     // Clears the output, draws the list inside the canvas and presents it.
     void present(const std::vector<DrawCommand>& draws);
+    // When the last present handed its frame to SDL_RenderPresent, in
+    // steady-clock nanoseconds (for the frame log).
+    std::int64_t swap_ns() const { return swap_ns_; }
 
     // Rendered texts kept at most: several times what the busiest frame
     // draws (a board's sixteen labels, the score, best and coins, a panel's
@@ -241,6 +244,7 @@ private:
     bool prerendering_ = false;
     std::uint64_t presents_ = 0;
     std::size_t untrimmed_ = 0;  // bytes of textures dropped since memory was last handed back
+    std::int64_t swap_ns_ = 0;
     std::vector<std::uint32_t> band_;  // pixels on their way into a texture, a band of rows at a time
     Prerenderer prerender_;  // last: its thread ends before the rest goes
 };
