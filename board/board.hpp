@@ -89,6 +89,9 @@ public:
     snapshot_keeper* undo = nullptr;
     Cell& cell(int i) { return *cells[i]; }
     const BoardGeometry& geometry() const { return geo_; }
+    // A move is under way: a tile is sliding, or the move's new tiles are not
+    // placed yet. Until both are done the cells are not the board to come.
+    bool moving() const { return sliding() || spawn_due(); }
 
     void on_update() override {
         swipe_step();

@@ -120,4 +120,28 @@ double resolve_move(const BoardGeometry& geo, std::array<Cell*, Cells>& cells, i
     return added;
 }
 
+// Whether a swipe in some direction would change the board: the move
+// resolution itself, run on copies of the cells, so walls stand still and
+// every rule of a real move holds. A swipe changes the board exactly when a
+// tile travels; the cells are left untouched.
+template <class Cell, std::size_t Cells>
+bool some_swipe_changes(const BoardGeometry& geo, const std::array<Cell*, Cells>& cells) {
+    struct probe {
+        double x2, nmb, black;  // a wall keeps black != 0, whatever the board's cells call it
+    };
+    for (int direction = kMoveRight; direction <= kMoveDown; ++direction) {
+        std::array<probe, Cells> copy{};
+        std::array<probe*, Cells> at{};
+        for (std::size_t i = 0; i < Cells; ++i) {
+            copy[i] = {cells[i]->x2, cells[i]->nmb, is_wall(*cells[i]) ? 1.0 : 0.0};
+            at[i] = &copy[i];
+        }
+        bool travelled = false;
+        line_book book;
+        resolve_move(geo, at, direction, book, [&](int, int, int, int) { travelled = true; });
+        if (travelled) return true;
+    }
+    return false;
+}
+
 }  // namespace tf

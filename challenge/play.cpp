@@ -36,6 +36,14 @@ void count_move(Runtime& rt) {
     }
 }
 
+bool control_play::change_due() const {
+    const Level* level = find_level(globals(rt()).play);
+    if (!level) return false;
+    const bool renewal_due = x1 == 1 || x3 >= x2;        // latched on the controller's next update
+    const bool effect_due = level->after_move && tped == 1;  // level 1 leaves tped raised, with no effect
+    return renewal_due || effect_due;
+}
+
 bool control_play::find_board() {
     if (have_cells_) return true;
     const control* board = rt().first<control>();

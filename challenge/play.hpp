@@ -67,6 +67,13 @@ public:
     TF_FIELDS(x3, x2, x1, tped, tp1, tp2, tp3, n1, ice1, ice2, tp11, tp12, tp21, tp22, wind, windnmb1,
               windnmb2, windnmb3, wind1, wind2, wind3, TP, timer)
 
+    // The renewal or the after-move effect of the last counted move has not
+    // run yet, so the board may still change before the next move. Nothing
+    // else on any level changes the board without a counted move: renewals
+    // come after a period of counted moves and effects after each one. So
+    // once this is false, a board that no swipe changes stays as it is.
+    bool change_due() const;
+
     // The cells of the board, by index; empty until the board is found.
     const Cells16& cells() const { return cells_; }
 

@@ -92,6 +92,11 @@ void draw::on_create() {
     find_board();
 }
 
+bool draw::change_due() {
+    const control_play* play = rt().first<control_play>();
+    return play && play->change_due();
+}
+
 // A challenge board shows its best only once the first points are scored.
 bool draw::best_line_shown() const { return globals(rt()).nmb > 0 || globals(rt()).play == 0; }
 

@@ -63,10 +63,16 @@ class board_score_panel : public score_panel {
 protected:
     using score_panel::score_panel;
     void find_board() { board_ = rt().template first<Board>(); }
+    // Asked only of a still board: while a move is under way, or something
+    // due may still change the board by itself, its cells are not the board
+    // to come.
     bool board_has_ended() override {
         if (!board_) find_board();
-        return board_ && board_ended(board_->cells, Board::traits::geometry.side);
+        if (!board_ || board_->moving() || change_due()) return false;
+        return board_ended(board_->geometry(), board_->cells);
     }
+    // A change due on the board without a swipe (the challenge controller's).
+    virtual bool change_due() { return false; }
 
 private:
     Board* board_ = nullptr;
@@ -80,6 +86,7 @@ public:
 
 protected:
     bool best_line_shown() const override;
+    bool change_due() override;
 };
 
 class game3_draw final : public board_score_panel<game3_control> {

@@ -14,24 +14,18 @@ namespace tf {
 
 class Runtime;
 
-// A board has ended when every cell shows a tile (`x2` exactly 1) and no two
-// orthogonal neighbours could merge: equal values, neither of them a wall.
-// Walls (blocked cells, frozen tiles) never merge, so an equal pair that
-// includes one is no move; counting it would leave a full board that no
-// swipe changes and that never ends. Cells are in index order,
-// side * row + column.
+// A board has ended when no swipe in any of the four directions would change
+// it, full or not: walls (blocked cells, frozen tiles) stand still and take
+// no merge, so an equal pair that includes one is no move, and an empty cell
+// that only walls border takes no tile. On a full board this is the plain
+// rule: no two orthogonal neighbours could merge. The caller asks only while
+// the board is still (no move under way, nothing due that changes it by
+// itself); a sliding tile's cell looks empty until its slide ends.
 template <class Cell, std::size_t Cells>
-bool board_ended(const std::array<Cell*, Cells>& cells, int side) {
+bool board_ended(const BoardGeometry& geo, const std::array<Cell*, Cells>& cells) {
     for (const Cell* c : cells)
-        if (!c || c->x2 != 1) return false;
-    auto could_merge = [](const Cell& a, const Cell& b) { return a.nmb == b.nmb && !is_wall(a) && !is_wall(b); };
-    for (int i = 0; i < static_cast<int>(Cells); ++i) {
-        const bool right = (i % side) + 1 < side;  // (i, i + 1) within a row
-        const bool below = i + side < static_cast<int>(Cells);
-        if (right && could_merge(*cells[i], *cells[i + 1])) return false;
-        if (below && could_merge(*cells[i], *cells[i + side])) return false;
-    }
-    return true;
+        if (!c) return false;
+    return !some_swipe_changes(geo, cells);
 }
 
 // Right-alignment shift of the score text: digits of the score minus one,
