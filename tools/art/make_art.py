@@ -51,10 +51,14 @@ R = 18                  # the one corner radius, canvas units at scale 1
 # Tile faces, one per frame of spr_bg3 (2, 4, ... 32768, and all larger values),
 # as OKLCH lightness, chroma and hue. Lightness falls with every step, so the
 # ramp climbs even without colour vision, and the hues were searched so that
-# every two faces up to 8192 stay apart for normal vision and for simulated
-# protanopia, deuteranopia and tritanopia alike (not only neighbours: a board
-# shows any two values side by side). Every face is dark enough for white
-# labels at 4.5:1. tools/art/report.py measures all of it.
+# every two faces stay apart for normal vision and for simulated protanopia,
+# deuteranopia and tritanopia alike (not only neighbours: a board shows any
+# two values side by side): CIEDE2000 of 5 or more for every pair of the
+# sixteen, and for the faces up to 8192 also OKLab 0.07. The three darkest
+# were searched last, with the others fixed, as the ones that had come
+# closest (16384 beside 32768 for deuteranopia, 4096 beside 16384 for
+# protanopia). Every face is dark enough for white labels at 4.5:1.
+# tools/art/report.py measures all of it.
 TILE_LCH = [
     (0.581, 0.140, 30),   # 2      coral
     (0.573, 0.090, 350),  # 4      rose
@@ -69,9 +73,9 @@ TILE_LCH = [
     (0.297, 0.112, 210),  # 2048   petrol
     (0.272, 0.094, 49),   # 4096   umber
     (0.261, 0.190, 299),  # 8192   night violet
-    (0.240, 0.080, 150),  # 16384  pine
-    (0.225, 0.090, 20),   # 32768  oxblood
-    (0.205, 0.050, 250),  # larger ink
+    (0.221, 0.074, 182),  # 16384  deep sea
+    (0.205, 0.086, 55),   # 32768  walnut
+    (0.191, 0.062, 265),  # larger navy
 ]
 GOLD_RIM_FROM = 10      # frames from 2048 on wear a gold rim
 

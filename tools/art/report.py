@@ -8,11 +8,14 @@ loader, tools/art/svg2png.c, through tools/art/svg2png.sh).
 
 1. Tile faces: each face's colour and the contrast of the white label on it
    (at least 4.5:1).
-2. Every pair of faces from 2 to 8192, not only neighbours (a board shows any
-   two values side by side): their OKLab distance for normal vision and for
+2. Every pair of the sixteen faces the game draws (2 to 32768 and the face of
+   every larger value), not only neighbours (a board shows any two values side
+   by side): their CIEDE2000 colour difference for normal vision and for
    protanopia, deuteranopia and tritanopia simulated with the full-severity
-   matrices of Machado, Oliveira and Fernandes (2009). Every distance must be
-   at least MIN_DISTANCE.
+   matrices of Machado, Oliveira and Fernandes (2009). Every difference must
+   be at least MIN_DELTA_E, about the smallest that people notice at a glance.
+   The faces from 2 to 8192 also keep an OKLab distance of MIN_DISTANCE under
+   the same four visions.
 3. Every value label through every overlay and every frame of every effect
    animation, at the opacity the game draws it: the cell is rendered (face,
    label, overlay, animation) and every pixel of the label's ink is compared
@@ -34,7 +37,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import make_art as art  # noqa: E402
 
-MIN_DISTANCE = 0.07     # OKLab; the faces that players mixed up lay at 0.002 to 0.05
+MIN_DELTA_E = 5.0       # CIEDE2000, every pair of faces under every vision
+MIN_DISTANCE = 0.07     # OKLab, faces 2 to 8192; the faces that players mixed up lay at 0.002 to 0.05
 LABEL_CONTRAST = 4.5    # white label on a bare face
 THROUGH_CONTRAST = 3.0  # label through an overlay or an animation frame
 LABEL_SHARE = 0.95      # of the label's ink at THROUGH_CONTRAST or more
@@ -46,7 +50,8 @@ VISIONS = [
     ("deutan", [[0.367322, 0.860646, -0.227968], [0.280085, 0.672501, 0.047413], [-0.011820, 0.042940, 0.968881]]),
     ("tritan", [[1.255528, -0.076749, -0.178779], [-0.078411, 0.930809, 0.147602], [0.004733, 0.691367, 0.303900]]),
 ]
-FACES_CHECKED = 13      # 2 .. 8192
+FACES = 16              # every face: 2 .. 32768 and the larger values
+FACES_OKLAB = 13        # 2 .. 8192
 
 
 def to_oklab(lin):
@@ -60,11 +65,76 @@ def to_oklab(lin):
             0.0259040371 * l_ + 0.7827717662 * m_ - 0.8086757660 * s_)
 
 
-def seen(rgb, matrix=None):
+def to_cielab(lin):
+    """CIELAB (D65 white) of linear sRGB."""
+    r, g, b = lin
+    xyz = (0.4124564 * r + 0.3575761 * g + 0.1804375 * b,
+           0.2126729 * r + 0.7151522 * g + 0.0721750 * b,
+           0.0193339 * r + 0.1191920 * g + 0.9503041 * b)
+    white = (0.95047, 1.0, 1.08883)
+    d = 6 / 29
+
+    def fn(t):
+        return t ** (1 / 3) if t > d ** 3 else t / (3 * d * d) + 4 / 29
+
+    fx, fy, fz = (fn(v / w) for v, w in zip(xyz, white))
+    return 116 * fy - 16, 500 * (fx - fy), 200 * (fy - fz)
+
+
+def delta_e2000(lab1, lab2):
+    """CIEDE2000 colour difference (Sharma, Wu and Dalal's formulation)."""
+    (L1, a1, b1), (L2, a2, b2) = lab1, lab2
+    c_mean = (math.hypot(a1, b1) + math.hypot(a2, b2)) / 2
+    g = 0.5 * (1 - math.sqrt(c_mean ** 7 / (c_mean ** 7 + 25 ** 7)))
+    a1, a2 = (1 + g) * a1, (1 + g) * a2
+    c1, c2 = math.hypot(a1, b1), math.hypot(a2, b2)
+    h1 = math.degrees(math.atan2(b1, a1)) % 360 if c1 else 0
+    h2 = math.degrees(math.atan2(b2, a2)) % 360 if c2 else 0
+    dh = 0
+    if c1 * c2:
+        dh = h2 - h1
+        dh -= 360 if dh > 180 else -360 if dh < -180 else 0
+    d_big_h = 2 * math.sqrt(c1 * c2) * math.sin(math.radians(dh / 2))
+    l_mean, c_mean = (L1 + L2) / 2, (c1 + c2) / 2
+    if c1 * c2 == 0:
+        h_mean = h1 + h2
+    elif abs(h1 - h2) <= 180:
+        h_mean = (h1 + h2) / 2
+    else:
+        h_mean = (h1 + h2 + (360 if h1 + h2 < 360 else -360)) / 2
+    t = (1 - 0.17 * math.cos(math.radians(h_mean - 30)) + 0.24 * math.cos(math.radians(2 * h_mean)) +
+         0.32 * math.cos(math.radians(3 * h_mean + 6)) - 0.20 * math.cos(math.radians(4 * h_mean - 63)))
+    theta = 30 * math.exp(-((h_mean - 275) / 25) ** 2)
+    r_c = 2 * math.sqrt(c_mean ** 7 / (c_mean ** 7 + 25 ** 7))
+    s_l = 1 + 0.015 * (l_mean - 50) ** 2 / math.sqrt(20 + (l_mean - 50) ** 2)
+    s_c = 1 + 0.045 * c_mean
+    s_h = 1 + 0.015 * c_mean * t
+    r_t = -math.sin(math.radians(2 * theta)) * r_c
+    dl, dc, dhh = (L2 - L1) / s_l, (c2 - c1) / s_c, d_big_h / s_h
+    return math.sqrt(dl * dl + dc * dc + dhh * dhh + r_t * dc * dhh)
+
+
+# Pairs of Sharma, Wu and Dalal's test data for the formula, with their
+# published differences: the report checks its own arithmetic on them.
+DELTA_E_CHECKS = [
+    ((50.0, 2.6772, -79.7751), (50.0, 0.0, -82.7485), 2.0425),
+    ((50.0, 3.1571, -77.2803), (50.0, 0.0, -82.7485), 2.8615),
+    ((50.0, 0.0, 0.0), (50.0, -1.0, 2.0), 2.3669),
+    ((50.0, 2.5, 0.0), (73.0, 25.0, -18.0), 27.1492),
+    ((60.2574, -34.0099, 36.2677), (60.4626, -34.1751, 39.4387), 1.2644),
+]
+
+
+def simulated(rgb, matrix=None):
+    """Linear sRGB of a colour as a vision sees it."""
     lin = [art._dec(c) for c in rgb]
     if matrix:
         lin = [min(1, max(0, sum(matrix[i][j] * lin[j] for j in range(3)))) for i in range(3)]
-    return to_oklab(lin)
+    return lin
+
+
+def seen(rgb, matrix=None):
+    return to_oklab(simulated(rgb, matrix))
 
 
 def value_name(frame):
@@ -83,23 +153,38 @@ def faces():
     return ok
 
 
-def pairs():
-    print("\nEvery pair of faces from 2 to 8192: OKLab distance by vision (at least %.3f)" % MIN_DISTANCE)
+def pair_table(title, faces, colour_of, distance, least, digits):
+    """Every pair of the first `faces` faces under every vision; True when
+    every distance is at least `least`."""
+    print("\n%s (at least %s)" % (title, least))
     print("%-6s %-6s" % ("value", "value") + "".join(" %7s" % name for name, _ in VISIONS))
     ok = True
-    seen_faces = [[seen(art.tile_colour(f), m) for _, m in VISIONS] for f in range(FACES_CHECKED)]
-    closest = (9, None)
-    for i in range(FACES_CHECKED):
-        for j in range(i + 1, FACES_CHECKED):
-            d = [math.dist(seen_faces[i][v], seen_faces[j][v]) for v in range(len(VISIONS))]
-            bad = min(d) < MIN_DISTANCE
+    seen_faces = [[colour_of(art.tile_colour(f), m) for _, m in VISIONS] for f in range(faces)]
+    closest = (1e9, None)
+    for i in range(faces):
+        for j in range(i + 1, faces):
+            d = [distance(seen_faces[i][v], seen_faces[j][v]) for v in range(len(VISIONS))]
+            bad = min(d) < least
             ok &= not bad
             for v, x in enumerate(d):
                 if x < closest[0]:
                     closest = (x, (value_name(i), value_name(j), VISIONS[v][0]))
-            print("%-6s %-6s" % (value_name(i), value_name(j)) + "".join(" %7.3f" % x for x in d) +
+            print("%-6s %-6s" % (value_name(i), value_name(j)) + "".join(" %7.*f" % (digits, x) for x in d) +
                   ("  TOO CLOSE" if bad else ""))
-    print("closest: %s and %s under %s, %.3f" % (closest[1] + (closest[0],)))
+    print("closest: %s and %s under %s, %.*f" % (closest[1] + (digits, closest[0])))
+    return ok
+
+
+def pairs():
+    ok = True
+    for lab1, lab2, want in DELTA_E_CHECKS:
+        if abs(delta_e2000(lab1, lab2) - want) > 1e-4 or abs(delta_e2000(lab2, lab1) - want) > 1e-4:
+            print("CIEDE2000 of %s and %s is %.4f, published %.4f" % (lab1, lab2, delta_e2000(lab1, lab2), want))
+            ok = False
+    ok &= pair_table("Every pair of faces, 2 to 32768 and larger: CIEDE2000 by vision", FACES,
+                    lambda rgb, m: to_cielab(simulated(rgb, m)), delta_e2000, MIN_DELTA_E, 1)
+    ok &= pair_table("Every pair of faces from 2 to 8192: OKLab distance by vision", FACES_OKLAB, seen,
+                     math.dist, MIN_DISTANCE, 3)
     return ok
 
 
