@@ -1,5 +1,7 @@
 #include "app/screens.hpp"
 
+#include <array>
+
 #include "board3/control.hpp"
 #include "board4/control.hpp"
 #include "board/spawner.hpp"
@@ -73,15 +75,24 @@ void register_screens(Runtime& rt) {
     for (const ScreenRow& s : kScreens) rt.add_screen(s.name, s.start);
 }
 
-std::vector<std::string_view> screen_names() {
-    std::vector<std::string_view> names;
-    for (const ScreenRow& s : kScreens) names.emplace_back(s.name);
-    return names;
+std::span<const std::string_view> screen_names() {
+    static constexpr auto kNames = [] {
+        std::array<std::string_view, std::size(kScreens)> names{};
+        for (std::size_t i = 0; i < names.size(); ++i) names[i] = kScreens[i].name;
+        return names;
+    }();
+    return kNames;
 }
 
 void start_game(Runtime& rt) {
     register_screens(rt);
     rt.open_screen(kStartScreen);
+}
+
+void start_game_on(Runtime& rt, std::string_view screen) {
+    register_screens(rt);
+    globals(rt).sound = 0;  // as the start screen leaves it
+    rt.open_screen(screen);
 }
 
 }  // namespace tf

@@ -31,11 +31,20 @@ constexpr GameDescription kTwofold{
     .fonts = kFontNames,
     .scales = kDrawnScales,
     .start = start_game,
+    .screens = {},  // the screen table's, below
+    .start_on = start_game_on,
     .score = [](const Runtime& rt) { return globals(rt).nmb; },
 };
 
 }  // namespace
 
-const GameDescription& twofold_game() { return kTwofold; }
+const GameDescription& twofold_game() {
+    static const GameDescription game = [] {
+        GameDescription g = kTwofold;
+        g.screens = screen_names();
+        return g;
+    }();
+    return game;
+}
 
 }  // namespace tf

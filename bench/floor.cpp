@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     SDL_FreeSurface(s);
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
 
-    tf::sdl::FrameLog log = tf::sdl::FrameLog::from_environment();
+    tf::sdl::FrameLog log = tf::sdl::FrameLog::from_environment("TWOFOLD_FRAME_LOG");
     tf::common::FixedStep clock(SDL_GetPerformanceFrequency());
     clock.restart(SDL_GetPerformanceCounter());
     long frame = 0;

@@ -11,7 +11,7 @@
 
 #include "game/globals.hpp"
 #include "platform/headless/headless.hpp"
-#include "platform/headless/trace.hpp"
+#include "platform/common/trace.hpp"
 #include "app/screens.hpp"
 #include "game/screens.hpp"
 

@@ -50,6 +50,11 @@ struct GameDescription {
 
     // --- how it runs -----------------------------------------------------
     void (*start)(Runtime&) = nullptr;  // registers the screens and opens the first
+    // Every screen, the first one first: a simulator's run may begin on any
+    // other, through start_on, which registers the screens and opens that
+    // one as a run that came from the first would find it.
+    std::span<const std::string_view> screens;
+    void (*start_on)(Runtime&, std::string_view screen) = nullptr;
     // The number the web page's live region reads out beside the screen's
     // name (the score); none: the screen's name alone.
     double (*score)(const Runtime&) = nullptr;

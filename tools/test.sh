@@ -18,4 +18,6 @@ ctest --test-dir build --output-on-failure -j "$(nproc)"
 if [ "${TWOFOLD_WEB_TESTS:-1}" != 0 ]; then
     echo "twofold: the web game: building the site and running the browser tests"
     bash tests/web/run.sh
+    echo "twofold: the second game (tests/second_game) in the browser"
+    bash tests/second_game/web.sh
 fi

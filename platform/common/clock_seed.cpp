@@ -20,7 +20,7 @@ std::optional<std::uint64_t> parse_seed(std::string_view text) {
     return v;
 }
 
-SeedChoice seed_choice(const char* value) {
+SeedChoice seed_choice(std::string_view variable, const char* value) {
     SeedChoice c;
     if (!value || !*value) return c;
     const std::string_view text(value);
@@ -31,7 +31,7 @@ SeedChoice seed_choice(const char* value) {
     std::string shown;
     for (const char ch : text.substr(0, 40)) shown += static_cast<unsigned char>(ch) < 0x20 ? '?' : ch;
     if (text.size() > 40) shown += "...";
-    c.mistake = "TWOFOLD_SEED must be a whole number from 0 to 18446744073709551615, not '" + shown + "'";
+    c.mistake = std::string(variable) + " must be a whole number from 0 to 18446744073709551615, not '" + shown + "'";
     return c;
 }
 

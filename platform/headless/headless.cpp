@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "engine/number.hpp"
 #include "store/settings.hpp"
@@ -94,6 +96,11 @@ Headless::Headless(Options options) {
     SettingsOptions store;
     store.persisted = std::move(options.settings_written);
     store.durable = options.durable;
+    if (!options.program.empty()) {
+        store.report = [program = std::string(options.program)](const std::string& message) {
+            std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
+        };
+    }
     services.settings = std::make_shared<SettingsStore>(options.settings_dir, std::move(store));
     std::filesystem::path assets = options.asset_dir.empty() ? default_asset_dir() : options.asset_dir;
     services.sprites = SpriteBook::load(assets / "sprites.manifest");

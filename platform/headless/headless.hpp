@@ -51,6 +51,9 @@ public:
         // False for a folder thrown away after the run: files are written
         // whole but not flushed to the disk.
         bool durable = true;
+        // What the store's messages on stderr begin with (the game's
+        // program); empty: the store's own words.
+        std::string_view program = {};
     };
 
     explicit Headless(Options options);

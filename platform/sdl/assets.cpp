@@ -109,7 +109,7 @@ void run_parallel(std::size_t n, Job job) {
     };
     std::vector<SDL_Thread*> threads;
     for (std::size_t t = 1; t < workers; ++t)
-        if (SDL_Thread* th = SDL_CreateThread(entry, "twofold-check", &shared)) threads.push_back(th);
+        if (SDL_Thread* th = SDL_CreateThread(entry, "asset-check", &shared)) threads.push_back(th);
     shared.work();
     for (SDL_Thread* th : threads) SDL_WaitThread(th, nullptr);
 }
@@ -310,12 +310,14 @@ AssetDirChoice find_asset_dir(const std::vector<std::filesystem::path>& candidat
     return choice;
 }
 
-AssetDirChoice find_asset_dir(const std::filesystem::path& exe_dir) {
-    return find_asset_dir(asset_dir_candidates(exe_dir, std::getenv("TWOFOLD_ASSETS"), TWOFOLD_DATA_FROM_BIN));
+AssetDirChoice find_asset_dir(const std::filesystem::path& exe_dir, const GameDescription& game) {
+    const std::string variable = std::string(game.variable_prefix) + "ASSETS";
+    return find_asset_dir(asset_dir_candidates(exe_dir, std::getenv(variable.c_str()),
+                                               std::filesystem::path(TWOFOLD_DATA_FROM_BIN) / game.program));
 }
 
 std::string no_asset_dir_message(const AssetDirChoice& choice) {
-    std::string m = "twofold: no asset folder found (looked for sprites.manifest in:";
+    std::string m = "no asset folder found (looked for sprites.manifest in:";
     for (std::size_t i = 0; i < choice.looked.size(); ++i) m += (i ? ", " : " ") + choice.looked[i].string();
     if (choice.looked.empty()) m += " nowhere: the game's own folder is unknown";
     return m + ")";
@@ -496,7 +498,7 @@ std::string font_problem(const std::filesystem::path& file, double size) {
 }
 
 std::string missing_assets_message(const std::filesystem::path& dir, const std::vector<std::string>& problems) {
-    std::string m = "twofold: missing or broken assets in " + dir.string() + ":";
+    std::string m = "missing or broken assets in " + dir.string() + ":";
     for (std::size_t i = 0; i < problems.size(); ++i) m += (i ? ", " : " ") + problems[i];
     return m;
 }

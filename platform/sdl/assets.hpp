@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/game.hpp"
 #include "engine/sprites.hpp"
 
 struct SDL_Surface;
@@ -43,9 +44,10 @@ struct Assets {
     std::filesystem::path sound_file(std::string_view name) const { return dir / "sounds" / (std::string(name) + ".ogg"); }
 };
 
-// Where the asset folder may be, in the order looked at: $TWOFOLD_ASSETS alone
-// when set (tests and tools), else the installed place relative to the
-// executable (`data_from_bin`, "../share/twofold" for bin/twofold), so that an
+// Where the asset folder may be, in the order looked at: the game's
+// PREFIX_ASSETS variable ($TWOFOLD_ASSETS) alone when set (tests and tools),
+// else the installed place relative to the executable (`data_from_bin`,
+// "../share/twofold" for bin/twofold), so that an
 // installed tree can be moved as a whole, then "assets" beside the executable
 // (the build folder's link to the checkout's assets).
 std::vector<std::filesystem::path> asset_dir_candidates(const std::filesystem::path& exe_dir,
@@ -59,10 +61,12 @@ struct AssetDirChoice {
 // The first candidate that holds a sprite manifest. Nothing else is tried:
 // a build without its manifest says so instead of quietly using other files.
 AssetDirChoice find_asset_dir(const std::vector<std::filesystem::path>& candidates);
-// The candidates of this build for the executable's folder and the environment.
-AssetDirChoice find_asset_dir(const std::filesystem::path& exe_dir);
+// The candidates of this build for the executable's folder, the game (its
+// variable, and its program's name under the installed data folder) and the
+// environment.
+AssetDirChoice find_asset_dir(const std::filesystem::path& exe_dir, const GameDescription& game);
 
-// "twofold: no asset folder found (looked for sprites.manifest in: A, B)"
+// "no asset folder found (looked for sprites.manifest in: A, B)"
 std::string no_asset_dir_message(const AssetDirChoice& choice);
 
 // The font file fontconfig picks for a pattern such as "DejaVu Sans:style=Bold",
@@ -159,7 +163,7 @@ std::vector<std::string> load_assets(const std::filesystem::path& dir, std::span
 // else what is wrong ("draws no 0123456789"). Needs TTF_Init.
 std::string font_problem(const std::filesystem::path& file, double size);
 
-// "twofold: missing or broken assets in DIR: a, b, c"
+// "missing or broken assets in DIR: a, b, c"
 std::string missing_assets_message(const std::filesystem::path& dir, const std::vector<std::string>& problems);
 
 }  // namespace tf::sdl

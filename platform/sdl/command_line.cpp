@@ -1,6 +1,8 @@
 #include "platform/sdl/command_line.hpp"
 
+#include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "platform/sdl/version.hpp"
 
@@ -29,45 +31,53 @@ CommandLine parse_command_line(const std::vector<std::string_view>& args) {
     return cl;
 }
 
-std::string help_text() {
-    return "Usage: twofold [OPTION]\n"
-           "A puzzle game of sliding and merging number tiles. Swipe across the board\n"
-           "or press an arrow key: every tile slides as far as it can that way, and two\n"
-           "equal tiles that meet merge into their sum.\n"
-           "\n"
-           "Options:\n"
-           "  -h, --help     show this help and exit\n"
-           "      --version  show the version and exit\n"
-           "\n"
-           "Environment:\n"
-           "  XDG_DATA_HOME   the folder that holds the progress folder (when unset,\n"
-           "                  empty or relative: ~/.local/share)\n"
-           "  TWOFOLD_ASSETS  an asset folder to use in place of the installed one\n"
-           "  TWOFOLD_SEED    a whole number from 0 to 18446744073709551615: the seed\n"
-           "                  of every board, so that two runs deal the same tiles\n"
-           "  TWOFOLD_WINDOW  WIDTHxHEIGHT: the window's first size in pixels\n"
-           "\n"
-           "Progress (the board chosen last, best scores and coins, the chosen music)\n"
-           "is kept in $XDG_DATA_HOME/Twofold/twofold/ (type.ini, top.ini, music.ini).\n";
+std::string help_text(const GameDescription& game) {
+    const std::string prefix(game.variable_prefix);
+    // Each variable and its lines, the lines set in one column after the longest name.
+    const std::pair<std::string, std::vector<std::string>> vars[] = {
+        {"XDG_DATA_HOME", {"the folder that holds the progress folder (when unset,", "empty or relative: ~/.local/share)"}},
+        {prefix + "ASSETS", {"an asset folder to use in place of the installed one"}},
+        {prefix + "SEED",
+         {"a whole number from 0 to 18446744073709551615: the seed", "of every random choice, so that two runs play alike"}},
+        {prefix + "WINDOW", {"WIDTHxHEIGHT: the window's first size in pixels"}},
+    };
+    std::size_t width = 0;
+    for (const auto& [name, lines] : vars) width = std::max(width, name.size());
+    std::string text = "Usage: " + std::string(game.program) + " [OPTION]\n" + std::string(game.summary) +
+                       "\n"
+                       "Options:\n"
+                       "  -h, --help     show this help and exit\n"
+                       "      --version  show the version and exit\n"
+                       "\n"
+                       "Environment:\n";
+    for (const auto& [name, lines] : vars) {
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            text += "  " + (i ? std::string(width, ' ') : name + std::string(width - name.size(), ' ')) + "  " + lines[i] + "\n";
+    }
+    std::string files;
+    for (std::string_view f : game.settings_files) files += (files.empty() ? "" : ", ") + std::string(f);
+    return text + "\nProgress (" + std::string(game.progress) + ")\nis kept in $XDG_DATA_HOME/" +
+           std::string(game.save_folder) + "/ (" + files + ").\n";
 }
 
-std::string version_text() {
-    return std::string("twofold ") + kVersion +
-           "\n"
-           "The code is under the MIT licence, the images and sounds under CC0 1.0.\n";
+std::string version_text(const GameDescription& game) {
+    return std::string(game.program) + " " + kVersion + "\n" + std::string(game.licence) + "\n";
 }
 
-std::optional<int> answer_command_line(int argc, const char* const* argv) {
+std::optional<int> answer_command_line(const GameDescription& game, int argc, const char* const* argv) {
     std::vector<std::string_view> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
     const CommandLine cl = parse_command_line(args);
     switch (cl.action) {
         case CommandLine::Action::play: return std::nullopt;
-        case CommandLine::Action::help: std::fputs(help_text().c_str(), stdout); return 0;
-        case CommandLine::Action::version: std::fputs(version_text().c_str(), stdout); return 0;
-        case CommandLine::Action::mistake:
-            std::fprintf(stderr, "twofold: %s\nTry 'twofold --help' for more information.\n", cl.mistake.c_str());
+        case CommandLine::Action::help: std::fputs(help_text(game).c_str(), stdout); return 0;
+        case CommandLine::Action::version: std::fputs(version_text(game).c_str(), stdout); return 0;
+        case CommandLine::Action::mistake: {
+            const std::string program(game.program);
+            std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", program.c_str(), cl.mistake.c_str(),
+                         program.c_str());
             return 2;
+        }
     }
     return 2;
 }

@@ -3,13 +3,15 @@
 // without a display; anything else is a mistake, said on stderr with status 2
 // (the usual status for a misused command).
 //
-//   if (auto status = tf::sdl::answer_command_line(argc, argv)) return *status;
+//   if (auto status = tf::sdl::answer_command_line(game, argc, argv)) return *status;
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/game.hpp"
 
 namespace tf::sdl {
 
@@ -24,14 +26,15 @@ struct CommandLine {
 CommandLine parse_command_line(const std::vector<std::string_view>& args);
 
 // "Usage: twofold [OPTION]" and what the game is, its options, the
-// environment variables it reads and where it keeps the player's progress.
-std::string help_text();
+// environment variables it reads and where it keeps the player's progress,
+// all from the game's description.
+std::string help_text(const GameDescription& game);
 // "twofold VERSION" and the licence.
-std::string version_text();
+std::string version_text(const GameDescription& game);
 
 // Parses argv; for --help or --version prints on stdout and returns 0, for a
 // mistake prints it and a hint on stderr and returns 2; nothing when the game
 // is to be played.
-std::optional<int> answer_command_line(int argc, const char* const* argv);
+std::optional<int> answer_command_line(const GameDescription& game, int argc, const char* const* argv);
 
 }  // namespace tf::sdl

@@ -35,7 +35,7 @@ std::string make_folders(const fs::path& dir) {
 
 }  // namespace
 
-DataFolder choose_data_folder(const char* xdg_data_home, const char* home) {
+DataFolder choose_data_folder(std::string_view save_folder, const char* xdg_data_home, const char* home) {
     DataFolder out;
     fs::path base;
     std::string from;
@@ -49,7 +49,7 @@ DataFolder choose_data_folder(const char* xdg_data_home, const char* home) {
         out.problem = "neither XDG_DATA_HOME nor HOME names an absolute folder";
         return out;
     }
-    const fs::path dir = (base / "Twofold" / "twofold").lexically_normal();
+    const fs::path dir = (base / save_folder).lexically_normal();
     // Room for the longest file the store writes there, a temporary file
     // beside a settings file.
     if (dir.string().size() + 64 >= PATH_MAX) {
@@ -68,10 +68,12 @@ DataFolder choose_data_folder(const char* xdg_data_home, const char* home) {
     return out;
 }
 
-DataFolder choose_data_folder() { return choose_data_folder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")); }
+DataFolder choose_data_folder(std::string_view save_folder) {
+    return choose_data_folder(save_folder, std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+}
 
-FolderLock::FolderLock(const fs::path& dir) {
-    const fs::path file = dir / "twofold.lock";
+FolderLock::FolderLock(const fs::path& dir, std::string_view file_name) {
+    const fs::path file = dir / file_name;
     // Never follows a link nor waits on a FIFO put in its place.
     fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
     // One left by another user (a run as root, a shared folder): a lock
@@ -110,7 +112,7 @@ FolderLock::~FolderLock() {
 }
 
 std::string already_running_message(const fs::path& dir) {
-    return "twofold: the game is already running (another copy uses " + dir.string() + ")";
+    return "the game is already running (another copy uses " + dir.string() + ")";
 }
 
 }  // namespace tf::sdl

@@ -23,6 +23,7 @@
 
 #include "platform/sdl/assets.hpp"
 #include "platform/sdl/audio.hpp"
+#include "platform/sdl/command_line.hpp"
 #include "platform/sdl/data_folder.hpp"
 #include "platform/sdl/frame_log.hpp"
 #include "platform/sdl/input.hpp"
@@ -33,6 +34,7 @@
 namespace tf::sdl {
 
 struct Desktop::Impl {
+    const GameDescription* game = nullptr;  // the game's own: its name, its variables, its icon
     Assets assets;
     AssetCheck check;       // the fonts and sounds, after the first frame
     bool checked = false;   // every file checked and found good
@@ -95,15 +97,16 @@ struct Desktop::Impl {
     std::string make_renderer(const std::vector<DrawCommand>& first) {
         renderer->prerender_for(first);
         const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-        window = SDL_CreateWindow("Twofold", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, window_w, window_h,
+        const std::string title(game->name);
+        window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, window_w, window_h,
                                   flags | SDL_WINDOW_OPENGL);
         if (!window)
-            window = SDL_CreateWindow("Twofold", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, window_w, window_h, flags);
-        if (!window) return std::string("twofold: cannot open a window (") + SDL_GetError() + ")";
+            window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, window_w, window_h, flags);
+        if (!window) return std::string("cannot open a window (") + SDL_GetError() + ")";
         SDL_SetWindowMinimumSize(window, 160, 284);
         sdl_renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
         if (!sdl_renderer) sdl_renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-        if (!sdl_renderer) return std::string("twofold: cannot draw into the window (") + SDL_GetError() + ")";
+        if (!sdl_renderer) return std::string("cannot draw into the window (") + SDL_GetError() + ")";
         renderer->attach(sdl_renderer);
         relayout();
         check.start(assets, after_first_frame);
@@ -118,8 +121,8 @@ struct Desktop::Impl {
     int turns_without_icon = 0;
     void show_icon() {
         icon_shown = true;
-        if (const std::string problem = set_window_icon(window, assets.dir / "icon.svg"); !problem.empty())
-            std::fprintf(stderr, "twofold: the window shows no icon (%s)\n", problem.c_str());
+        if (const std::string problem = set_window_icon(window, assets.dir / game->icon); !problem.empty())
+            std::fprintf(stderr, "%s: the window shows no icon (%s)\n", std::string(game->program).c_str(), problem.c_str());
     }
 
     // Fonts found by the check are handed to the renderer; a frame with text
@@ -182,10 +185,9 @@ void finish_store_on_exit(const std::shared_ptr<SettingsStore>& store) {
 constexpr int kMmapFromBytes = 512 * 1024;
 #endif
 
-// A message box does not wrap its text and has its own title: drop the
-// program's name, break after the first colon and between items.
+// A message box does not wrap its text and has its own title (the game's
+// name): break after the first colon and between items.
 std::string wrap_for_box(std::string message) {
-    if (message.rfind("twofold: ", 0) == 0) message.erase(0, 9);
     if (!message.empty() && message[0] >= 'a' && message[0] <= 'z') message[0] = static_cast<char>(message[0] - 'a' + 'A');
     std::string out;
     std::size_t line = 0;
@@ -204,24 +206,26 @@ std::string wrap_for_box(std::string message) {
     return out;
 }
 
-// stderr first, the one channel that always works; then a message box for a
-// player who started the game from a menu, and a word on stderr about
-// whether that box could be shown (it cannot without a display, nor where
-// the desktop's dialog helper is missing).
-void fail(const std::string& message, bool box) {
-    std::fprintf(stderr, "%s\n", message.c_str());
+// stderr first (after the program's name), the one channel that always
+// works; then a message box for a player who started the game from a menu,
+// and a word on stderr about whether that box could be shown (it cannot
+// without a display, nor where the desktop's dialog helper is missing).
+void fail(const GameDescription& game, const std::string& message, bool box) {
+    const std::string program(game.program);
+    std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
     if (!box) return;
-    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Twofold", wrap_for_box(message).c_str(), nullptr) == 0)
-        std::fprintf(stderr, "twofold: the message was also shown in a window\n");
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, std::string(game.name).c_str(), wrap_for_box(message).c_str(),
+                                 nullptr) == 0)
+        std::fprintf(stderr, "%s: the message was also shown in a window\n", program.c_str());
     else
-        std::fprintf(stderr, "twofold: the message could not also be shown in a window (%s)\n", SDL_GetError());
+        std::fprintf(stderr, "%s: the message could not also be shown in a window (%s)\n", program.c_str(), SDL_GetError());
 }
 
-// TWOFOLD_WINDOW=WxH sets the first window size (for tools and tests);
-// otherwise the window is as tall as fits the screen comfortably, up to the
-// canvas's own size.
-void initial_size(const Canvas& canvas, int& w, int& h) {
-    if (const char* env = std::getenv("TWOFOLD_WINDOW")) {
+// The game's PREFIX_WINDOW=WxH (TWOFOLD_WINDOW) sets the first window size
+// (for tools and tests); otherwise the window is as tall as fits the screen
+// comfortably, up to the canvas's own size.
+void initial_size(const GameDescription& game, const Canvas& canvas, int& w, int& h) {
+    if (const char* env = std::getenv((std::string(game.variable_prefix) + "WINDOW").c_str())) {
         int ew = 0, eh = 0;
         if (std::sscanf(env, "%dx%d", &ew, &eh) == 2 && ew > 0 && eh > 0 && ew <= 16384 && eh <= 16384) {
             w = ew;
@@ -289,16 +293,22 @@ std::uint64_t clock_seed() {
 Desktop::Desktop(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Desktop::~Desktop() = default;
 
-std::unique_ptr<Desktop> Desktop::open(const Game& game) {
+std::unique_ptr<Desktop> Desktop::open(const GameDescription& game) {
     SDL_SetMainReady();
     auto impl = std::make_unique<Impl>();
+    impl->game = &game;
     impl->canvas = game.canvas;
+    const auto fail = [&game](const std::string& message, bool box) { sdl::fail(game, message, box); };
+    // The store's messages, as every other, after the program's name.
+    const auto report = [program = std::string(game.program)](const std::string& message) {
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
+    };
 
     // The manifests first: a broken install says so even without a display.
     // The files they name are checked as they are used (the first frame's
     // image as it is drawn, the rest after it), unless a manifest is wrong:
     // then everything is checked now, so that one message names it all.
-    const AssetDirChoice where = find_asset_dir(exe_dir());
+    const AssetDirChoice where = find_asset_dir(exe_dir(), game);
     if (where.dir.empty()) {
         fail(no_asset_dir_message(where), true);
         return nullptr;
@@ -311,9 +321,9 @@ std::unique_ptr<Desktop> Desktop::open(const Game& game) {
 
     // Then the settings folder, locked for as long as the game runs: two
     // copies on one folder would write their bests and coins over each other.
-    impl->data = choose_data_folder();
+    impl->data = choose_data_folder(game.save_folder);
     if (!impl->data.dir.empty()) {
-        impl->lock = std::make_unique<FolderLock>(impl->data.dir);
+        impl->lock = std::make_unique<FolderLock>(impl->data.dir, std::string(game.program) + ".lock");
         if (impl->lock->state() == FolderLock::State::busy) {
             fail(already_running_message(impl->data.dir), true);
             return nullptr;
@@ -321,15 +331,18 @@ std::unique_ptr<Desktop> Desktop::open(const Game& game) {
     }
     // Without a folder the store plays without saving, and says so at once
     // (it has no writer thread).
-    if (impl->data.dir.empty())
-        impl->store = SettingsStore::without_folder(impl->data.problem + "; playing without saving", {});
+    if (impl->data.dir.empty()) {
+        SettingsOptions told;
+        told.report = report;
+        impl->store = SettingsStore::without_folder(impl->data.problem + "; playing without saving", told);
+    }
 
     // Touches arrive as mouse events, and only as those.
     SDL_SetHintWithPriority(SDL_HINT_TOUCH_MOUSE_EVENTS, "1", SDL_HINT_OVERRIDE);
     SDL_SetHintWithPriority(SDL_HINT_MOUSE_TOUCH_EVENTS, "0", SDL_HINT_OVERRIDE);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
     choose_video_drivers();
-    name_window_class();
+    name_window_class(game.application_id);
     if (!init_video()) {
         const std::string why = SDL_GetError();
         // A broken install is named first, as it would be with a display.
@@ -337,7 +350,7 @@ std::unique_ptr<Desktop> Desktop::open(const Game& game) {
         if (auto problems = load_assets(where.dir, game.fonts, all); !problems.empty())
             fail(missing_assets_message(where.dir, problems), true);
         else
-            fail("twofold: no display available (" + why + ")", false);
+            fail("no display available (" + why + ")", false);
         return nullptr;
     }
     handle_end_signals();  // after SDL's own, for SIGINT and SIGTERM
@@ -352,6 +365,7 @@ std::unique_ptr<Desktop> Desktop::open(const Game& game) {
         // allocator).
         SettingsOptions store;
         store.mode = SettingsMode::Background;
+        store.report = report;
         impl->store = std::make_shared<SettingsStore>(impl->data.dir, store);
         if (unlocked)
             impl->store->warn_unlocked("cannot lock the settings folder (" + impl->lock->error() +
@@ -366,13 +380,15 @@ std::unique_ptr<Desktop> Desktop::open(const Game& game) {
     // one that cannot start is named by the check's message.
 
     int w = 0, h = 0;
-    initial_size(impl->canvas, w, h);
+    initial_size(game, impl->canvas, w, h);
     impl->window_w = w;
     impl->window_h = h;
     // The window and its renderer come with the first frame (make_renderer);
     // the images wait for them at the scale of the window's size.
     impl->renderer = std::make_unique<Renderer>(nullptr, impl->assets);
-    impl->renderer->keep_scales(game.scales);
+    std::vector<std::pair<std::string, double>> scales;
+    for (const DrawnScale& s : game.scales) scales.emplace_back(std::string(s.sprite), s.scale);
+    impl->renderer->keep_scales(scales);
     impl->box = common::Letterbox::fit(impl->canvas, w, h, w, h);
     impl->renderer->set_layout(impl->box);
 
@@ -397,7 +413,7 @@ bool Desktop::run(Runtime& rt) {
     InputCollector input;
     common::PresentGate gate;
     common::RestBatch rest;
-    FrameLog log = FrameLog::from_environment();
+    FrameLog log = FrameLog::from_environment(std::string(d.game->variable_prefix) + "FRAME_LOG");
     bool paused = false;
     bool sound_started = false;
     bool rested = false;  // the last sleep was a rest batch, or waited for input
@@ -466,7 +482,7 @@ bool Desktop::run(Runtime& rt) {
         for (int i = 0; i < updates; ++i) d.audio.run(rt.step(input.take()).sounds);
         if (!d.sdl_renderer && rt.frame_number() > 0) {
             if (std::string problem = d.make_renderer(rt.last_frame().draws); !problem.empty()) {
-                fail(problem, true);
+                fail(*d.game, problem, true);
                 return false;
             }
         }
@@ -503,7 +519,7 @@ bool Desktop::run(Runtime& rt) {
         if (sound_started) {
             d.take_fonts({});
             if (std::string problem = d.check_result(); !problem.empty()) {
-                fail(problem, true);
+                fail(*d.game, problem, true);
                 broken = true;
                 break;
             }
@@ -536,8 +552,26 @@ bool Desktop::run(Runtime& rt) {
             else SDL_Delay(static_cast<Uint32>(ms));
         }
     }
-    if (!log.write()) std::fprintf(stderr, "twofold: cannot write the frame log\n");
+    if (!log.write()) std::fprintf(stderr, "%s: cannot write the frame log\n", std::string(d.game->program).c_str());
     return !broken;
+}
+
+int play(const GameDescription& game, int argc, char** argv) {
+    // Before anything of SDL: --help and --version need no display.
+    if (auto status = answer_command_line(game, argc, argv)) return *status;
+    // Read once, here: a value that is no seed is a mistake like a wrong argument.
+    const std::string program(game.program), variable = std::string(game.variable_prefix) + "SEED";
+    const common::SeedChoice seed = common::seed_choice(variable, std::getenv(variable.c_str()));
+    if (!seed.mistake.empty()) {
+        std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", program.c_str(), seed.mistake.c_str(),
+                     program.c_str());
+        return 2;
+    }
+    auto desktop = Desktop::open(game);
+    if (!desktop) return 1;
+    Runtime rt(desktop->services(seed.fixed));
+    game.start(rt);
+    return desktop->run(rt) ? 0 : 1;
 }
 
 }  // namespace tf::sdl

@@ -1,9 +1,13 @@
-// The desktop game on SDL2: window, loop, input, drawing and sound.
+// The desktop backend on SDL2: window, loop, input, drawing and sound, for
+// the game a description names (engine/game.hpp).
 //
-//   auto desktop = tf::sdl::Desktop::open({.canvas = tf::kCanvas, .fonts = tf::kFontNames});  // null: a message was shown
-//   tf::Runtime rt(desktop->services(seed));     // seed: TWOFOLD_SEED's, or none
-//   tf::start_game(rt);
-//   desktop->run(rt);                           // until the window closes
+//   int main(int argc, char** argv) { return tf::sdl::play(tf::twofold_game(), argc, argv); }
+//
+// or, step by step:
+//   auto desktop = tf::sdl::Desktop::open(game);  // null: a message was shown
+//   tf::Runtime rt(desktop->services(seed));      // seed: PREFIX_SEED's, or none
+//   game.start(rt);
+//   desktop->run(rt);                             // until the window closes
 #pragma once
 
 #include <filesystem>
@@ -16,24 +20,25 @@
 #include <utility>
 #include <vector>
 
+#include "engine/game.hpp"
 #include "engine/runtime.hpp"
 
 namespace tf::sdl {
 
+// The whole program: answers --help and --version (without a display),
+// reads the game's seed variable, opens the desktop, starts the game and
+// runs it until its window closes. The program's exit status.
+int play(const GameDescription& game, int argc, char** argv);
+
 class Desktop {
 public:
-    // Reads the asset manifests, takes the settings folder and its lock,
-    // opens the display (the window comes with the first frame). On a broken manifest or asset folder,
-    // a second running copy or no display prints one message on stderr (and
-    // shows it in a message box where one can be shown) and returns null.
-    struct Game {
-        Canvas canvas;                            // the canvas the game draws on
-        std::span<const std::string_view> fonts;  // the fonts it selects: the font manifest must hold each
-        // The even scales other than 1 it draws images at (sprite, scale):
-        // rasterised ahead with the rest.
-        std::vector<std::pair<std::string, double>> scales;
-    };
-    static std::unique_ptr<Desktop> open(const Game& game);
+    // Reads the asset manifests, takes the game's settings folder and its
+    // lock, opens the display (the window comes with the first frame). On a
+    // broken manifest or asset folder, a second running copy of this game
+    // or no display prints one message on stderr (and shows it in a message
+    // box where one can be shown) and returns null. The description must
+    // outlive the desktop.
+    static std::unique_ptr<Desktop> open(const GameDescription& game);
     ~Desktop();
     Desktop(const Desktop&) = delete;
     Desktop& operator=(const Desktop&) = delete;

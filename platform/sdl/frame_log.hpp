@@ -41,9 +41,10 @@ public:
     explicit FrameLog(std::string path = {}) : path_(std::move(path)) {
         if (on()) turns_.reserve(kCapacity);  // address space only: pages are touched as turns come
     }
-    // From TWOFOLD_FRAME_LOG; off when it is unset or empty.
-    static FrameLog from_environment() {
-        const char* p = std::getenv("TWOFOLD_FRAME_LOG");
+    // From the variable named (the game's prefix and FRAME_LOG: TWOFOLD_FRAME_LOG);
+    // off when it is unset or empty.
+    static FrameLog from_environment(const std::string& variable) {
+        const char* p = std::getenv(variable.c_str());
         return FrameLog(p ? p : "");
     }
     bool on() const { return !path_.empty(); }

@@ -8,11 +8,12 @@
 
 namespace tf::sdl {
 
-void name_window_class() {
+void name_window_class(std::string_view application_id) {
     // SDL 2 reads these from the environment when it opens the display; the
     // last argument keeps a value the player set.
-    ::setenv("SDL_VIDEO_X11_WMCLASS", kAppId, 0);
-    ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", kAppId, 0);
+    const std::string id(application_id);
+    ::setenv("SDL_VIDEO_X11_WMCLASS", id.c_str(), 0);
+    ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", id.c_str(), 0);
 }
 
 std::string set_window_icon(SDL_Window* window, const std::filesystem::path& svg) {

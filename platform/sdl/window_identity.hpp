@@ -5,16 +5,16 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 struct SDL_Window;
 
 namespace tf::sdl {
 
-inline constexpr const char* kAppId = "dev.twofold.Twofold";
-
-// Names the windows' class kAppId on X11 and Wayland; before SDL_Init, and
-// only where the player's environment does not name another one.
-void name_window_class();
+// Names the windows' class the game's application id on X11 and Wayland;
+// before SDL_Init, and only where the player's environment does not name
+// another one.
+void name_window_class(std::string_view application_id);
 
 // Shows the icon (an SVG, rasterised at 64 pixels) on the window's frame.
 // Returns "" or what is wrong; the game plays on without it.

@@ -31,6 +31,9 @@
 #include "platform/common/letterbox.hpp"
 #include "platform/common/present_gate.hpp"
 #include "platform/common/sprite_placement.hpp"
+#ifdef TWOFOLD_WEB_TEST_VIEW
+#include "platform/common/trace.hpp"
+#endif
 #include "store/settings.hpp"
 
 using tf::common::Letterbox;
@@ -233,11 +236,19 @@ EMSCRIPTEN_KEEPALIVE void twofold_visibility(int hidden) {
     }
 }
 
+#ifdef TWOFOLD_WEB_TEST_VIEW
+// Test builds only: the frame as the simulator prints it, read-only.
+EMSCRIPTEN_KEEPALIVE const char* twofold_state() {
+    static tf::TraceWriter trace;
+    static std::string json;
+    json = game ? std::string(trace.frame(*game->rt, false)) : std::string("null");
+    return json.c_str();
+}
+#endif
+
 }  // extern "C"
 
 namespace tf::web {
-
-Runtime* running() { return game ? game->rt.get() : nullptr; }
 
 int run(const GameDescription& desc) {
     auto* w = new Web(desc);  // lives as long as the page

@@ -5,18 +5,15 @@
 // run() reads the asset manifests the page fetched, makes the runtime and
 // starts the game, hands the browser's animation frames to it and returns
 // (the page lives on; Emscripten keeps the runtime). The page's live region
-// is told the screen's name and the description's score.
+// is told the screen's name and the description's score. A test build
+// (TWOFOLD_WEB_TEST_VIEW) also exports twofold_state(), the frame as the
+// simulator's trace writes it.
 #pragma once
 
 #include "engine/game.hpp"
-#include "engine/runtime.hpp"
 
 namespace tf::web {
 
 int run(const GameDescription& desc);
-
-// The game that run() started, for a test build's view of its state; null
-// before.
-Runtime* running();
 
 }  // namespace tf::web

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/trace.hpp"
+#include "platform/common/trace.hpp"
 #include "tests/support/fixture.hpp"
 
 namespace tf {

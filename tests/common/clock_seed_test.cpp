@@ -39,12 +39,12 @@ TEST(ParseSeed, TakesDecimalDigitsOnlyAndTheWholeRange) {
 }
 
 TEST(SeedChoice, UnsetOrEmptyIsTheClockAndGarbageIsRefusedByName) {
-    EXPECT_FALSE(seed_choice(nullptr).fixed);
-    EXPECT_TRUE(seed_choice(nullptr).mistake.empty());
-    EXPECT_FALSE(seed_choice("").fixed);
-    EXPECT_TRUE(seed_choice("").mistake.empty());
-    EXPECT_EQ(seed_choice("12"), (SeedChoice{12, ""}));
-    const SeedChoice bad = seed_choice("12abc\n");
+    EXPECT_FALSE(seed_choice("TWOFOLD_SEED", nullptr).fixed);
+    EXPECT_TRUE(seed_choice("TWOFOLD_SEED", nullptr).mistake.empty());
+    EXPECT_FALSE(seed_choice("TWOFOLD_SEED", "").fixed);
+    EXPECT_TRUE(seed_choice("TWOFOLD_SEED", "").mistake.empty());
+    EXPECT_EQ(seed_choice("TWOFOLD_SEED", "12"), (SeedChoice{12, ""}));
+    const SeedChoice bad = seed_choice("TWOFOLD_SEED", "12abc\n");
     EXPECT_FALSE(bad.fixed);
     EXPECT_EQ(bad.mistake, "TWOFOLD_SEED must be a whole number from 0 to 18446744073709551615, not '12abc?'");
 }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "game/globals.hpp"
-#include "platform/headless/trace.hpp"
+#include "platform/common/trace.hpp"
 #include "tests/support/fixture.hpp"
 
 namespace tf {

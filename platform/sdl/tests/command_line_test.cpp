@@ -2,6 +2,7 @@
 // are in game_test.cpp.
 #include <gtest/gtest.h>
 
+#include "app/twofold_game.hpp"
 #include "platform/sdl/command_line.hpp"
 
 namespace {
@@ -42,12 +43,54 @@ TEST(CommandLine, EachArgumentListGetsItsAction) {
     }
 }
 
-TEST(CommandLine, HelpNamesEveryOptionAndVariableTheGameReads) {
-    const std::string help = tf::sdl::help_text();
-    for (const char* word : {"--help", "--version", "TWOFOLD_ASSETS", "TWOFOLD_SEED", "TWOFOLD_WINDOW", "XDG_DATA_HOME",
-                             "Twofold/twofold/", "~/.local/share"})
-        EXPECT_NE(help.find(word), std::string::npos) << word;
-    EXPECT_EQ(help.rfind("Usage: twofold ", 0), 0u);
+// Twofold's help, from its description.
+TEST(CommandLine, TwofoldsHelpComesFromItsDescription) {
+    EXPECT_EQ(tf::sdl::help_text(tf::twofold_game()),
+              "Usage: twofold [OPTION]\n"
+              "A puzzle game of sliding and merging number tiles. Swipe across the board\n"
+              "or press an arrow key: every tile slides as far as it can that way, and two\n"
+              "equal tiles that meet merge into their sum.\n"
+              "\n"
+              "Options:\n"
+              "  -h, --help     show this help and exit\n"
+              "      --version  show the version and exit\n"
+              "\n"
+              "Environment:\n"
+              "  XDG_DATA_HOME   the folder that holds the progress folder (when unset,\n"
+              "                  empty or relative: ~/.local/share)\n"
+              "  TWOFOLD_ASSETS  an asset folder to use in place of the installed one\n"
+              "  TWOFOLD_SEED    a whole number from 0 to 18446744073709551615: the seed\n"
+              "                  of every random choice, so that two runs play alike\n"
+              "  TWOFOLD_WINDOW  WIDTHxHEIGHT: the window's first size in pixels\n"
+              "\n"
+              "Progress (the board chosen last, best scores and coins, the chosen music)\n"
+              "is kept in $XDG_DATA_HOME/Twofold/twofold/ (type.ini, top.ini, music.ini).\n");
+    EXPECT_EQ(tf::sdl::version_text(tf::twofold_game()).rfind("twofold ", 0), 0u);
+}
+
+// Another game's help names its own command, variables, folder and files,
+// and nothing of Twofold's.
+TEST(CommandLine, AnotherGamesHelpNamesOnlyItsOwn) {
+    constexpr std::string_view files[] = {"taps.ini"};
+    tf::GameDescription game;
+    game.name = "Pebbles";
+    game.program = "pebbles";
+    game.save_folder = "pebbles";
+    game.variable_prefix = "PEBBLES_LONGER_";
+    game.summary = "Tap the pebble.\n";
+    game.progress = "the taps";
+    game.settings_files = files;
+    game.licence = "MIT";
+    const std::string help = tf::sdl::help_text(game);
+    for (const char* word : {"Usage: pebbles [OPTION]\nTap the pebble.\n", "\n  PEBBLES_LONGER_ASSETS  an asset",
+                             "\n  PEBBLES_LONGER_SEED    a whole", "\n  XDG_DATA_HOME          the folder",
+                             "\n                         empty or relative", "\n  PEBBLES_LONGER_WINDOW  WIDTHxHEIGHT",
+                             "(the taps)\nis kept in $XDG_DATA_HOME/pebbles/ (taps.ini).\n"})
+        EXPECT_NE(help.find(word), std::string::npos) << word << " in\n" << help;
+    for (const char* word : {"twofold", "Twofold", "TWOFOLD", "type.ini", "board"})
+        EXPECT_EQ(help.find(word), std::string::npos) << word << " in\n" << help;
+    EXPECT_EQ(tf::sdl::version_text(game).rfind("pebbles ", 0), 0u);
+    EXPECT_NE(tf::sdl::version_text(game).find("\nMIT\n"), std::string::npos);
 }
 
 }  // namespace

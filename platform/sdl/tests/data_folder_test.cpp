@@ -23,6 +23,10 @@ using tf::sdl::FolderLock;
 
 using tf::test::TempDir;
 
+// Twofold's (app/twofold_game.cpp); the backend takes them from the game.
+constexpr std::string_view kSaveFolder = "Twofold/twofold";
+constexpr std::string_view kLockFile = "twofold.lock";
+
 TEST(DataFolder, FollowsTheXdgRulesAndNeverTheWorkingFolder) {
     TempDir tmp;
     const std::string home = (tmp.path() / "home").string();
@@ -63,7 +67,8 @@ TEST(DataFolder, FollowsTheXdgRulesAndNeverTheWorkingFolder) {
         std::error_code ec;
         fs::remove_all(home + "/.local", ec);
         fs::remove_all(xdg, ec);
-        const auto got = choose_data_folder(c.xdg ? c.xdg->c_str() : nullptr, c.home ? c.home->c_str() : nullptr);
+        const auto got =
+            choose_data_folder(kSaveFolder, c.xdg ? c.xdg->c_str() : nullptr, c.home ? c.home->c_str() : nullptr);
         EXPECT_EQ(got.dir, c.want) << got.problem;
         if (c.want.empty()) {
             EXPECT_NE(got.problem.find(c.problem_has), std::string::npos) << got.problem;
@@ -83,7 +88,7 @@ TEST(DataFolder, MakesMissingFoldersPrivateAndKeepsExistingOnes) {
     const fs::path home = tmp.path() / "home";
     fs::create_directories(home / ".local");
     ::chmod((home / ".local").c_str(), 0755);
-    const auto got = choose_data_folder(nullptr, home.c_str());
+    const auto got = choose_data_folder(kSaveFolder, nullptr, home.c_str());
     ASSERT_EQ(got.dir, home / ".local/share/Twofold/twofold") << got.problem;
     for (const fs::path& made : {home / ".local/share", home / ".local/share/Twofold", got.dir}) {
         struct stat st {};
@@ -109,7 +114,7 @@ TEST(DataFolder, AFolderThatCannotBeWrittenIsNoFolder) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
-        const auto got = choose_data_folder(base.c_str(), nullptr);
+        const auto got = choose_data_folder(kSaveFolder, base.c_str(), nullptr);
         ::_exit(!got.dir.empty() ? 1 : got.problem.find(dir.string()) == std::string::npos ? 2 : 0);
     }
     int st = 0;
@@ -126,7 +131,7 @@ TEST(DataFolder, AFolderThatCannotBeWrittenIsNoFolder) {
 int lock_in_child(const fs::path& dir) {
     const pid_t pid = ::fork();
     if (pid == 0) {
-        FolderLock lock(dir);
+        FolderLock lock(dir, kLockFile);
         ::_exit(static_cast<int>(lock.state()));
     }
     int st = 0;
@@ -140,7 +145,7 @@ TEST(FolderLock, OneProcessHoldsItUntilItEndsAndNoLockIsLeftBehind) {
     EXPECT_EQ(lock_in_child(tmp.path()), held) << "a free folder";
     EXPECT_EQ(lock_in_child(tmp.path()), held) << "a child that ended left no lock";
     {
-        FolderLock mine(tmp.path());
+        FolderLock mine(tmp.path(), kLockFile);
         ASSERT_EQ(mine.state(), FolderLock::State::held) << mine.error();
         EXPECT_EQ(lock_in_child(tmp.path()), busy) << "held by this process";
         EXPECT_EQ(lock_in_child(tmp.path() / "other"), static_cast<int>(FolderLock::State::failed))
@@ -154,7 +159,7 @@ TEST(FolderLock, OneProcessHoldsItUntilItEndsAndNoLockIsLeftBehind) {
     ASSERT_EQ(::pipe(ready), 0);
     const pid_t pid = ::fork();
     if (pid == 0) {
-        FolderLock lock(tmp.path());
+        FolderLock lock(tmp.path(), kLockFile);
         const char state = static_cast<char>(lock.state());
         if (::write(ready[1], &state, 1) != 1) ::_exit(1);
         ::pause();
@@ -179,16 +184,16 @@ TEST(FolderLock, ALockFileOfAnotherUserIsLockedReadOnly) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root, to leave a lock file of another user";
     TempDir tmp;
     ASSERT_EQ(::chmod(tmp.path().c_str(), 02777), 0);
-    { FolderLock root_run(tmp.path()); }  // a run as root made it, mode 644
+    { FolderLock root_run(tmp.path(), kLockFile); }  // a run as root made it, mode 644
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     const pid_t pid = ::fork();
     if (pid == 0) {
         if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
-        FolderLock lock(tmp.path());
+        FolderLock lock(tmp.path(), kLockFile);
         const char state = static_cast<char>(lock.state());
         const pid_t second = ::fork();
-        if (second == 0) ::_exit(static_cast<int>(FolderLock(tmp.path()).state()));
+        if (second == 0) ::_exit(static_cast<int>(FolderLock(tmp.path(), kLockFile).state()));
         int st = 0;
         ::waitpid(second, &st, 0);
         const char both[2] = {state, WIFEXITED(st) ? static_cast<char>(WEXITSTATUS(st)) : char(-1)};
@@ -220,7 +225,7 @@ TEST(FolderLock, ALockFileThatIsNoRegularFileIsRefused) {
         const fs::path dir = tmp.path() / c.what;
         fs::create_directory(dir);
         c.make(dir / "twofold.lock");
-        FolderLock lock(dir);
+        FolderLock lock(dir, kLockFile);
         EXPECT_NE(lock.state(), FolderLock::State::held);
         EXPECT_NE(lock.state(), FolderLock::State::busy);
         EXPECT_NE(lock.error().find("twofold.lock"), std::string::npos) << lock.error();

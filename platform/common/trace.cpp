@@ -1,4 +1,4 @@
-#include "platform/headless/trace.hpp"
+#include "platform/common/trace.hpp"
 
 #include <algorithm>
 #include <array>

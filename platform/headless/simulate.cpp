@@ -1,0 +1,186 @@
+// A game's simulator (twofold-sim for Twofold): the real game on the
+// headless backend, for tests, replays, bug reports and benchmarks. A replay
+// is a seed, a settings folder and a script of pointer events; the output is
+// one JSON object per frame.
+#include "platform/headless/simulate.hpp"
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/headless/headless.hpp"
+#include "platform/common/trace.hpp"
+
+namespace tf {
+namespace {
+
+// The screens --screen opens: the game's, but the first, which is where a
+// run without --screen begins.
+bool sim_screen(const GameDescription& game, std::string_view name) {
+    for (std::size_t i = 1; i < game.screens.size(); ++i)
+        if (game.screens[i] == name) return true;
+    return false;
+}
+
+std::string usage(const GameDescription& game) {
+    std::string screens;
+    for (std::string_view s : game.screens)
+        if (sim_screen(game, s)) screens += (screens.empty() ? "" : "|") + std::string(s);
+    const std::string program = std::string(game.program) + "-sim";
+    return "usage: " + program + " [--seed N] [--settings DIR] [--assets DIR]" +
+           (screens.empty() ? "" : " [--screen " + screens + "]") + "\n" + std::string(program.size() + 8, ' ') +
+           "[--frames N] [--input FILE] [--trace] [--draws]\n";
+}
+
+const char* kDetails =
+    "  --seed N     0 to 18446744073709551615 (default 1)\n"
+    "  --assets DIR the folder of the asset manifests (default: the checkout's)\n"
+    "  --frames N   frames to run, from 1 (default 1)\n"
+    "  --input FILE one event a line: 'F press X Y', 'F release X Y', 'F key DIRECTION';\n"
+    "               '#' starts a comment; at most 8 MiB and 1024 characters a line\n";
+
+int usage_error(const GameDescription& game, const std::string& message) {
+    std::cerr << game.program << "-sim: " << message << "\n" << usage(game);
+    return 2;
+}
+
+// A whole number from 0 to 2^64 - 1, digits only.
+bool parse_count(const std::string& s, unsigned long long& out) {
+    if (s.empty() || s.find_first_not_of("0123456789") != std::string::npos) return false;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc{} && end == s.data() + s.size();
+}
+
+// Scripts are a few kilobytes; a bound keeps a mistaken file (a device, a
+// log, /dev/zero) from filling the memory before it is refused.
+constexpr std::size_t kMaxScriptBytes = 8u << 20;
+
+// Reads the script at `path` into `text`; on failure returns what is wrong.
+std::string read_script(const std::string& path, std::string& text) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return "cannot read the input file '" + path + "'";
+    struct stat st {};
+    if (::fstat(::fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::fclose(f);
+        return "the input '" + path + "' is a folder, not a script";
+    }
+    char buf[1 << 16];
+    std::string why;
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) {
+        if (text.size() + n > kMaxScriptBytes) {
+            why = "the input file '" + path + "' is larger than " + std::to_string(kMaxScriptBytes >> 20) +
+                  " MiB, more than any script";
+            break;
+        }
+        text.append(buf, n);
+    }
+    if (why.empty() && std::ferror(f)) why = "cannot read the input file '" + path + "'";
+    std::fclose(f);
+    return why;
+}
+
+}  // namespace
+
+int simulate(const GameDescription& game, int argc, char** argv) {
+    const auto usage_error = [&game](const std::string& message) { return tf::usage_error(game, message); };
+    unsigned long long seed = 1, frames = 1;
+    std::string settings, screen, input, assets;
+    bool trace = false, draws = false;
+
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) return false;
+            out = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (arg == "--seed") {
+            if (!value(v) || !parse_count(v, seed)) return usage_error("--seed needs a whole number below 2^64");
+        } else if (arg == "--frames") {
+            // Without a frame there is nothing to print: refused rather than a silent success.
+            if (!value(v) || !parse_count(v, frames) || frames == 0)
+                return usage_error("--frames needs a whole number from 1");
+        } else if (arg == "--settings") {
+            if (!value(settings)) return usage_error("--settings needs a folder");
+        } else if (arg == "--assets") {
+            if (!value(assets)) return usage_error("--assets needs a folder");
+        } else if (arg == "--screen") {
+            if (!value(screen)) return usage_error("--screen needs a screen name");
+            if (!sim_screen(game, screen))
+                return usage_error("unknown screen '" + screen + "'");
+        } else if (arg == "--input") {
+            if (!value(input)) return usage_error("--input needs a file");
+        } else if (arg == "--trace") {
+            trace = true;
+        } else if (arg == "--draws") {
+            draws = true;
+        } else if (arg == "--help" || arg == "-h") {
+            std::cout << usage(game) << kDetails;
+            return 0;
+        } else {
+            return usage_error("unknown option '" + arg + "'");
+        }
+    }
+
+    std::vector<ScriptEvent> events;
+    if (!input.empty()) {
+        std::string text;
+        if (std::string why = read_script(input, text); !why.empty()) return usage_error(why);
+        std::string error;
+        auto parsed = parse_script(text, &error);
+        if (!parsed) return usage_error(input + ": " + error);
+        events = std::move(*parsed);
+    }
+
+    std::error_code ec;
+    bool temporary = false;
+    if (settings.empty()) {
+        // A fresh folder, so that a run never reads a player's settings.
+        std::string tmpl = (std::filesystem::temp_directory_path() / (std::string(game.program) + "-sim-XXXXXX")).string();
+        if (!::mkdtemp(tmpl.data())) return usage_error("cannot create a temporary settings folder");
+        settings = tmpl;
+        temporary = true;
+    } else {
+        std::filesystem::create_directories(settings, ec);
+        if (!std::filesystem::is_directory(settings))
+            return usage_error("cannot use the settings folder '" + settings + "'");
+    }
+
+    Headless::Options options;
+    options.seed = seed;
+    options.settings_dir = settings;
+    options.asset_dir = assets;
+    options.durable = !temporary;  // a folder of its own, removed at the end: nothing to keep through a power cut
+    options.program = game.program;
+    Headless sim(options);
+    Runtime& rt = sim.runtime();
+    if (screen.empty()) game.start(rt);
+    else game.start_on(rt, screen);
+    sim.script(std::move(events));
+
+    // A traced run writes several kilobytes a frame: hand them on in large blocks.
+    static char out_buffer[1 << 16];
+    std::setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);
+    TraceWriter writer;
+    for (unsigned long long f = 1; f <= frames; ++f) {
+        sim.step();
+        if (trace || f == frames) {
+            const std::string_view line = writer.frame(rt, draws);
+            std::fwrite(line.data(), 1, line.size(), stdout);
+        }
+    }
+    const bool flushed = std::fflush(stdout) == 0;
+    if (temporary) std::filesystem::remove_all(settings, ec);
+    return flushed ? 0 : 1;
+}
+
+}  // namespace tf
