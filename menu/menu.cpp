@@ -75,8 +75,10 @@ void game_draw::on_draw() {
     if (const auto problem = store ? store->shown_problem() : std::nullopt) {
         const std::string font = rt().font();
         rt().set_font("fnt_3");
-        rt().draw_text(kNoSavingNoteX, kNoSavingNoteY,
-                       *problem == SettingsProblem::Unlocked ? kNoLockNote : kNoSavingNote, kMidGrey, 0.8);
+        const char* note = *problem == SettingsProblem::Unlocked  ? kNoLockNote
+                           : *problem == SettingsProblem::Waiting ? kWaitingNote
+                                                                  : kNoSavingNote;
+        rt().draw_text(kNoSavingNoteX, kNoSavingNoteY, note, kMidGrey, 0.8);
         rt().set_font(font);
     }
 }

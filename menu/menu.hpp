@@ -49,6 +49,8 @@ inline constexpr const char* kNoSavingNote = "Progress cannot be saved";
 // In its place while the settings folder cannot be locked (saving goes on,
 // but two copies of the game at once could undo each other's progress).
 inline constexpr const char* kNoLockNote = "Settings folder not locked";
+// While a write waits for another copy of the game to finish its own.
+inline constexpr const char* kWaitingNote = "Waiting to save";
 inline constexpr double kNoSavingNoteX = 160, kNoSavingNoteY = 40;
 
 // Draws the title while the oldest game_button stands at x >= 320, and the

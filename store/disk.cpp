@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <cstring>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -49,6 +50,15 @@ bool resolve(const std::filesystem::path& path, std::filesystem::path& target, s
     struct stat st {};
     target = path;
     if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    // Followed only when the link and what it leads to are the player's own,
+    // as the kernel's rule for links in shared folders has it: in a folder
+    // shared by a group, or one of the player's where root plays, a link is
+    // how another user would have the game write over a file of its victim.
+    const uid_t me = ::geteuid();
+    if (st.st_uid != me) {
+        why = "it is a link made by another user (uid " + std::to_string(st.st_uid) + ")";
+        return false;
+    }
     char* real = ::realpath(path.c_str(), nullptr);
     if (!real) {
         why = "it is a link that leads nowhere (" + describe_errno(errno) + ")";
@@ -56,6 +66,11 @@ bool resolve(const std::filesystem::path& path, std::filesystem::path& target, s
     }
     target = real;
     std::free(real);
+    struct stat to {};
+    if (::stat(target.c_str(), &to) == 0 && to.st_uid != me) {
+        why = "it is a link to a file of another user (uid " + std::to_string(to.st_uid) + ")";
+        return false;
+    }
     return true;
 }
 
@@ -217,24 +232,87 @@ void sync_folder(const std::filesystem::path& folder) {
 
 std::atomic<unsigned> temp_counter{0};
 
-// How long a write waits for another copy of the game to finish its write
-// before it goes ahead without the lock.
-constexpr int kLockTries = 1000;
-constexpr auto kLockPause = std::chrono::milliseconds(2);
-
 std::string host_name() {
     char host[256] = {0};
     if (::gethostname(host, sizeof host - 1) != 0) return "?";
     return host;
 }
 
+// The first word of a small file under /proc; "-" where the system does not say.
+std::string first_word(const char* file) {
+    Fd fd(::open(file, O_RDONLY | O_CLOEXEC));
+    char buf[256] = {0};
+    const ssize_t n = fd.get() < 0 ? -1 : ::read(fd.get(), buf, sizeof buf - 1);
+    if (n <= 0) return "-";
+    std::string_view text(buf, static_cast<std::size_t>(n));
+    const auto b = text.find_first_not_of(" \n");
+    if (b == std::string_view::npos) return "-";
+    text.remove_prefix(b);
+    return std::string(text.substr(0, std::min(text.find_first_of(" \n"), text.size())));
+}
+
+// This boot of the machine.
+std::string boot_id() { return first_word("/proc/sys/kernel/random/boot_id"); }
+
+// When process pid started, in clock ticks after the boot (field 22 of
+// /proc/PID/stat, counted after the name in brackets, which may hold spaces).
+std::string start_time(long pid) {
+    const std::string file = "/proc/" + std::to_string(pid) + "/stat";
+    Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    char buf[1024] = {0};
+    const ssize_t n = fd.get() < 0 ? -1 : ::read(fd.get(), buf, sizeof buf - 1);
+    if (n <= 0) return "-";
+    const std::string_view text(buf, static_cast<std::size_t>(n));
+    const auto name_end = text.rfind(')');
+    if (name_end == std::string_view::npos) return "-";
+    // Field 3 (the state) is the first after the name: field 22 is the 20th.
+    std::string_view rest = text.substr(name_end + 1);
+    for (int field = 3;; ++field) {
+        const auto b = rest.find_first_not_of(' ');
+        if (b == std::string_view::npos) return "-";
+        rest.remove_prefix(b);
+        const auto e = std::min(rest.find(' '), rest.size());
+        if (field == 22) return std::string(rest.substr(0, e));
+        rest.remove_prefix(e);
+    }
+}
+
+// Makes every missing folder of dir, mode 700 (the settings are the
+// player's alone). True when it is there; made tells whether one was made.
+bool make_private_folders(const std::filesystem::path& dir, bool& made, std::string& why) {
+    std::filesystem::path at;
+    for (const auto& part : dir) {
+        at /= part;
+        struct stat st {};
+        if (::stat(at.c_str(), &st) == 0) {
+            if (S_ISDIR(st.st_mode)) continue;
+            why = "cannot make the folder " + dir.string() + " (" + at.string() + " is not a folder)";
+            return false;
+        }
+        if (errno != ENOENT || (::mkdir(at.c_str(), 0700) != 0 && errno != EEXIST)) {
+            why = "cannot make the folder " + dir.string() + " (" + describe_errno(errno) + ")";
+            return false;
+        }
+        made = true;
+    }
+    return true;
+}
+
 }  // namespace
 
-WriteLock::WriteLock(const std::filesystem::path& folder, bool wait) {
+WriteLock::WriteLock(const std::filesystem::path& folder, std::chrono::milliseconds wait) {
     const std::filesystem::path dir = folder.empty() ? "." : folder;
     int stale_removed = 0;
-    for (int tries = 0; tries < (wait ? kLockTries : 1); ++tries) {
-        if (tries > 0) std::this_thread::sleep_for(kLockPause);
+    const auto until = std::chrono::steady_clock::now() + wait;
+    // Short pauses at first (a write takes a few milliseconds), longer ones
+    // while a slow disk keeps the other copy's write going.
+    auto pause = std::chrono::milliseconds(2);
+    for (int tries = 0;; ++tries) {
+        if (tries > 0) {
+            if (std::chrono::steady_clock::now() >= until) break;
+            std::this_thread::sleep_for(pause);
+            if (tries > 500) pause = std::chrono::milliseconds(20);
+        }
         if (!file_lock_) {
             // The folder itself is locked: it needs no file of its own, and
             // a reader who may not write it can still lock it.
@@ -255,8 +333,9 @@ WriteLock::WriteLock(const std::filesystem::path& folder, bool wait) {
         const std::filesystem::path file = dir / kLockFileName;
         // Made whole under a name of its own, then linked to the lock's name,
         // which fails where one is: so no lock file is ever seen empty.
-        const std::string owner = std::to_string(::getpid()) + " " + host_name() + "\n";
-        const std::filesystem::path mine = file.string() + "." + std::to_string(::getpid());
+        const long me = ::getpid();
+        const std::string owner = owner_line(me);
+        const std::filesystem::path mine = file.string() + "." + std::to_string(me);
         {
             Fd fd(::open(mine.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
             if (fd.get() < 0 || ::write(fd.get(), owner.data(), owner.size()) != static_cast<ssize_t>(owner.size())) {
@@ -281,10 +360,11 @@ WriteLock::WriteLock(const std::filesystem::path& folder, bool wait) {
         if (stale_removed < 3 && stale(file)) {
             ::unlink(file.c_str());
             ++stale_removed;
-            --tries;  // at once, and not counted
+            tries = -1;  // at once, and not counted
             continue;
         }
     }
+    busy_ = true;
     why_ = "another copy of the game holds the lock";
 }
 
@@ -293,66 +373,84 @@ WriteLock::~WriteLock() {
     if (!path_.empty()) ::unlink(path_.c_str());
 }
 
+std::string WriteLock::owner_line(long pid) {
+    return std::to_string(pid) + " " + host_name() + " " + start_time(pid) + " " + boot_id() + "\n";
+}
+
 bool WriteLock::stale(const std::filesystem::path& file) {
     Fd fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0) return false;
-    char buf[300] = {0};
+    char buf[400] = {0};
     const ssize_t n = ::read(fd.get(), buf, sizeof buf - 1);
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return false;
     const auto age = std::time(nullptr) - st.st_mtime;
     long pid = 0;
-    char host[260] = {0};
-    if (n > 0 && std::sscanf(buf, "%ld %259s", &pid, host) == 2 && pid > 0) {
-        // On this machine: stale once its process is gone. Another
-        // machine's processes cannot be asked; no write takes a minute.
-        if (host_name() == host) return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+    char host[260] = {0}, started[32] = {0}, boot[64] = {0};
+    const int fields = n > 0 ? std::sscanf(buf, "%ld %259s %31s %63s", &pid, host, started, boot) : 0;
+    if (fields >= 2 && pid > 0) {
+        // Another machine's processes cannot be asked; no write takes a minute.
+        if (host_name() != host) return age > 60;
+        if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return true;
+        // A live process of that number: the one that made the lock only if
+        // it started when the lock says, in this boot of the machine (its
+        // number may have been given to another since, or, in a container,
+        // to this very process).
+        if (fields == 4) {
+            const std::string now = boot_id();
+            if (now != "-" && std::string_view(boot) != "-" && now != boot) return true;
+            const std::string at = start_time(pid);
+            return at != "-" && std::string_view(started) != "-" && at != started;
+        }
+        // An older lock file, without the start time.
         return age > 60;
     }
     // Never empty as made: one that is was not made by the game.
     return age > 5;
 }
 
-std::optional<IniDocument> replace_file(const std::filesystem::path& path, const std::vector<IniChange>& changes,
-                                        const IniDocument& fallback, bool durable, std::string& why,
-                                        std::string& set_aside_as) {
-    std::error_code ec;
+Replaced replace_file(const std::filesystem::path& path, const std::vector<IniChange>& changes,
+                      const IniDocument& fallback, bool durable, std::chrono::milliseconds lock_wait) {
+    Replaced out;
+    std::string& why = out.why;
     const std::filesystem::path folder = path.parent_path();
-    if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
-        std::filesystem::create_directories(folder, ec);
-        if (ec) {
-            why = "cannot make the folder " + folder.string() + " (" + ec.message() + ")";
-            return std::nullopt;
-        }
-    }
+    // A folder removed while the game runs is made again, the player's alone.
+    if (!folder.empty() && !make_private_folders(folder, out.folder_made, why)) return out;
     // One write at a time in the folder, on every file of it; the lock is
     // not the file itself, so a first write leaves no empty file behind.
-    const WriteLock lock(folder, true);
+    // Never written without it: a change replayed on a file that another
+    // copy is replacing would be lost with its rename.
+    const WriteLock lock(folder, lock_wait);
+    if (!lock.held()) {
+        why = lock.why();
+        out.busy = lock.busy();
+        return out;
+    }
     std::filesystem::path target;
-    if (!resolve(path, target, why)) return std::nullopt;
+    if (!resolve(path, target, why)) return out;
     int err = 0;
     Fd fd(open_regular(target, 0, why, err));
-    if (fd.get() < 0 && err != ENOENT) return std::nullopt;  // it cannot be read: never replaced
+    if (fd.get() < 0 && err != ENOENT) return out;  // it cannot be read: never replaced
     struct stat st {};
     if (fd.get() >= 0 && ::fstat(fd.get(), &st) != 0) {
         why = describe_errno(errno);
-        return std::nullopt;
+        return out;
     }
 
     IniDocument doc = fallback;
     if (fd.get() >= 0) {
         std::string text;
         bool too_big = false;
-        if (!read_bounded(fd.get(), text, too_big, why)) return std::nullopt;
+        if (!read_bounded(fd.get(), text, too_big, why)) return out;
         if (too_big) {
             // The name in the folder is set aside (a link, not what it leads
             // to), and a file of the game's own takes its place.
             const auto aside = set_aside(path);
             if (!aside) {
                 why = "it is far larger than the game writes and could not be set aside";
-                return std::nullopt;
+                return out;
             }
-            set_aside_as = aside->string();
+            out.set_aside_as = aside->string();
             fd.reset();
             target = path;
         } else if (!text.empty()) {
@@ -368,15 +466,15 @@ std::optional<IniDocument> replace_file(const std::filesystem::path& path, const
         text = doc.text();
         if (text.size() > kMaxFileBytes) {
             why = "it would grow past " + std::to_string(kMaxFileBytes) + " bytes; it is left as it is";
-            return std::nullopt;
+            return out;
         }
         if (fd.get() >= 0) {
             const auto aside = set_aside(path);
             if (!aside) {
                 why = "it is far larger than the game writes and could not be set aside";
-                return std::nullopt;
+                return out;
             }
-            set_aside_as = aside->string();
+            out.set_aside_as = aside->string();
             fd.reset();
             target = path;
         }
@@ -389,34 +487,35 @@ std::optional<IniDocument> replace_file(const std::filesystem::path& path, const
                                       std::to_string(temp_counter.fetch_add(1));
     // A new file gets the mode the player's umask gives.
     const bool existed = fd.get() >= 0;
-    Fd out(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, existed ? 0600 : 0644));
-    if (out.get() < 0) {
+    Fd file(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, existed ? 0600 : 0644));
+    if (file.get() < 0) {
         why = "cannot write in " + dir.string() + " (" + describe_errno(errno) + ")";
-        return std::nullopt;
+        return out;
     }
-    bool ok = !existed || ::fchmod(out.get(), st.st_mode & 07777) == 0;
-    if (existed && ::geteuid() == 0) (void)!::fchown(out.get(), st.st_uid, st.st_gid);
-    ok = ok && write_all(out.get(), text) && (!durable || ::fsync(out.get()) == 0);
+    bool ok = !existed || ::fchmod(file.get(), st.st_mode & 07777) == 0;
+    if (existed && ::geteuid() == 0) (void)!::fchown(file.get(), st.st_uid, st.st_gid);
+    ok = ok && write_all(file.get(), text) && (!durable || ::fsync(file.get()) == 0);
     if (ok) {
-        ok = ::close(out.release()) == 0;
+        ok = ::close(file.release()) == 0;
     }
     if (ok) ok = ::rename(tmp.c_str(), target.c_str()) == 0;
     if (!ok) {
         why = "cannot write in " + dir.string() + " (" + describe_errno(errno) + ")";
-        out.reset();
+        file.reset();
         ::unlink(tmp.c_str());
-        return std::nullopt;
+        return out;
     }
     // The rename itself must outlive a power cut, or a file written for the
     // first time could vanish.
     if (durable) sync_folder(dir);
-    return doc;
+    out.doc = std::move(doc);
+    return out;
 }
 
 void clean_temporaries(const std::filesystem::path& lock_folder, const std::filesystem::path& folder,
                        const std::string& only) {
     // Not while another copy of the game writes: its temporary file is in use.
-    const WriteLock lock(lock_folder, false);
+    const WriteLock lock(lock_folder, std::chrono::milliseconds(0));
     if (!lock.held()) return;
     DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
     if (!d) return;

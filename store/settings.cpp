@@ -209,29 +209,34 @@ bool SettingsStore::submit(const std::string& name, std::vector<IniChange> chang
 bool SettingsStore::write_out(const std::string& name) {
     std::vector<IniChange> changes;
     IniDocument fallback;
+    bool last = false;
     {
         std::lock_guard lock(m_);
         Entry& e = files_[name];
         e.queued = false;
         changes.swap(e.pending);
         fallback = e.committed;
+        last = stop_ || ending_;
     }
     if (!has_folder_) return false;  // kept in memory only; said once already
-    std::string why, set_aside_as;
-    std::optional<IniDocument> written =
-        disk::replace_file(folder_ / name, changes, fallback, options_.durable, why, set_aside_as);
-    if (!set_aside_as.empty())
+    // The game's last write waits longer for another copy's: nothing comes after it.
+    disk::Replaced r = disk::replace_file(folder_ / name, changes, fallback, options_.durable,
+                                          last ? disk::kLastLockWait : disk::kLockWait);
+    if (!r.set_aside_as.empty())
         problem(SettingsProblem::SetAside, name + " was damaged (far larger than the game writes); it is kept as " +
-                                               set_aside_as + " and the game keeps only its values");
+                                               r.set_aside_as + " and the game keeps only its values");
+    if (r.folder_made && options_.folder_made) options_.folder_made();
+    const bool written = r.doc.has_value();
     {
         std::lock_guard lock(m_);
         Entry& e = files_[name];
         e.failing = !written;
+        e.busy = r.busy;
         if (written) {
             e.retry_delay = std::chrono::milliseconds(0);
             // What another copy of the game stored is now part of the file;
             // closed accesses not yet written go on top of it.
-            e.committed = std::move(*written);
+            e.committed = std::move(*r.doc);
             e.current = e.committed;
             for (const IniChange& c : e.pending) c.apply(e.current);
         } else {
@@ -242,15 +247,23 @@ bool SettingsStore::write_out(const std::string& name) {
         }
     }
     if (!written) {
-        problem(SettingsProblem::Lost, "progress cannot be saved: " + name + ": " + why);
+        if (r.busy)
+            problem(SettingsProblem::Waiting, "saving waits: " + name + ": " + r.why + " (its disk may be slow)");
+        else
+            problem(SettingsProblem::Lost, "progress cannot be saved: " + name + ": " + r.why);
         return false;
     }
     {
-        // Saving again once no file is failing: the note goes.
+        // Saving again once no file is failing: the note goes; and the
+        // note that saving waits once none waits.
         std::lock_guard lock(m_);
-        bool failing = false;
-        for (const auto& [n, other] : files_) failing = failing || other.failing;
+        bool failing = false, busy = false;
+        for (const auto& [n, other] : files_) {
+            failing = failing || other.failing;
+            busy = busy || other.busy;
+        }
         if (!failing) note_.clear();
+        if (!busy) waiting_ = false;
     }
     if (options_.persisted) options_.persisted(name);
     return true;
@@ -289,7 +302,10 @@ void SettingsStore::writer_loop() {
         lock.lock();
         if (!ok) {
             Entry& e = files_[name];
-            e.retry_delay = std::min(kMaxRetryDelay, std::max(kFirstRetryDelay, e.retry_delay * 2));
+            // Waiting for another copy's write already took its time: tried
+            // again soon, not after a growing pause.
+            e.retry_delay = e.busy ? kFirstRetryDelay
+                                   : std::min(kMaxRetryDelay, std::max(kFirstRetryDelay, e.retry_delay * 2));
             e.retry_at = std::chrono::steady_clock::now() + e.retry_delay;
         }
         --writing_;
@@ -301,6 +317,7 @@ void SettingsStore::finish() {
     std::vector<std::string> kept;
     {
         std::lock_guard lock(m_);
+        ending_ = true;
         kept = requeue_kept();
     }
     for (const std::string& name : kept) write_out(name);
@@ -326,6 +343,7 @@ std::string SettingsStore::note() const {
 std::optional<SettingsProblem> SettingsStore::shown_problem() const {
     std::lock_guard lock(m_);
     if (!note_.empty()) return SettingsProblem::Lost;
+    if (waiting_) return SettingsProblem::Waiting;
     if (!lock_note_.empty()) return SettingsProblem::Unlocked;
     return std::nullopt;
 }
@@ -342,6 +360,11 @@ void SettingsStore::problem(SettingsProblem kind, const std::string& message) {
         if (kind == SettingsProblem::Unlocked) {
             if (!lock_note_.empty()) return;
             lock_note_ = message;
+        }
+        if (kind == SettingsProblem::Waiting) {
+            waiting_ = true;
+            if (waiting_said_) return;  // said once; shown while it lasts
+            waiting_said_ = true;
         }
     }
     say(message);

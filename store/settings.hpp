@@ -25,7 +25,10 @@
 //   file where the file system has no locks; held only while a file is
 //   being replaced), so two running copies never undo each other's changes:
 //   a best score only ever rises (raise) and coins are added (add), each read,
-//   compared and written in one step.
+//   compared and written in one step. No write is made without the lock: one
+//   that waited for it in vain is kept and tried again (shown as Waiting).
+// - A link is followed only when it and its target are the effective user's
+//   own; any other is a file that cannot be used.
 // - A write that failed is tried again (the writer thread: after a pause
 //   that grows, until it is written or the store ends); the note that
 //   progress cannot be saved goes once every file is saved again.
@@ -62,6 +65,7 @@ enum class SettingsProblem {
     Lost,      // some progress cannot be saved: a file that cannot be read, a failed write, no folder
     SetAside,  // a damaged file was set aside; the game goes on from defaults and loses nothing more
     Unlocked,  // the folder cannot be locked against a second copy of the game; saving goes on
+    Waiting,   // a write waits for another copy of the game to finish its own (a slow disk); kept meanwhile
 };
 
 // How a store writes, and whom it tells (SettingsStore::Mode, ::Options).
@@ -78,6 +82,9 @@ struct SettingsOptions {
     // Receives the store's messages (progress cannot be saved, said once; a
     // damaged file set aside); without it they go to stderr.
     std::function<void(const std::string& message)> report;
+    // Called (on the thread that wrote) when a write found the folder gone
+    // and made it again: the desktop takes its lock on the folder again.
+    std::function<void()> folder_made;
     // False: files are still replaced whole (a temporary file renamed over
     // the old one) but not flushed to the disk, for a throwaway folder.
     bool durable = true;
@@ -160,7 +167,8 @@ public:
     bool saving() const override;
     std::string note() const override;
     // What the game shows the player: Lost while progress cannot be saved,
-    // else Unlocked after warn_unlocked(), else nothing.
+    // else Waiting while a write waits for another copy's, else Unlocked
+    // after warn_unlocked(), else nothing.
     std::optional<SettingsProblem> shown_problem() const;
     // The game's folder lock could not be had (message says why): said
     // once and shown, while saving goes on.
@@ -175,6 +183,7 @@ private:
         IniDocument current;              // committed plus pending
         std::vector<IniChange> pending;   // closed accesses not yet on the disk
         bool failing = false;             // its last write failed, or it cannot be read
+        bool busy = false;                // its last write waited in vain for another copy's
         std::chrono::milliseconds retry_delay{0};
         std::chrono::steady_clock::time_point retry_at;
     };
@@ -206,6 +215,9 @@ private:
     std::string note_;       // progress cannot be saved: why
     std::string lock_note_;  // the folder is not locked: why
     bool too_large_said_ = false;  // a count too large to change was named
+    bool waiting_ = false;         // a write waits for another copy's
+    bool waiting_said_ = false;
+    bool ending_ = false;          // finish() was called: every write is the last
     std::thread writer_;
 };
 

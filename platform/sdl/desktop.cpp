@@ -32,6 +32,9 @@
 #include "store/settings.hpp"
 
 namespace tf::sdl {
+namespace {
+void keep_end_signals_caught();
+}  // namespace
 
 struct Desktop::Impl {
     const GameDescription* game = nullptr;  // the game's own: its name, its variables, its icon
@@ -70,7 +73,11 @@ struct Desktop::Impl {
         renderer.reset();
         if (sdl_renderer) SDL_DestroyRenderer(sdl_renderer);
         if (window) SDL_DestroyWindow(window);
+        // The last write goes to the disk while SDL's handlers still turn a
+        // signal into a quit event, and the game's own catch them after.
+        if (store) store->finish();
         SDL_Quit();
+        keep_end_signals_caught();
     }
 
     // The sounds named by the asset folder's sounds.manifest.
@@ -162,6 +169,19 @@ void handle_end_signals() {
     sa.sa_handler = on_end_signal;
     sigemptyset(&sa.sa_mask);
     for (int sig : {SIGHUP, SIGQUIT}) ::sigaction(sig, &sa, nullptr);
+    // A message on a stderr that nobody reads (a closed pipe) must not end
+    // the game: the write fails, and the game plays on.
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+// SDL_Quit puts the default handlers of SIGINT and SIGTERM back: from then on
+// until the process ends they are the game's own, so that a second signal (a
+// logout sends one after closing the window) cannot cut the last write.
+void keep_end_signals_caught() {
+    struct sigaction sa {};
+    sa.sa_handler = on_end_signal;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : {SIGINT, SIGTERM}) ::sigaction(sig, &sa, nullptr);
 }
 
 // Xlib ends the process with exit() on a lost connection (the server gone,
@@ -366,6 +386,14 @@ std::unique_ptr<Desktop> Desktop::open(const GameDescription& game) {
         SettingsOptions store;
         store.mode = SettingsMode::Background;
         store.report = report;
+        // A folder removed while the game runs is made again by the next
+        // write; its lock is taken again, so that no second copy starts on it.
+        store.folder_made = [d = impl.get(), lock_name = std::string(game.program) + ".lock"] {
+            d->lock = std::make_unique<FolderLock>(d->data.dir, lock_name);
+            if (d->lock->state() != FolderLock::State::held)
+                d->store->warn_unlocked("cannot lock the settings folder made again (" + d->lock->error() +
+                                        "); do not run two copies at once");
+        };
         impl->store = std::make_shared<SettingsStore>(impl->data.dir, store);
         if (unlocked)
             impl->store->warn_unlocked("cannot lock the settings folder (" + impl->lock->error() +

@@ -4,7 +4,8 @@
 //   twofold-desktop-crash endings GAME SHIM ASSETS
 //       For each way the game can end that is not a kill (SIGTERM, SIGINT,
 //       SIGHUP, SIGQUIT, the X connection killed, the window destroyed by
-//       another client), a fresh settings folder: a tap on the music button
+//       another client; and a second SIGTERM or SIGINT while the last write
+//       is flushed), a fresh settings folder: a tap on the music button
 //       writes music.ini for the first time, every flush stalled 400 ms
 //       (SHIM, TWOFOLD_FAULT_FSYNC_MS), and the game is ended while that
 //       write is in flight. music.ini must hold the track, and no file may
@@ -12,6 +13,9 @@
 //   twofold-desktop-crash nolock GAME SHIM ASSETS
 //       The game where flock fails (TWOFOLD_FAULT_NO_FLOCK): it says that the
 //       folder is not locked, saves through a lock file and leaves none.
+//   twofold-desktop-crash brokenpipe GAME SHIM ASSETS
+//       The game with its stderr a pipe nobody reads, and a message to say at
+//       its start: it plays on, saves, and ends by itself on SIGTERM.
 //   twofold-desktop-crash forks GAME SHIM ASSETS
 //       The game on a display with no session bus, which SDL's start-up
 //       forks to launch: every fork (SHIM, TWOFOLD_FAULT_FORK_LOG) must come
@@ -139,13 +143,13 @@ struct Display {
 // stall_ms; `env_more` is more of env's arguments for the game alone (-u NAME
 // first, then NAME=VALUE).
 std::unique_ptr<Process> start_game(const Display& display, const fs::path& home, int stall_ms,
-                                    const std::string& env_more = "") {
+                                    const std::string& env_more = "", const std::string& stderr_to = "") {
     const std::string env = "exec env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + env_more + " DISPLAY=" + display.name + " HOME='" +
                             home.string() + "' XDG_DATA_HOME='" + (home / "data").string() + "' TWOFOLD_ASSETS='" +
                             g_assets + "' TWOFOLD_WINDOW=320x568 SDL_AUDIODRIVER=dummy LD_PRELOAD='" + g_shim +
                             "' TWOFOLD_FAULT_FSYNC_MS=" + std::to_string(stall_ms) +
-                            " ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0 '" + g_game + "' 2>'" +
-                            (home / "stderr").string() + "'";
+                            " ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0 '" + g_game + "' 2>" +
+                            (stderr_to.empty() ? "'" + (home / "stderr").string() + "'" : stderr_to);
     return std::make_unique<Process>(std::vector<std::string>{"sh", "-c", env});
 }
 
@@ -195,7 +199,19 @@ int endings() {
             run(d.xdotool(std::string(command) + " " + window));
         };
     };
+    // A second signal while the last write is being flushed (two Ctrl-Cs;
+    // a logout closes the window, then sends SIGTERM).
+    const auto then_signal = [](std::function<void(const Display&, Process&, const std::string&)> first, int sig) {
+        return [first, sig](const Display& d, Process& game, const std::string& window) {
+            first(d, game, window);
+            std::this_thread::sleep_for(100ms);
+            ::kill(game.pid, sig);
+        };
+    };
     const Ending cases[] = {
+        {"SIGTERM twice", then_signal(signal_of(SIGTERM), SIGTERM)},
+        {"SIGINT twice", then_signal(signal_of(SIGINT), SIGINT)},
+        {"window destroyed, then SIGTERM", then_signal(xdotool("windowclose"), SIGTERM)},
         {"SIGTERM", signal_of(SIGTERM)},
         {"SIGINT", signal_of(SIGINT)},
         {"SIGHUP", signal_of(SIGHUP)},
@@ -220,6 +236,8 @@ int endings() {
         c.end(display, *game, window);
         const int st = game->wait_for(10000ms);
         if (st == -1) fail(std::string(c.name) + ": the game did not end" + stacks_of(game->pid));
+        if (!WIFEXITED(st) && WTERMSIG(st) != SIGKILL)
+            fail(std::string(c.name) + ": the game was ended by signal " + std::to_string(WTERMSIG(st)));
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - ended_at);
         const fs::path folder = folder_of(home);
         const std::string music = tf::test::file_text(folder / "music.ini");
@@ -370,6 +388,37 @@ int without_locks() {
     return 0;
 }
 
+// --- a stderr nobody reads ---------------------------------------------------------
+
+// The game's stderr a pipe whose reader is gone, and a message at its start
+// (the folder cannot be locked): the message fails, the game plays on and
+// saves, and it ends by itself on SIGTERM.
+int broken_stderr() {
+    const fs::path home = make_temp_dir();
+    Display display;
+    if (display.name.empty()) fail("Xvfb did not start");
+    int fds[2];
+    if (::pipe(fds) != 0) fail("pipe");
+    ::close(fds[0]);  // nobody reads
+    auto game = start_game(display, home, 0, "TWOFOLD_FAULT_NO_FLOCK=1", "&" + std::to_string(fds[1]));
+    ::close(fds[1]);
+    if (wait_for_window(display, *game).empty())
+        fail(std::string("stderr a broken pipe: no window") + (game->running() ? "" : " (the game ended)"));
+    std::this_thread::sleep_for(2500ms);
+    display.tap(kMusicX, kMusicY);
+    std::this_thread::sleep_for(500ms);
+    ::kill(game->pid, SIGTERM);
+    const int st = game->wait_for(10000ms);
+    if (st == -1) fail("stderr a broken pipe: the game did not end" + stacks_of(game->pid));
+    if (!WIFEXITED(st)) fail("stderr a broken pipe: the game was ended by signal " + std::to_string(WTERMSIG(st)));
+    if (!tf::IniDocument::parse(tf::test::file_text(folder_of(home) / "music.ini")).get("music", "bgm"))
+        fail("stderr a broken pipe: music.ini was not written");
+    std::printf("twofold-desktop-crash: with stderr a pipe nobody reads the game played, saved and ended by itself "
+                "(exit status %d)\n", WEXITSTATUS(st));
+    fs::remove_all(home);
+    return 0;
+}
+
 // --- forks only while alone ------------------------------------------------------
 
 int forks() {
@@ -420,10 +469,14 @@ int main(int argc, char** argv) {
         g_game = a[1], g_shim = a[2], g_assets = a[3];
         return without_locks();
     }
+    if (a.size() == 4 && a[0] == "brokenpipe") {
+        g_game = a[1], g_shim = a[2], g_assets = a[3];
+        return broken_stderr();
+    }
     if ((a.size() == 5 || a.size() == 6) && a[0] == "kill") {
         g_game = a[2], g_shim = a[3], g_assets = a[4];
         return kill_campaign(std::stoi(a[1]), a.size() == 6 ? static_cast<unsigned>(std::stoul(a[5])) : 1u);
     }
-    std::fprintf(stderr, "usage: twofold-desktop-crash endings|nolock|forks GAME SHIM ASSETS | kill KILLS GAME SHIM ASSETS [SEED]\n");
+    std::fprintf(stderr, "usage: twofold-desktop-crash endings|nolock|brokenpipe|forks GAME SHIM ASSETS | kill KILLS GAME SHIM ASSETS [SEED]\n");
     return 2;
 }

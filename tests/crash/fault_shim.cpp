@@ -2,6 +2,9 @@
 // LD_PRELOAD into the game or the store's test programs:
 //   TWOFOLD_FAULT_FSYNC_MS=N   every fsync and fdatasync first waits N ms
 //                              (a disk that takes its time to flush)
+//   TWOFOLD_FAULT_FSYNC_EVERY=K  only one flush in K waits (the first, then
+//                              every K-th), so that flushes of seconds can
+//                              be many without a run taking hours
 //   TWOFOLD_FAULT_NO_FLOCK=1   flock fails with ENOLCK (=EINVAL: with EINVAL),
 //                              as on a file system without locks
 //   TWOFOLD_FAULT_FORK_LOG=F   each fork appends to F a line with the number
@@ -12,6 +15,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -20,9 +24,14 @@
 
 namespace {
 
+std::atomic<long> g_flushes{0};
+
 void stall() {
     const char* ms = std::getenv("TWOFOLD_FAULT_FSYNC_MS");
     if (!ms || !*ms) return;
+    const char* every = std::getenv("TWOFOLD_FAULT_FSYNC_EVERY");
+    const long k = every && *every ? std::strtol(every, nullptr, 10) : 1;
+    if (k > 1 && g_flushes.fetch_add(1) % k != 0) return;
     const long n = std::strtol(ms, nullptr, 10);
     timespec t{n / 1000, (n % 1000) * 1000000L};
     while (::nanosleep(&t, &t) != 0 && errno == EINTR) {

@@ -11,6 +11,12 @@
 //       Two processes on one folder raise the same best scores and add coins
 //       at the same time, PAIRS times; the file must end with the highest best
 //       either raised and every coin either added.
+//   twofold-settings-crash stalelock
+//       Where flock fails (run it with the fault shim's TWOFOLD_FAULT_NO_FLOCK):
+//       a settings.lock naming a live process that did not make it (a reused
+//       number: another process, or this very one) is stale, and a write
+//       goes ahead at once; one naming the live process that made it holds
+//       the write back, which is kept and written once that lock goes.
 //   twofold-settings-crash write DIR
 //       One write of top.ini in DIR (for tracing the system calls of a write).
 //
@@ -36,6 +42,7 @@
 #include <thread>
 #include <vector>
 
+#include "store/disk.hpp"
 #include "store/settings.hpp"
 #include "tests/support/files.hpp"
 
@@ -350,6 +357,53 @@ int race_campaign(int pairs, int rounds, unsigned seed) {
     return 0;
 }
 
+// --- lock files naming live processes ------------------------------------------
+
+int stale_lock() {
+    const fs::path dir = make_temp_dir();
+    const fs::path lock = dir / tf::disk::kLockFileName;
+    const pid_t other = ::fork();  // alive, and not the lock's maker
+    if (other == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    const auto reused = [](pid_t pid) {
+        // The line its maker wrote, with a start time the process now of
+        // that number does not have.
+        std::istringstream words(tf::disk::WriteLock::owner_line(pid));
+        std::string p, host, start, boot;
+        words >> p >> host >> start >> boot;
+        return p + " " + host + " 1 " + boot + "\n";
+    };
+    int n = 0;
+    for (const pid_t pid : {other, ::getpid()}) {
+        std::ofstream(lock) << reused(pid);
+        SettingsStore store(dir, SettingsOptions{});
+        IniFile f = store.open("top.ini");
+        f.add("gold", "one", 1);
+        if (!f.close()) fail("a write waited for a lock its maker no longer holds (" + std::to_string(pid) + ")");
+        if (fs::exists(lock)) fail("the stale lock file is still there");
+        ++n;
+    }
+    // The live maker's own lock is respected: the write is kept, not made,
+    // and goes to the disk once the lock is gone.
+    std::ofstream(lock) << tf::disk::WriteLock::owner_line(other);
+    {
+        SettingsStore store(dir, SettingsOptions{});
+        IniFile f = store.open("top.ini");
+        f.add("gold", "one", 1);
+        if (f.close()) fail("a write went ahead under another live process's lock");
+        if (IniFile(dir / "top.ini").read("gold", "one", 0) != n) fail("written under another live process's lock");
+        ::kill(other, SIGKILL);
+        ::waitpid(other, nullptr, 0);
+    }  // the end's last try: the maker is gone, its lock stale
+    if (IniFile(dir / "top.ini").read("gold", "one", 0) != n + 1) fail("the kept write was lost");
+    std::printf("twofold-settings-crash: lock files of reused numbers are stale (another process's, this one's); "
+                "a live maker's lock holds a write back, which is kept and written after it\n");
+    fs::remove_all(dir);
+    return 0;
+}
+
 SettingsMode mode_named(const std::string& s) {
     return s == "background" ? SettingsMode::Background : SettingsMode::Synchronous;
 }
@@ -360,6 +414,7 @@ int main(int argc, char** argv) {
     g_self = argv[0];
     const std::vector<std::string> a(argv + 1, argv + argc);
     if (a.size() == 4 && a[0] == "child") return child(a[1], mode_named(a[2]), std::stoi(a[3]));
+    if (a.size() == 1 && a[0] == "stalelock") return stale_lock();
     if (a.size() == 2 && a[0] == "write") {
         SettingsStore store(a[1]);
         IniFile f = store.open("top.ini");
@@ -372,6 +427,6 @@ int main(int argc, char** argv) {
         return kill_campaign(std::stoi(a[1]), a.size() == 3 ? static_cast<unsigned>(std::stoul(a[2])) : 1u);
     if ((a.size() == 3 || a.size() == 4) && a[0] == "race")
         return race_campaign(std::stoi(a[1]), std::stoi(a[2]), a.size() == 4 ? static_cast<unsigned>(std::stoul(a[3])) : 1u);
-    std::fprintf(stderr, "usage: twofold-settings-crash kill KILLS [SEED] | race PAIRS ROUNDS [SEED] | write DIR\n");
+    std::fprintf(stderr, "usage: twofold-settings-crash kill KILLS [SEED] | race PAIRS ROUNDS [SEED] | stalelock | write DIR\n");
     return 2;
 }

@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,9 +17,12 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
+#include <sstream>
 #include <thread>
 
+#include "store/disk.hpp"
 #include "store/settings.hpp"
 #include "tests/support/fixture.hpp"
 #include "tests/support/files.hpp"
@@ -357,6 +361,145 @@ TEST(SettingsLinks, AWriteGoesThroughTheLinkAndKeepsTheMode) {
         for (const std::string& name : names_in(dir.path()))
             EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
     }
+}
+
+// A link is followed only when it and what it leads to are the player's
+// own: one of another user is unusable, never written, and the game plays
+// on with its note. (Made with chown: needs root; the tests run as root in CI.)
+TEST(SettingsLinks, ALinkOfAnotherUserOrToAnotherUsersFileIsNeverWritten) {
+    if (::geteuid() != 0) GTEST_SKIP() << "files of another user can be made only as root";
+    constexpr uid_t kOther = 65534;
+    for (bool link_of_other : {true, false}) {
+        SCOPED_TRACE(link_of_other ? "a link made by another user" : "a link to another user's file");
+        TempDir dir, elsewhere;
+        const fs::path victim = elsewhere.path() / "private.ini";
+        { std::ofstream(victim) << kFourKeys; }
+        ASSERT_EQ(::chmod(victim.c_str(), 0600), 0);
+        fs::create_symlink(victim, dir.path() / "top.ini");
+        if (link_of_other) ASSERT_EQ(::lchown((dir.path() / "top.ini").c_str(), kOther, kOther), 0);
+        else ASSERT_EQ(::chown(victim.c_str(), kOther, kOther), 0);
+        for (SettingsMode mode : {SettingsMode::Synchronous, SettingsMode::Background}) {
+            Messages m;
+            SettingsStore store(dir.path(), m.options(mode));
+            IniFile f = store.open("top.ini");
+            EXPECT_EQ(f.read("top", "one", -1), -1) << "read through the link";
+            f.raise("top", "one", 9999);
+            f.close();
+            store.flush();
+            EXPECT_FALSE(store.saving());
+            EXPECT_NE(store.note().find("another user"), std::string::npos) << store.note();
+            EXPECT_EQ(store.open("top.ini").read("top", "one", -1), 9999) << "the run still sees its own writes";
+        }
+        EXPECT_EQ(tf::test::file_text(victim), kFourKeys);
+        EXPECT_TRUE(fs::is_symlink(dir.path() / "top.ini"));
+    }
+}
+
+// Where the file system has no locks: a settings.lock left by a process
+// whose number is alive but names another process now (a reused number, or
+// in a container this very process), or left before the machine started
+// again, is stale; one of the live process that made it is not.
+TEST(SettingsLockFile, ALiveNumberHoldsTheLockOnlyForTheProcessThatMadeIt) {
+    TempDir dir;
+    const fs::path lock = dir.path() / disk::kLockFileName;
+    // A live process of the machine that is not this one: a child of ours.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    ASSERT_GT(child, 0);
+    const auto with = [](std::string line, int field, const std::string& value) {
+        std::istringstream in(line);
+        std::vector<std::string> words{std::istream_iterator<std::string>(in), {}};
+        words.at(static_cast<std::size_t>(field)) = value;
+        std::string out;
+        for (const std::string& w : words) out += (out.empty() ? "" : " ") + w;
+        return out + "\n";
+    };
+    const std::string child_line = disk::WriteLock::owner_line(child);
+    const std::string own_line = disk::WriteLock::owner_line(::getpid());
+    const std::string older_line = child_line.substr(0, child_line.find(' ', child_line.find(' ') + 1)) + "\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        bool old;  // its time two minutes ago
+        bool stale;
+    };
+    const Case cases[] = {
+        {"a live process that made it", child_line, false, false},
+        {"this process, that made it", own_line, false, false},
+        {"a live process that made it, two minutes ago", child_line, true, false},
+        {"a live number, another start", with(child_line, 2, "1"), false, true},
+        {"this process's number, another start", with(own_line, 2, "1"), false, true},
+        {"a live number, another boot", with(child_line, 3, "00000000-0000-0000-0000-000000000000"), false, true},
+        {"a number no process has", with(child_line, 0, "2147483646"), false, true},
+        {"an older build's (no start time), live, fresh", older_line, false, false},
+        {"an older build's, live, two minutes old", older_line, true, true},
+        {"another machine's, fresh", with(child_line, 1, "elsewhere"), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ": " + c.text);
+        dir.write(disk::kLockFileName, c.text);
+        if (c.old) {
+            const timeval then[2] = {{std::time(nullptr) - 120, 0}, {std::time(nullptr) - 120, 0}};
+            ASSERT_EQ(::utimes(lock.c_str(), then), 0);
+        }
+        EXPECT_EQ(disk::WriteLock::stale(lock), c.stale);
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+}
+
+// A copy of the game that holds the folder's write lock all along (its disk
+// is slow): the write is not made without the lock, the menu's note says
+// saving waits, and the change is written once the lock is free.
+TEST(SettingsLockFile, AWriteNeverGoesAheadWithoutTheLock) {
+    TempDir dir;
+    dir.write("top.ini", "[gold]\none=10\n");
+    const int held = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    Messages m;
+    SettingsStore store(dir.path(), m.options(SettingsMode::Background));
+    store.open("top.ini").add("gold", "one", 5);
+    for (int i = 0; i < 400 && store.shown_problem() != SettingsProblem::Waiting; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(store.shown_problem(), SettingsProblem::Waiting);
+    EXPECT_TRUE(store.saving()) << "nothing is lost while it waits";
+    EXPECT_EQ(dir.read("top.ini"), "[gold]\none=10\n");
+    store.open("top.ini").add("gold", "one", 2);  // kept beside the first
+    ::close(held);
+    for (int i = 0; i < 300 && dir.read("top.ini") != "[gold]\none=17\n"; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(dir.read("top.ini"), "[gold]\none=17\n");
+    for (int i = 0; i < 100 && store.shown_problem(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(store.shown_problem(), std::nullopt);
+    ASSERT_EQ(m.said.size(), 1u);
+    EXPECT_NE(m.said[0].find("another copy"), std::string::npos) << m.said[0];
+}
+
+// The settings folder removed while the game runs: made again at the next
+// write, the player's alone, and the store says so (the desktop takes its
+// folder lock again).
+TEST(SettingsFolder, AFolderRemovedMidGameIsMadeAgainPrivate) {
+    TempDir dir;
+    const fs::path folder = dir.path() / "share" / "twofold";
+    fs::create_directories(folder);
+    int made = 0;
+    SettingsOptions o = quiet();
+    o.folder_made = [&] { ++made; };
+    const mode_t old_mask = ::umask(022);
+    SettingsStore store(folder, o);
+    store.open("music.ini").write("music", "bgm", 2);
+    EXPECT_EQ(made, 0);
+    fs::remove_all(dir.path() / "share");
+    store.open("top.ini").add("gold", "one", 3);
+    ::umask(old_mask);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(tf::test::file_text(folder / "top.ini"), "[gold]\none=3\n");
+    EXPECT_EQ(stat_of(folder).st_mode & 0777, 0700u);
+    EXPECT_EQ(stat_of(folder.parent_path()).st_mode & 0777, 0700u);
+    EXPECT_TRUE(store.saving()) << store.note();
 }
 
 TEST(SettingsTemporaries, KilledWritesLeftoversGoAtTheNextStart) {
