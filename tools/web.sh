@@ -33,14 +33,14 @@ export NODE_PATH=/usr/share/nodejs
 build=$out/$kind
 echo "twofold: building the web game in $build/"
 emcmake cmake --preset "web-$kind" -B "$build" >/dev/null
-if [ "$view" = ON ]; then ninja -C "$build" twofold-web-game twofold-web-charconv-test; else ninja -C "$build" twofold-web-game; fi
+if [ "$view" = ON ]; then ninja -C "$build" twofold-web-game twofold-vorbis twofold-web-charconv-test; else ninja -C "$build" twofold-web-game twofold-vorbis; fi
 
 echo "twofold: laying out $site/"
 rm -rf "$site"
 mkdir -p "$site/assets/sprites" "$site/assets/sounds" "$site/fonts" "$site/icons"
 page=platform/web/page
 cp "$page/manifest.webmanifest" "$site/"
-cp "$build/twofold.js" "$build/twofold.wasm" "$site/"
+cp "$build/twofold.js" "$build/twofold.wasm" "$build/twofold-vorbis.wasm" "$page/vorbis-worker.js" "$site/"
 cp assets/*.manifest "$site/assets/"
 cp assets/sprites/*.svg "$site/assets/sprites/"
 cp assets/sounds/*.ogg "$site/assets/sounds/"
@@ -88,36 +88,50 @@ icon 192 150 "$site/icons/icon-192.png"
 icon 180 140 "$site/icons/icon-180.png"
 icon 512 300 "$site/icons/icon-maskable-512.png"
 
-# The page asks for what the first screen draws with preload hints; the
-# service worker learns every file's content hash and which files the game
-# cannot start without.
-python3 - "$site" "$page" <<'EOF'
-import hashlib, html, json, pathlib, sys
-site, page = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
-first = []
+# The page asks for what the first frame draws from a script at the top of
+# the page (fetches, not preload hints: WebKit fetched every preloaded file
+# twice); the service worker learns every file's content hash and which
+# files the game cannot start without.
+python3 - "$site" "$page" "$build/first-frame.txt" <<'EOF'
+import hashlib, json, pathlib, sys
+site, page, report = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2]), pathlib.Path(sys.argv[3])
+sprites = []
 for line in (page / "first-sprites.txt").read_text().splitlines():
     w = line.split()
     if w and not w[0].startswith("#"):
-        first.append(("assets/sprites/%s.svg" % w[0], w[1] != "start"))
+        sprites.append(("assets/sprites/%s.svg" % w[0], w[1]))
 fonts = sorted({"fonts/" + l.split()[1] for l in (site / "assets/fonts.web").read_text().splitlines() if l.split()})
 manifests = ["assets/sprites.manifest", "assets/fonts.manifest", "assets/fonts.web"]
-links = []
-def link(path, later=False, extra=""):
-    links.append('<link rel="preload" href="%s" as="fetch" crossorigin%s data-size="%d"%s>'
-                 % (html.escape(path), extra, (site / path).stat().st_size, " data-later" if later else ""))
-link("twofold.wasm", extra=' type="application/wasm"')
-link("twofold.js")
-for f in fonts + manifests: link(f)
-for path, later in first: link(path, later)
+# Path, group and size, in the order asked for. "first": the first frame
+# waits for it; "menu": asked for once the module is in (the menu's font and
+# images); "next": after the first frame, before the rest.
+early = [("twofold.wasm", "first"), ("twofold.js", "first")] + [(m, "first") for m in manifests]
+early += [(p, "first") for p, g in sprites if g == "start"]
+early += [(f, "menu") for f in fonts] + [(p, g) for p, g in sprites if g == "menu"]
+early += [(p, g) for p, g in sprites if g == "next"]
+listed = [[p, g, (site / p).stat().st_size] for p, g in early]
+boot = (
+    "<script>\n"
+    "// Asked for before anything else; the page's script takes these fetches over.\n"
+    "var twofoldEarly = { files: %s, fetches: {} };\n"
+    "if (window.fetch) for (const [path, group] of twofoldEarly.files) {\n"
+    "  if (group !== 'first') continue;\n"
+    "  const f = fetch(path);\n"
+    "  f.catch(() => {});\n"
+    "  twofoldEarly.fetches[path] = f;\n"
+    "}\n"
+    "</script>" % json.dumps(listed, separators=(",", ":")))
 # The page's script is in the page: one round trip less before the game can start.
 script = (page / "twofold-page.js").read_text()
 assert "</script" not in script
-index = (page / "index.html").read_text().replace("<!--@PRELOADS@-->", "\n".join(links))
+index = (page / "index.html").read_text().replace("<!--@EARLY@-->", boot)
 index = index.replace('<script src="twofold-page.js"></script>', "<script>\n" + script + "</script>")
 (site / "index.html").write_text(index)
+first = [("index.html", (site / "index.html").stat().st_size)] + [(p, n) for p, g, n in listed if g == "first"]
+report.write_text("".join("%s %d\n" % f for f in first))
 files = sorted(str(p.relative_to(site)) for p in site.rglob("*") if p.is_file() and p.name != "sw.js")
 hashes = {f: hashlib.sha256((site / f).read_bytes()).hexdigest()[:16] for f in files}
-essential = ["index.html", "twofold.js", "twofold.wasm", "manifest.webmanifest"] + manifests + fonts + [p for p, _ in first]
+essential = ["index.html", "twofold.js", "twofold.wasm", "manifest.webmanifest"] + manifests + fonts + [p for p, g in sprites if g in ("start", "menu")]
 sw = (page / "sw.js").read_text().replace("@FILES@", json.dumps(hashes, indent=0)).replace("@ESSENTIAL@", json.dumps(essential))
 (site / "sw.js").write_text(sw)
 EOF
@@ -125,11 +139,12 @@ EOF
 echo "twofold: $site/ by kind (bytes):"
 size() { (cd "$site" && find . -type f \( "$@" \) -printf '%s\n' | awk '{s+=$1} END {printf "%d", s}'); }
 printf '  %-8s %9s\n' page "$(size -name '*.html' -o -name '*.webmanifest' -o -name sw.js)" \
-    script "$(size -name twofold.js)" wasm "$(size -name '*.wasm')" \
+    script "$(size -name twofold.js -o -name vorbis-worker.js)" wasm "$(size -name '*.wasm')" \
     images "$(size -name '*.svg' -o -name '*.png' -o -name '*.manifest')" \
     fonts "$(size -name '*.woff2' -o -name fonts.web)" sounds "$(size -name '*.ogg')" \
     total "$(size -name '*')" | tee "$build/site-report.txt"
-# What the first frame waits for: the page and its preloads not marked later.
-first=$(( $(stat -c %s "$site/index.html") + $(grep -o 'data-size="[0-9]*">' "$site/index.html" | grep -o '[0-9][0-9]*' | awk '{s+=$1} END {print s}') ))
-echo "  before the first frame: $first bytes (the page, the module, the font, the manifests, the start screen's sprites)" | tee -a "$build/site-report.txt"
+# What the first frame waits for: the page, the module, the manifests and the
+# start screen's image (the font and the menu's images come after it).
+first=$(awk '{s+=$2} END {print s}' "$build/first-frame.txt")
+echo "  before the first frame: $first bytes in $(wc -l < "$build/first-frame.txt") files: $(cut -d' ' -f1 "$build/first-frame.txt" | paste -sd' ')" | tee -a "$build/site-report.txt"
 echo "twofold: serve it with: python3 -m http.server -d $(cd "$site" && pwd) 8000"

@@ -54,6 +54,9 @@ const stored = (page) => page.evaluate(async () => {
 });
 const wantStored = (site) => files(site).filter((f) => f !== 'sw.js').map((f) => f + '?h=' + contentHash(path.join(site, f))).sort();
 
+// The files the page asks for from its top, as [path, group, size].
+const earlyFiles = (site) => JSON.parse(/var twofoldEarly = \{ files: (\[.*?\]), fetches/.exec(fs.readFileSync(path.join(site, 'index.html'), 'utf8'))[1]);
+
 async function untilStored(page, want, timeout = 30000) {
   const end = Date.now() + timeout;
   for (;;) {
@@ -157,9 +160,10 @@ test('missing files give an error screen that fits the phone, scrolls, says what
   assert.match(text, /reload/i);
   assert.ok(await page.locator('#game').isHidden(), 'the canvas shows beside the error');
   assert.ok(await page.locator('#splash').isHidden());
-  // The files are named only inside the fold.
+  // The files are named only inside the fold: those the first frame waits
+  // for, not the menu's images, which it does not.
   const files = page.locator('#error-files li');
-  assert.ok((await files.count()) >= 10, 'files listed: ' + (await files.count()));
+  assert.deepEqual((await files.allTextContents()).sort(), ['assets/sprites/spr_start.svg', 'twofold.wasm']);
   assert.ok(await files.first().isHidden(), 'the file list shows before the fold is opened');
   assert.doesNotMatch(await box.innerText(), /twofold\.wasm/);
   await page.click('#error summary');
@@ -238,13 +242,14 @@ test('on a slow link the first frame asks only for what it draws; a first visit 
   const page = await context.newPage();
   await page.goto(slow.url);
   await firstFrame(page, 30000);
-  // Up to the first frame: the page and its preloads, nothing else (no
-  // worker, no sound, no sprite of a later screen).
-  const preloads = [...fs.readFileSync(path.join(SITE, 'index.html'), 'utf8').matchAll(/<link rel="preload" href="([^"]+)"/g)].map((m) => m[1]);
+  // Up to the first frame: the page, what the first frame draws and, once
+  // the module is in, the menu's font and images; nothing else (no worker,
+  // no sound, no sprite of a later screen).
+  const asked = earlyFiles(SITE).filter(([, group]) => group === 'first' || group === 'menu').map(([file]) => file);
   const early = await page.evaluate(() => performance.getEntriesByType('resource')
     .filter((e) => e.startTime < performance.getEntriesByName('twofold-first-frame')[0].startTime)
     .map((e) => new URL(e.name).pathname.slice(1)));
-  assert.deepEqual(early.filter((f) => !preloads.includes(f)), [], 'asked for before the first frame');
+  assert.deepEqual(early.filter((f) => !asked.includes(f)), [], 'asked for before the first frame');
   await page.waitForTimeout(2000);
   // The sounds wait for a touch, or for the link to be idle: it is not yet.
   assert.ok(!log.some((f) => f.endsWith('.ogg')), 'sounds asked for: ' + log.filter((f) => f.endsWith('.ogg')).join(' '));
@@ -253,8 +258,46 @@ test('on a slow link the first frame asks only for what it draws; a first visit 
   await firstFrame(page);
   await page.waitForFunction(() => document.getElementById('status').textContent === 'Menu', null, { timeout: 10000 });
   assert.ok(await page.locator('#error').isHidden());
+  // The classic board, whole: its tiles, score and coin boxes and home
+  // button all drawn, none still waited for.
+  const touch = await g.Touch.on(page);
+  await page.waitForTimeout(800);  // the menu's buttons come to rest
+  await touch.tap(320, 400);
+  await page.waitForTimeout(800);
+  await touch.tap(320, 700);
+  await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('4 by 4 board'), null, { timeout: 10000 });
+  await page.waitForTimeout(1000);
+  assert.equal(await page.evaluate(() => twofoldPage.waiting()), 0, 'images drawn on the board that are not there');
   await context.close();
   await slow.close();
+});
+
+test('the first frame waits for no image of the menu: one that comes late is drawn when it comes, one that never comes is no error', async () => {
+  for (const [how, late] of [['late', true], ['missing', false]]) {
+    const context = await browser.newContext(g.PHONE);
+    let release;
+    const held = new Promise((r) => (release = r));
+    await context.route('**/spr_game_ui15.svg', async (route) => {
+      if (!late) return route.abort();
+      await held;
+      return route.continue();
+    });
+    const page = await context.newPage();
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(String(e)));
+    await page.goto(server.url);
+    await firstFrame(page);
+    await page.waitForFunction(() => document.getElementById('status').textContent === 'Menu', null, { timeout: 10000 });
+    // The menu draws the image, and waits for it.
+    await page.waitForFunction(() => twofoldPage.waiting() === 1, null, { timeout: 5000 });
+    assert.ok(await page.locator('#error').isHidden(), how);
+    if (late) {
+      release();
+      await page.waitForFunction(() => twofoldPage.waiting() === 0, null, { timeout: 5000 });
+    }
+    assert.deepEqual(errors, [], how);
+    await context.close();
+  }
 });
 
 test('a new version with one file changed fetches that file only and is taken at the tap on its note', async () => {

@@ -246,6 +246,82 @@ test('music starts at the first touch, loops, and each track stops on its own; c
   await context.close();
 });
 
+// Samples per channel of an Ogg Vorbis file: the granule position of its last page.
+function oggSamples(file) {
+  const b = fs.readFileSync(file);
+  const at = b.lastIndexOf(Buffer.from('OggS'));
+  return Number(b.readBigInt64LE(at + 6));
+}
+
+test('where the browser refuses Ogg, the game decodes it: a tap starts audible music, looped on its exact samples, one track held; with no decoder either, a note says so', async () => {
+  for (const [how, decoder] of [['our decoder', true], ['no decoder', false]]) {
+    const context = await env.browser.newContext(g.PHONE);
+    await context.addInitScript(() => {
+      // Web Audio as in Safari before 17.4: every Ogg file is an encoding error.
+      const decode = BaseAudioContext.prototype.decodeAudioData;
+      BaseAudioContext.prototype.decodeAudioData = function (bytes, ok, no) {
+        if (String.fromCharCode(...new Uint8Array(bytes, 0, 4)) === 'OggS') {
+          const e = new DOMException('Unable to decode audio data', 'EncodingError');
+          if (no) setTimeout(() => no(e));
+          return Promise.reject(e);
+        }
+        return decode.call(this, bytes, ok, no);
+      };
+      // An analyser hears whatever reaches the output.
+      const connect = AudioNode.prototype.connect;
+      AudioNode.prototype.connect = function (to, ...rest) {
+        if (to instanceof AudioDestinationNode) {
+          if (!window.heard) window.heard = to.context.createAnalyser();
+          connect.call(this, window.heard);
+        }
+        return connect.call(this, to, ...rest);
+      };
+    });
+    if (!decoder) await context.route('**/twofold-vorbis.wasm', (route) => route.abort());
+    const page = await g.open(context, env.url);
+    const touch = await g.Touch.on(page);
+    await g.until(page, (s) => s.screen === 'rm_game', 15000);
+    await g.frames(page, 45);
+    const first = await page.evaluate(() => [...twofoldPage.audio.looped][0]);
+    await touch.tap(320, 180);
+    if (!decoder) {
+      await page.locator('#note').waitFor({ state: 'visible', timeout: 10000 });
+      assert.match(await page.textContent('#note'), /sound/i, how);
+      await context.close();
+      continue;
+    }
+    await page.waitForFunction((t) => twofoldPage.audio.playing(t) === 1, first, { timeout: 10000 });
+    const level = await page.evaluate(() => new Promise((done) => {
+      const a = window.heard, d = new Float32Array(a.fftSize);
+      let best = 0, n = 0;
+      const look = () => {
+        a.getFloatTimeDomainData(d);
+        best = Math.max(best, Math.sqrt(d.reduce((s, v) => s + v * v, 0) / d.length));
+        if (best > 0.01 || ++n > 100) done(best); else setTimeout(look, 50);
+      };
+      look();
+    }));
+    assert.ok(level > 0.01, how + ': the output is silent (RMS ' + level + ')');
+    const src = await page.evaluate((t) => {
+      const [s] = twofoldPage.audio.sources.get(t);
+      return { loop: s.loop, length: s.buffer.length, refused: twofoldPage.audio.oggRefused };
+    }, first);
+    assert.deepEqual(src, { loop: true, length: oggSamples(path.join(g.SITE, 'assets/sounds', first + '.ogg')), refused: true }, how);
+    // Every track in turn on the music button: only the playing one stays decoded.
+    for (let i = 0; i < 7; ++i) {
+      await touch.tap(120, 1050);
+      await g.frames(page, 5);
+    }
+    const now = await g.frames(page, 5).then((s) => 'snd_bg' + (g.entity(s, 'button_music').sound || ''));
+    await page.waitForFunction((t) => twofoldPage.audio.playing(t) === 1, now, { timeout: 10000 });
+    const held = await page.evaluate(() => [...twofoldPage.audio.decoded.keys()].filter((n) => n.startsWith('snd_bg')));
+    assert.deepEqual(held, [now], how);
+    assert.ok(await page.locator('#note').isHidden(), how + ': a note while the music plays');
+    assert.deepEqual(page.errors, [], how);
+    await context.close();
+  }
+});
+
 test('an unchanged frame is not drawn again: nothing is drawn at rest, a resize draws once, a moving menu draws its frames', async () => {
   const context = await env.browser.newContext(g.DESKTOP);
   const page = await g.open(context, env.url);

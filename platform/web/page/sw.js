@@ -80,7 +80,12 @@ self.addEventListener('message', (event) => {
   } else if (event.data === 'fill') {
     event.waitUntil((async () => {
       const cache = await caches.open(STORE);
-      for (const path of await missing(cache, Object.keys(FILES))) await fetchAndStore(cache, path, true).catch(() => {});
+      // A few at a time: one at a time waits a round trip for each file.
+      const paths = await missing(cache, Object.keys(FILES));
+      const lane = async () => {
+        while (paths.length) await fetchAndStore(cache, paths.shift(), true).catch(() => {});
+      };
+      await Promise.all([lane(), lane(), lane(), lane()]);
     })());
   }
 });

@@ -150,6 +150,7 @@ var twofoldPage = (function () {
     },
 
     text(text, font, px, x, y, r, g, b, alpha) {
+      if (!page.fontReady(fontFamilies[font])) return;
       const m = fontMetrics(font, px);
       ctx.font = px + 'px ' + fontFamilies[font];
       ctx.textBaseline = 'alphabetic';
@@ -272,10 +273,14 @@ var twofoldPage = (function () {
   // --- sound ---------------------------------------------------------------
 
   // Each sound is fetched once and decoded when first played; a stopped
-  // looped track lets its decoded samples go, as the desktop does. Browsers
-  // let sound start only after the player touched the page, so the audio
-  // context is made on the first touch, click or key; until then the game's
-  // tracks are only remembered, and start from their beginning at that touch.
+  // looped track lets its decoded samples go, as the desktop does, so only
+  // the playing track is held decoded. Browsers let sound start only after
+  // the player touched the page, so the audio context is made on the first
+  // touch, click or key; until then the game's tracks are only remembered,
+  // and start from their beginning at that touch. The sounds are Ogg Vorbis:
+  // where the browser's Web Audio refuses Ogg (older Safari, and so every
+  // browser on those iPhones) they are decoded by the game's own decoder in a
+  // worker, to the same samples, so the loops stay gapless there too.
   class Audio {
     constructor(AC) {
       this.AC = AC;
@@ -285,6 +290,11 @@ var twofoldPage = (function () {
       this.sources = new Map();  // name: Set of playing sources
       this.turn = new Map();     // name: count of stops, so a stopped sound's late decode never starts
       this.looped = new Set();   // tracks playing (or to play once the context exists)
+      this.oggRefused = false;   // the browser's decoder refused an Ogg file: ours decodes them all
+      this.worker = null;        // our decoder, made when first needed
+      this.asked = new Map();    // decode id: [resolve, reject]
+      this.asks = 0;
+      this.quiet = false;        // the player was told that no sound can play
       const unlock = () => {
         if (this.ctx) {
           if (!document.hidden) this.ctx.resume();
@@ -293,7 +303,7 @@ var twofoldPage = (function () {
         try {
           this.ctx = new this.AC();
         } catch (e) {
-          console.warn('twofold: no sound (' + e + ')');
+          this.silent('no sound (' + e + ')');
           return;
         }
         for (const name of this.looped) this.start(name, true);
@@ -319,14 +329,64 @@ var twofoldPage = (function () {
     buffer(name) {
       let d = this.decoded.get(name);
       if (d) return d;
-      d = this.fetch(name)
-        .then((bytes) => this.ctx.decodeAudioData(bytes.slice(0)))
-        .catch((e) => {
-          console.warn('twofold: sound ' + name + ' cannot be played (' + e + ')');
+      d = this.fetch(name).then(
+        (bytes) => this.decode(bytes).catch((e) => {
+          this.silent('sound ' + name + ' cannot be played (' + e + ')');
+          return null;
+        }),
+        (e) => {
+          // Not here (no network): asked for again when next played.
+          console.warn('twofold: sound ' + name + ' did not arrive (' + e + ')');
+          this.files.delete(name);
+          if (this.decoded.get(name) === d) this.decoded.delete(name);
           return null;
         });
       this.decoded.set(name, d);
       return d;
+    }
+    // The browser's decoder first; once it refuses Ogg, ours for every sound.
+    decode(bytes) {
+      if (this.oggRefused) return this.decodeOurs(bytes);
+      return new Promise((ok, no) => {
+        // Older Safari answers through the callbacks only.
+        const p = this.ctx.decodeAudioData(bytes.slice(0), ok, no);
+        if (p && p.then) p.then(ok, no);
+      }).catch((e) => {
+        console.warn('twofold: the browser does not decode Ogg Vorbis (' + e + '), the game decodes it');
+        this.oggRefused = true;
+        return this.decodeOurs(bytes);
+      });
+    }
+    decodeOurs(bytes) {
+      if (!this.worker) {
+        this.worker = new Worker('vorbis-worker.js');
+        this.worker.onmessage = ({ data }) => {
+          const [ok, no] = this.asked.get(data.id) || [];
+          this.asked.delete(data.id);
+          if (ok) data.error ? no(new Error(data.error)) : ok(data);
+        };
+        this.worker.onerror = (e) => {
+          for (const [, no] of this.asked.values()) no(new Error('the decoder failed (' + (e.message || 'no module') + ')'));
+          this.asked.clear();
+        };
+      }
+      const id = ++this.asks;
+      const copy = bytes.slice(0);
+      return new Promise((ok, no) => {
+        this.asked.set(id, [ok, no]);
+        this.worker.postMessage({ id, bytes: copy }, [copy]);
+      }).then(({ rate, channels }) => {
+        const buf = this.ctx.createBuffer(channels.length, channels[0].length, rate);
+        channels.forEach((c, i) => (buf.copyToChannel ? buf.copyToChannel(c, i) : buf.getChannelData(i).set(c)));
+        return buf;
+      });
+    }
+    // No sound can play: the game goes on silently, and says so once.
+    silent(why) {
+      console.warn('twofold: ' + why);
+      if (this.quiet) return;
+      this.quiet = true;
+      note('This browser cannot play the game\'s sounds: it plays silently.');
     }
     run(play, name, loop) {
       if (!play) return this.stop(name);
@@ -403,26 +463,32 @@ var twofoldPage = (function () {
 
   // --- start-up --------------------------------------------------------------
 
-  // What the first frame needs comes in at once (index.html's preload hints
-  // ask for it before this script runs); the rest follows the first frame at
-  // low priority, and the service worker, which would compete for the link,
-  // is registered only then. Every response the page gets before the worker
-  // controls it is handed to the worker's store, so a visit cut short still
-  // starts offline with what it loaded.
+  // The first frame waits only for what it draws: the module, the manifests
+  // and the start screen's image, asked for by the script at the top of the
+  // page (twofoldEarly) before this one runs. The menu's font and images are
+  // asked for once the module is in, so they never share the link with it;
+  // after the first frame what the next screens draw first, then the rest, a
+  // few at a time. The service worker, which would compete for the link, is
+  // registered only after the first frame. Every response the page gets
+  // before the worker controls it is handed to the worker's store, so a
+  // visit cut short still starts offline with what it loaded.
   const STORE = 'twofold-files';
+  const kLanes = 4;  // fetches in flight at once after the module
   const splash = document.getElementById('splash');
   const bar = document.getElementById('progress');
+  const early = window.twofoldEarly || { files: [], fetches: {} };
+  const group = (name) => early.files.filter((f) => f[1] === name).map((f) => f[0]);
+  const spriteOf = (url) => (/^assets\/sprites\/(.+)\.svg$/.exec(url) || [])[1];
   const fetched = [];             // [url, response copy] for the worker's store
   const wanted = new Map();       // sprite name: Promise of its image
   const missingDrawn = new Set(); // sprites drawn before they arrived
-  const firstSizes = new Map();   // url: bytes, of what the first frame waits for
+  const tries = new Map();        // sprite name: failed fetches, for the pause before the next
+  const firstSizes = new Map(early.files.filter((f) => f[1] === 'first').map((f) => [f[0], f[2]]));
   let doneBytes = 0;
   let storeReady = false;  // the worker is active: what arrives goes to its store at once
   // Copies are kept for the worker only while one may take them.
   let controlled = 'serviceWorker' in navigator && !!navigator.serviceWorker.controller;
 
-  for (const link of document.querySelectorAll('link[rel=preload]'))
-    firstSizes.set(link.getAttribute('href'), Number(link.dataset.size) || 0);
   const totalBytes = [...firstSizes.values()].reduce((a, b) => a + b, 0);
   // Progress shows only when the wait is long enough to need it.
   const showBar = setTimeout(() => { bar.hidden = false; }, 1500);
@@ -433,16 +499,24 @@ var twofoldPage = (function () {
     bar.firstElementChild.style.width = pct + '%';
     splash.setAttribute('aria-valuenow', String(pct));
   }
+  const warn = (e) => console.warn('twofold: ' + e);
 
   async function get(url, low) {
-    const r = await fetch(url, low ? { priority: 'low' } : {});
+    const asked = early.fetches[url];
+    delete early.fetches[url];  // taken once; asked for again, it is fetched again
+    const r = await (asked || fetch(url, low ? { priority: 'low' } : {}));
     if (!r.ok) throw new Error(url + ': HTTP ' + r.status);
     if (!controlled) {
       fetched.push([url, r.clone()]);
-      if (storeReady) seed().catch((e) => console.warn('twofold: ' + e));
+      if (storeReady) seed().catch(warn);
     }
     progress(url);
     return r;
+  }
+
+  // The game draws again (a frame at rest is not drawn twice by itself).
+  function redraw() {
+    if (window.Module && Module._twofold_resize && cssW) Module._twofold_resize(cssW, cssH, pxW, pxH);
   }
 
   function sprite(name, low) {
@@ -458,11 +532,16 @@ var twofoldPage = (function () {
         })
         .then((img) => {
           images.set(name, img);
+          tries.delete(name);
           // A sprite that was drawn without its image: draw the frame again.
-          if (missingDrawn.delete(name) && window.Module && Module._twofold_resize) Module._twofold_resize(cssW, cssH, pxW, pxH);
+          if (missingDrawn.delete(name)) redraw();
           return img;
         }, (e) => {
-          wanted.delete(name);  // asked for again when next drawn
+          wanted.delete(name);
+          // One that is drawn is asked for again after a pause that grows.
+          const n = (tries.get(name) || 0) + 1;
+          tries.set(name, n);
+          if (missingDrawn.has(name)) setTimeout(() => { if (missingDrawn.delete(name)) redraw(); }, Math.min(30000, 500 * 2 ** n));
           throw e;
         });
       wanted.set(name, p);
@@ -472,10 +551,37 @@ var twofoldPage = (function () {
   page.want = (name) => {
     if (images.has(name) || missingDrawn.has(name)) return;
     missingDrawn.add(name);
-    sprite(name, false).catch((e) => console.warn('twofold: ' + e));
+    sprite(name, false).catch(warn);
   };
-  // Sprites drawn that have not arrived yet, for tests and measurements.
-  page.waiting = () => missingDrawn.size;
+  // Sprites and fonts drawn that have not arrived yet, for tests and measurements.
+  page.waiting = () => missingDrawn.size + fontsWaited.size;
+
+  // Sprites fetched `lanes` at a time, in the order given.
+  async function fetchSprites(names, lanes) {
+    let next = 0;
+    const lane = async () => {
+      while (next < names.length) {
+        const name = names[next++];
+        if (!images.has(name)) await sprite(name, true).catch(warn);
+      }
+    };
+    await Promise.all(Array.from({ length: lanes }, lane));
+  }
+
+  // Fonts: a text is drawn once its font is in, and the frame drawn again
+  // when it comes (a font that does not arrive leaves the browser's own).
+  const fontsReady = new Set();   // CSS families loaded (or given up)
+  const fontsWaited = new Set();  // families a text waited for
+  page.fontReady = (family) => {
+    if (fontsReady.has(family) || family === 'sans-serif') return true;
+    fontsWaited.add(family);
+    return false;
+  };
+  function fontIn(family) {
+    fontsReady.add(family);
+    metrics.clear();
+    if (fontsWaited.delete(family)) redraw();
+  }
 
   function fail(files) {
     clearTimeout(showBar);
@@ -507,9 +613,14 @@ var twofoldPage = (function () {
     return names;
   }
 
+  // "NAME FILE" a line of fonts.web: the font file each font name uses.
+  const fontLines = (list) => list.split('\n').map((l) => l.trim().split(/\s+/)).filter((w) => w.length === 2 && w[0]);
+  const familyOf = (file) => 'tf-' + file.replace(/\.[a-z0-9]+$/i, '');
+
   let spriteList = [];
+  let menuLoaded = Promise.resolve();
   async function boot() {
-    if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
+    if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function' || !window.fetch) {
       page.failWith('Twofold needs a browser with WebAssembly.');
       return;
     }
@@ -519,35 +630,28 @@ var twofoldPage = (function () {
     page.audio = audio;
 
     const missing = [];
-    const keep = (url) => (e) => { missing.push(url); console.warn('twofold: ' + e); };
+    const keep = (url) => (e) => { missing.push(url); warn(e); };
     const text = (url) => get(url).then((r) => r.text()).catch((e) => (keep(url)(e), ''));
     const script = get('twofold.js').then((r) => r.blob()).catch(keep('twofold.js'));
     const wasm = get('twofold.wasm').catch(keep('twofold.wasm'));
-    const firstSprites = [];
-    for (const url of firstSizes.keys()) {
-      const m = /^assets\/sprites\/(.+)\.svg$/.exec(url);
-      if (m) firstSprites.push(sprite(m[1], false).catch(keep(url)));
-    }
-    const [sprites, fonts, fontList] = await Promise.all(['assets/sprites.manifest', 'assets/fonts.manifest', 'assets/fonts.web'].map(text));
+    const firstSprites = group('first').filter(spriteOf).map((url) => sprite(spriteOf(url), false).catch(keep(url)));
+    const manifests = Promise.all(['assets/sprites.manifest', 'assets/fonts.manifest', 'assets/fonts.web'].map(text));
+    // Once the module's bytes are in: the menu's font and images.
+    menuLoaded = wasm.then((r) => r && r.clone().arrayBuffer()).catch(() => {}).then(() => manifests).then(([, , fontList]) => {
+      const faces = new Map();
+      for (const [, file] of fontLines(fontList)) {
+        if (faces.has(file)) continue;
+        faces.set(file, get('fonts/' + file).then((r) => r.arrayBuffer()).then((bytes) => new FontFace(familyOf(file), bytes).load())
+          .then((f) => document.fonts.add(f), warn).then(() => fontIn('"' + familyOf(file) + '"')));
+      }
+      return Promise.all([...faces.values(), fetchSprites(group('menu').filter(spriteOf).map(spriteOf), kLanes)]);
+    });
+    const [sprites, fonts, fontList] = await manifests;
     page.manifests.sprites = sprites;
     page.manifests.fonts = fonts;
     spriteList = manifestNames(sprites);
-    // "NAME FILE" a line: the font file each font name uses.
-    const faces = new Map();
-    const loads = [...firstSprites];
-    for (const line of fontList.split('\n')) {
-      const [name, file] = line.trim().split(/\s+/);
-      if (!name || !file) continue;
-      const family = 'tf-' + file.replace(/\.[a-z0-9]+$/i, '');
-      fontFiles.set(name, '"' + family + '"');
-      if (!faces.has(file)) {
-        const url = 'fonts/' + file;
-        const face = get(url).then((r) => r.arrayBuffer()).then((bytes) => new FontFace(family, bytes).load()).then((f) => document.fonts.add(f));
-        faces.set(file, face);
-        loads.push(face.catch(keep(url)));
-      }
-    }
-    const [js, wasmResponse] = await Promise.all([script, wasm, ...loads]);
+    for (const [name, file] of fontLines(fontList)) fontFiles.set(name, '"' + familyOf(file) + '"');
+    const [js, wasmResponse] = await Promise.all([script, wasm, ...firstSprites]);
     if (missing.length) {
       fail(missing);
       return;
@@ -573,8 +677,9 @@ var twofoldPage = (function () {
     document.body.appendChild(el);
   }
 
-  // After the first frame: the worker, the rest of the sprites, then the
-  // worker fills in what is left while the link is idle.
+  // After the first frame: the worker; once the menu's files are in, what
+  // the next screens draw first, then every other sprite, a few at a time;
+  // then the worker fills in what is left while the link is idle.
   async function afterFirstFrame() {
     clearTimeout(showBar);
     splash.hidden = true;
@@ -593,12 +698,11 @@ var twofoldPage = (function () {
         }
         storeReady = true;
         return seed();
-      }).catch((e) => console.warn('twofold: ' + e));
+      }).catch(warn);
     }
-    for (const name of spriteList) {
-      if (images.has(name)) continue;
-      await sprite(name, true).catch((e) => console.warn('twofold: ' + e));
-    }
+    await menuLoaded;
+    const next = group('next').filter(spriteOf).map(spriteOf);
+    await fetchSprites([...next, ...spriteList.filter((n) => !next.includes(n))], kLanes);
     const reg = await worker;
     if (!reg) return;
     watchUpdates(reg);
