@@ -1,5 +1,5 @@
 // The web game over a slow phone link (not a test, a measurement):
-//   node tests/web/slow-link.js [SITE] [RUNS]
+//   node tests/web/slow-link.js [SITE] [RUNS] [--webkit]
 // Serves SITE (default build-web/test-site: the state view tells when the
 // menu is up) from 127.0.0.1 through one shared link of 1.6 Mbit/s down with
 // a 150 ms round trip, so every connection of the page and of its service
@@ -7,7 +7,8 @@
 // profiles (nothing cached): the first frame the game draws, and the moment
 // the menu is tappable (the menu screen up and its buttons at rest, 45
 // updates after it opened, with no image still missing). Prints the median
-// of RUNS (default 5) and every run.
+// of RUNS (default 5) and every run. --webkit times the first frame in
+// WebKitGTK as well (webkit.js), interleaved with Chromium's runs.
 //
 // Like any common static host, the server compresses text, scripts and
 // WebAssembly (gzip, or brotli when the browser asks for it);
@@ -151,19 +152,34 @@ module.exports = { Link, LINK, serveSlow };
 if (require.main === module) {
   (async () => {
     const { chromium } = require('playwright-core');
-    const site = path.resolve(process.argv[2] || path.join(g.ROOT, 'build-web/test-site'));
-    const runs = Number(process.argv[3] || 5);
+    const args = process.argv.slice(2).filter((a) => a !== '--webkit');
+    const withWebKit = process.argv.includes('--webkit');
+    const site = path.resolve(args[0] || path.join(g.ROOT, 'build-web/test-site'));
+    const runs = Number(args[1] || 5);
     const browser = await chromium.launch({ executablePath: g.chromiumPath() });
-    const all = [];
+    const all = [], wk = [];
     for (let i = 0; i < runs; ++i) {
       const r = await firstVisit(browser, site);
       all.push(r);
       console.log(`  run ${i + 1}: first frame ${(r.frame / 1000).toFixed(2)} s, menu tappable ${(r.menu / 1000).toFixed(2)} s (${r.responses} responses, ${(r.bytes / 1024).toFixed(0)} KiB over the link by then)`);
+      if (withWebKit) {
+        const link = new Link(LINK);
+        const server = await serveSlow(site, link);
+        const marks = await require('./webkit.js').webkit(server.url, { timeout: 90 });
+        const bytes = link.sent;
+        await server.close();
+        wk.push(marks['twofold-first-frame']);
+        console.log(`  run ${i + 1}: WebKitGTK first frame ${(wk[i] / 1000).toFixed(2)} s (${(bytes / 1024).toFixed(0)} KiB over the link by then)`);
+      }
     }
     await browser.close();
     const f = all.map((r) => r.frame / 1000), m = all.map((r) => r.menu / 1000);
     console.log(`${site}, first visit over ${LINK.bytesPerSecond * 8 / 1e6} Mbit/s, ${LINK.rttMs} ms round trip, median of ${runs}:`);
     console.log(`  first frame     ${median(f).toFixed(2)} s (${Math.min(...f).toFixed(2)} to ${Math.max(...f).toFixed(2)})`);
     console.log(`  menu tappable   ${median(m).toFixed(2)} s (${Math.min(...m).toFixed(2)} to ${Math.max(...m).toFixed(2)})`);
+    if (withWebKit) {
+      const w = wk.map((v) => v / 1000);
+      console.log(`  WebKitGTK first frame ${median(w).toFixed(2)} s (${Math.min(...w).toFixed(2)} to ${Math.max(...w).toFixed(2)}), ${(median(w) / median(f)).toFixed(2)}x Chromium's`);
+    }
   })().catch((e) => { console.error(e); process.exit(1); });
 }

@@ -194,8 +194,9 @@ test('before the first tap the game draws only sprites the page asks for first, 
   await g.until(page, (s) => s.screen === 'rm_game', 15000);
   assert.equal(await page.textContent('#status'), 'Menu');
   await g.frames(page, 60);
+  // The start screen's and the menu's, not those asked for after the first frame.
   const first = fs.readFileSync(path.join(g.ROOT, 'platform/web/page/first-sprites.txt'), 'utf8').split('\n')
-    .map((l) => l.trim().split(/\s+/)[0]).filter((n) => n && n[0] !== '#');
+    .map((l) => l.trim().split(/\s+/)).filter(([n, group]) => n && n[0] !== '#' && group !== 'next').map(([n]) => n);
   const drawn = await page.evaluate(() => [...window.drawnSprites].sort());
   assert.deepEqual(drawn.filter((n) => !first.includes(n)), [], 'drawn before the first tap but not asked for first');
   await openBoard(page, touch);

@@ -707,6 +707,7 @@ var twofoldPage = (function () {
     if (!reg) return;
     watchUpdates(reg);
     await navigator.serviceWorker.ready;
+    await seeding.catch(() => {});  // what the page has is stored, not fetched again
     if (reg.active) reg.active.postMessage('fill');
   }
 
