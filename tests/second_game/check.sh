@@ -80,6 +80,9 @@ elif [ "$mode" = desktop ]; then
     [ -n "$twofold_window" ] || fail "Twofold showed no window beside the lamp: $(cat "$work/twofold.log")"
     if [ -n "$lamp_window" ]; then
         expect_in "$(xprop -id "$lamp_window" WM_CLASS)" '"dev.twofold.examples.Lamp"' "the lamp's window class"
+        # Side by side: with no window manager the window mapped last lies on top.
+        [ -n "$twofold_window" ] && xdotool windowmove "$twofold_window" 0 0
+        xdotool windowmove "$lamp_window" 400 0
         sleep 1  # its first frames
         xdotool mousemove --window "$lamp_window" 120 150 click 1
         for _ in $(seq 100); do  # written by the store's thread, soon after the tap
