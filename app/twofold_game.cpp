@@ -26,7 +26,10 @@ constexpr GameDescription kTwofold{
                "equal tiles that meet merge into their sum.\n",
     .progress = "the board chosen last, best scores and coins, the chosen music",
     .settings_files = kSettingsFiles,
-    .licence = "The code is under the MIT licence, the images and sounds under CC0 1.0.",
+    // The three licences by name and SPDX id (tests/package/licences.py looks for each).
+    .licence = "The code is under the MIT licence (MIT), the images and sounds under CC0 1.0\n"
+               "(CC0-1.0); the letters and digits in the images are DejaVu Sans Bold outlines,\n"
+               "under the Bitstream Vera licence (Bitstream-Vera).",
     .canvas = kCanvas,
     .fonts = kFontNames,
     .scales = kDrawnScales,

@@ -41,7 +41,7 @@ struct GameDescription {
     std::string_view summary;  // what the game is, a few lines ending in '\n'
     std::string_view progress;  // what its settings files keep, e.g. "best scores"
     std::span<const std::string_view> settings_files;  // their names in the save folder
-    std::string_view licence;  // --version's second line
+    std::string_view licence;  // --version's lines after the first
 
     // --- what it draws ---------------------------------------------------
     Canvas canvas;                             // letterboxed into the window

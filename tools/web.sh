@@ -44,6 +44,8 @@ cp "$build/twofold.js" "$build/twofold.wasm" "$build/twofold-vorbis.wasm" "$page
 cp assets/*.manifest "$site/assets/"
 cp assets/sprites/*.svg "$site/assets/sprites/"
 cp assets/sounds/*.ogg "$site/assets/sounds/"
+# The licences of everything on the site, the fonts' in full.
+cp LICENSE "$site/LICENSE.txt"
 
 # The same fonts the desktop's fontconfig picks for the font manifest's
 # patterns, cut down to the characters the game draws (every character of
@@ -65,7 +67,10 @@ while read -r name size pattern; do
     [ -f "$file" ] || { echo "twofold: no font file for '$pattern'" >&2; exit 1; }
     woff=$(basename "${file%.*}").woff2
     if [ ! -f "$site/fonts/$woff" ]; then
-        /usr/bin/python3 -m fontTools.subset "$file" --text-file="$build/font-chars.txt" --flavor=woff2 --drop-tables+=FFTM --output-file="$site/fonts/$woff"
+        # Every name ID kept: the copyright (0), trademark (7) and licence
+        # (13, 14) notices the font's licence asks for in every copy.
+        /usr/bin/python3 -m fontTools.subset "$file" --text-file="$build/font-chars.txt" --flavor=woff2 --drop-tables+=FFTM \
+            --name-IDs='*' --output-file="$site/fonts/$woff"
     fi
     echo "$name $woff" >> "$site/assets/fonts.web"
 done < assets/fonts.manifest

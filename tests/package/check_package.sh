@@ -2,7 +2,8 @@
 # Checks the Debian package as a player and a distribution would meet it,
 # without installing it: unpacks it into a temporary root, checks its files
 # (Debian's games layout) and that its version is the one the game, its
-# change log, manual page and metadata give, validates its desktop entry and
+# change log, manual page and metadata give, that every file's licence is
+# named (tests/package/licences.py), validates its desktop entry and
 # metadata, runs lintian on it (and on the source package and the other
 # packages when the .changes file lies beside it: no error or warning), and
 # runs the unpacked game under a virtual X server from a folder outside the
@@ -58,18 +59,30 @@ done
 if readelf -S "$bin" | grep -q '\.comment'; then fail "the executable keeps its .comment section"; fi
 
 echo "== package: one version"
-# The game and the change log carry the package's version; the manual page
-# and the metadata the release it is or follows (a snapshot: RELEASE+git...).
+# The game, the change log, the manual page and the metadata carry the
+# package's version; a snapshot's metadata names it as a development release
+# above the release it follows, which it names too.
 said=$(env -u DISPLAY -u WAYLAND_DISPLAY "$bin" --version | head -n 1)
 [[ $said == "twofold $version" ]] || fail "twofold --version says '$said', the package is $version"
 entry=$(zcat "$root/usr/share/doc/twofold/changelog.gz" | head -n 1)
 [[ $entry == "twofold ($version) "* ]] || fail "the change log's top entry is not $version: $entry"
 release=${version%%+git.*}
-zcat "$root/usr/share/man/man6/twofold.6.gz" | grep -q "^\.TH TWOFOLD 6 [0-9-]* \"Twofold $release\"" ||
-  fail "the manual page does not name $release: $(zcat "$root/usr/share/man/man6/twofold.6.gz" | head -n 1)"
-grep -q "<release version=\"$release\"" "$root/usr/share/metainfo/$id.metainfo.xml" ||
-  fail "the metadata names no release $release"
+day=$(date -u -d "$(zcat "$root/usr/share/doc/twofold/changelog.gz" | sed -n 's/^ -- .*>  \(.*\)$/\1/p;T;q')" +%F)
+zcat "$root/usr/share/man/man6/twofold.6.gz" | grep -qF ".TH TWOFOLD 6 $day \"Twofold $version\"" ||
+  fail "the manual page does not name $version on its day: $(zcat "$root/usr/share/man/man6/twofold.6.gz" | head -n 1)"
+metainfo="$root/usr/share/metainfo/$id.metainfo.xml"
+if [[ $version == "$release" ]]; then
+  grep -m1 '<release ' "$metainfo" | grep -qF "<release version=\"$version\"" || fail "the metadata's newest release is not $version"
+else
+  grep -m1 '<release ' "$metainfo" | grep -qF "<release version=\"$version\" " || fail "the metadata's newest release is not $version"
+  grep -m1 '<release ' "$metainfo" | grep -qF 'type="development"' || fail "the metadata does not call $version a development release"
+  grep -qF "<release version=\"$release\"" "$metainfo" || fail "the metadata names no release $release"
+fi
+grep -q 'twofold\.dev' "$metainfo" && fail "the metadata names an address nothing serves: $(grep 'twofold\.dev' "$metainfo")"
 echo "package: $version everywhere (release $release)"
+
+echo "== package: every file's licence named in the copyright file, the metadata and --version"
+/usr/bin/python3 "$here/tests/package/licences.py" package "$root" "$here"
 
 echo "== package: desktop-file-validate"
 desktop-file-validate "$root/usr/share/applications/$id.desktop"

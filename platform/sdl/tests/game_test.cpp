@@ -138,13 +138,13 @@ TEST(GameBinary, HelpAndVersionAnswerWithoutADisplayAndAMistakeExitsWithTwo) {
     EXPECT_EQ(version.status, 0) << version.output;
     const std::string first = version.output.substr(0, version.output.find('\n'));
     if (std::string(TWOFOLD_FIXED_VERSION).empty()) {
-        // The release, or a snapshot after it: +git.<UTC time>.<hash of the commit built>.
+        // The release, or a snapshot after it: +git.<UTC time>.<first 12 digits of the commit's hash>.
         const std::string release = "twofold " TWOFOLD_RELEASE;
         EXPECT_EQ(first.rfind(release, 0), 0u) << first;
         if (first != release) {
-            const std::string hash = shell("git -C '" TWOFOLD_SOURCE_DIR "' rev-parse --short HEAD").output;
-            EXPECT_TRUE(std::regex_match(first, std::regex(release + "\\+git\\.[0-9]{14}\\.[0-9a-f]{7,}"))) << first;
-            EXPECT_EQ(first.substr(first.rfind('.') + 1) + "\n", hash) << first;
+            const std::string hash = shell("git -C '" TWOFOLD_SOURCE_DIR "' rev-parse HEAD").output.substr(0, 12);
+            EXPECT_TRUE(std::regex_match(first, std::regex(release + "\\+git\\.[0-9]{14}\\.[0-9a-f]{12}"))) << first;
+            EXPECT_EQ(first.substr(first.rfind('.') + 1), hash) << first;
         }
     } else {
         EXPECT_EQ(first, "twofold " TWOFOLD_FIXED_VERSION) << "the version given to CMake wins";
