@@ -13,6 +13,10 @@
 //   twofold-desktop-crash nolock GAME SHIM ASSETS
 //       The game where flock fails (TWOFOLD_FAULT_NO_FLOCK): it says that the
 //       folder is not locked, saves through a lock file and leaves none.
+//   twofold-desktop-crash removed GAME SHIM ASSETS
+//       The settings folder removed while the game runs: the next write makes
+//       it again (mode 700) and the game's lock is taken again, so a second
+//       copy started then says that the game is running.
 //   twofold-desktop-crash brokenpipe GAME SHIM ASSETS
 //       The game with its stderr a pipe nobody reads, and a message to say at
 //       its start: it plays on, saves, and ends by itself on SIGTERM.
@@ -34,6 +38,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -388,6 +393,48 @@ int without_locks() {
     return 0;
 }
 
+// --- the folder removed while the game runs ---------------------------------------
+
+// The settings folder removed under the running game: its next write makes it
+// again, the player's alone (mode 700), and takes the folder's lock again, so
+// that a second copy started then says the game is running.
+int folder_removed() {
+    const fs::path home = make_temp_dir();
+    Display display;
+    if (display.name.empty()) fail("Xvfb did not start");
+    auto game = start_game(display, home, 0);
+    if (wait_for_window(display, *game).empty()) fail("folder removed: no window: " + why_no_window(home, *game));
+    std::this_thread::sleep_for(2500ms);
+    const fs::path folder = folder_of(home);
+    fs::remove_all(home / "data");
+    display.tap(kMusicX, kMusicY);
+    std::this_thread::sleep_for(700ms);
+    if (!tf::IniDocument::parse(tf::test::file_text(folder / "music.ini")).get("music", "bgm"))
+        fail("folder removed: music.ini was not written again");
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || (st.st_mode & 0777) != 0700)
+        fail("folder removed: made again with mode " + std::to_string(st.st_mode & 0777));
+    const fs::path second_home = make_temp_dir();
+    fs::create_directories(second_home);
+    // The second copy's own stderr, its settings in the first one's folder.
+    const std::string env = "exec env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=" + display.name + " HOME='" +
+                            home.string() + "' XDG_DATA_HOME='" + (home / "data").string() + "' TWOFOLD_ASSETS='" +
+                            g_assets + "' SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 '" + g_game + "' 2>'" +
+                            (second_home / "stderr").string() + "'";
+    Process second(std::vector<std::string>{"sh", "-c", env});
+    const int st2 = second.wait_for(10000ms);
+    const std::string said = tf::test::file_text(second_home / "stderr");
+    if (st2 == -1 || !WIFEXITED(st2) || WEXITSTATUS(st2) == 0 || said.find("already running") == std::string::npos)
+        fail("folder removed: a second copy started on the folder made again: " + said);
+    ::kill(game->pid, SIGTERM);
+    if (game->wait_for(10000ms) == -1) fail("folder removed: the game did not end");
+    std::printf("twofold-desktop-crash: the folder removed mid-game was made again (mode 700) with its lock: %s",
+                said.c_str());
+    fs::remove_all(home);
+    fs::remove_all(second_home);
+    return 0;
+}
+
 // --- a stderr nobody reads ---------------------------------------------------------
 
 // The game's stderr a pipe whose reader is gone, and a message at its start
@@ -469,6 +516,10 @@ int main(int argc, char** argv) {
         g_game = a[1], g_shim = a[2], g_assets = a[3];
         return without_locks();
     }
+    if (a.size() == 4 && a[0] == "removed") {
+        g_game = a[1], g_shim = a[2], g_assets = a[3];
+        return folder_removed();
+    }
     if (a.size() == 4 && a[0] == "brokenpipe") {
         g_game = a[1], g_shim = a[2], g_assets = a[3];
         return broken_stderr();
@@ -477,6 +528,6 @@ int main(int argc, char** argv) {
         g_game = a[2], g_shim = a[3], g_assets = a[4];
         return kill_campaign(std::stoi(a[1]), a.size() == 6 ? static_cast<unsigned>(std::stoul(a[5])) : 1u);
     }
-    std::fprintf(stderr, "usage: twofold-desktop-crash endings|nolock|brokenpipe|forks GAME SHIM ASSETS | kill KILLS GAME SHIM ASSETS [SEED]\n");
+    std::fprintf(stderr, "usage: twofold-desktop-crash endings|nolock|removed|brokenpipe|forks GAME SHIM ASSETS | kill KILLS GAME SHIM ASSETS [SEED]\n");
     return 2;
 }
