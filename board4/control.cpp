@@ -17,11 +17,11 @@ void control::on_create() {
     reset_state();
     {
         IniFile f = open_settings(r, kBoardFile);
-        black = read_setting(f, kBlockedKey, 0);
+        black = read_setting(f, kBlockedKey);
         // The menu writes 0 to 4; a hand-edited value below 0 would stop new
         // tiles for good, so it counts as no extra tile. Larger values are
         // safe: a spawn never adds more tiles than there are free cells.
-        globals(r).word = std::max(0.0, read_setting(f, kExtraTilesKey, 0));
+        globals(r).word = std::max(0.0, read_setting(f, kExtraTilesKey));
     }
     create_cells();
     for (square* c : cells) c->marking_sprite = parts_.marking_sprite;

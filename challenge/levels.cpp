@@ -4,6 +4,7 @@
 
 #include "challenge/effects.hpp"
 #include "challenge/play.hpp"
+#include "store/game_files.hpp"
 
 namespace tf {
 namespace {
@@ -67,6 +68,13 @@ constexpr Level kLevels[] = {
      .after_move = same_merge,
      .animation = {kAnimSame, "spr_game_same", 6, 0.7, 0.01, 34, {&P::wind1, &P::wind2, &P::wind3}, true, false}},
 };
+
+// "type.ini" keeps a level as its place in the table, and the menu's picker
+// lays out a button for each and the random one: both have room for
+// kMaxLevels (store/game_files.hpp).
+static_assert(std::size(kLevels) <= kMaxLevels,
+              "more levels than the picker and type.ini's play key have room for: raise kMaxLevels in "
+              "store/game_files.hpp once the picker's layout (menu/menu.cpp) holds them");
 
 }  // namespace
 

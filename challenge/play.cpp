@@ -65,7 +65,7 @@ void control_play::on_create() {
     wind1 = wind2 = wind3 = 16;
     {
         IniFile f = open_settings(r, kBoardFile);
-        globals(r).play = challenge_level(read_setting(f, kLevelKey, 0));
+        globals(r).play = challenge_level(read_setting(f, kLevelKey));
     }
     // An ordinary board, or a stored value that names no level: no
     // controller, so undo works and nothing below applies.

@@ -1,5 +1,6 @@
 #include "menu/menu.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -20,6 +21,19 @@ constexpr double kGoneX = -100;     // where sliding-out buttons are removed
 constexpr double kBackRestX = 120;  // where the back button rests
 constexpr double kLeftRestX = 170;  // where the challenge panel's columns rest
 constexpr double kRightRestX = 470;
+
+// The challenge panel's rows: the buttons of `levels` levels and the random
+// one, two a row, spread from the first row down to the last row the back
+// button leaves room for (240 apart while three rows or fewer fit).
+constexpr double kPickerFirstY = 300, kPickerLastY = 780, kPickerSpacing = 240;
+constexpr double kPickerButtonHeight = 150;  // spr_game_ui7
+constexpr int picker_rows(int levels) { return (levels + 2) / 2; }
+constexpr double picker_row_y(int row, int rows) {
+    const double spacing = rows > 1 ? std::min(kPickerSpacing, (kPickerLastY - kPickerFirstY) / (rows - 1)) : 0;
+    return kPickerFirstY + spacing * row;
+}
+static_assert(picker_row_y(1, picker_rows(kMaxLevels)) - kPickerFirstY >= kPickerButtonHeight,
+              "kMaxLevels levels do not fit the challenge panel: its buttons would overlap");
 
 // A value of the custom panel as the player reads it.
 std::string whole_text(double v) { return std::to_string(static_cast<long long>(std::floor(v))); }
@@ -161,12 +175,12 @@ void game_button::act() {
             // the frame of its label. Five levels make three rows.
             const game_control* menu = r.first<game_control>();
             const int levels = menu ? menu->parts().levels : 0;
-            const int rows = (levels + 2) / 2;
+            const int rows = picker_rows(levels);
             for (int i = 0; i < rows; ++i) {
                 for (int n = 0; n < 2; ++n) {
                     const int code = i + rows * n;
                     if (code > levels) continue;
-                    game_button4* b = r.create<game_button4>(800, 300 + 240 * i, Layer::Draw2, levels);
+                    game_button4* b = r.create<game_button4>(800, picker_row_y(i, rows), Layer::Draw2, levels);
                     b->x2 = code;
                     b->x1 = n;
                 }

@@ -22,7 +22,7 @@ void button_music::on_create() {
     rt().rng().seed_from_clock();
     {
         IniFile f = open_settings(rt(), kMusicFile);
-        sound = read_setting(f, kTrackKey, kNoTrackChosen);
+        sound = read_setting(f, kTrackKey);
     }
     start_music_if_silent(rt(), sound);
     sound1 = 0;

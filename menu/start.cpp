@@ -9,7 +9,7 @@ namespace tf {
 void start::on_create() {
     {
         IniFile f = open_settings(rt(), kBoardFile);
-        x1 = read_setting(f, kBoardSizeKey, 0);
+        x1 = read_setting(f, kBoardSizeKey);
     }
     timer = 0;
     globals(rt()).sound = 0;  // no background track has been started in this run

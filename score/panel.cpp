@@ -19,8 +19,8 @@ void score_panel::start(std::optional<BestSlot> slot) {
     IniFile f = open_settings(r, kTopFile);
     // A level that selects no slot starts from 0 and keeps its best for this
     // board alone, so it never overwrites another mode's best.
-    top = slot_ ? read_setting(f, *slot_, 0) : 0;
-    gold = read_setting(f, kCoinsKey, 0);
+    top = slot_ ? read_setting(f, *slot_) : 0;
+    gold = read_setting(f, kCoinsKey);
     x2 = 0;
     x3 = kWatching;
 }
@@ -82,7 +82,7 @@ void draw::on_create() {
     double stored = 0;
     {
         IniFile f = open_settings(r, kBoardFile);
-        stored = read_setting(f, kLevelKey, 0);
+        stored = read_setting(f, kLevelKey);
     }
     // The same reading as the challenge controller's: a value that names no
     // level is an ordinary board. Its best is kept for this board alone, so

@@ -15,7 +15,7 @@ double digit_shift(double score) {
 
 std::optional<BestSlot> best_slot_4x4(double play) {
     if (play == 0) return kBest4x4Key;
-    if (const Level* l = find_level(play)) return BestSlot{kLevelBestSection, l->best_key};
+    if (const Level* l = find_level(play)) return level_best_key(l->best_key);
     return std::nullopt;
 }
 
@@ -26,7 +26,7 @@ double score_coins(double score) {
 
 double stored_coins(const Runtime& rt) {
     IniFile f = open_settings(rt, kTopFile);
-    return read_setting(f, kCoinsKey, 0);
+    return read_setting(f, kCoinsKey);
 }
 
 double add_coins(const Runtime& rt, double reward) {

@@ -3,15 +3,19 @@
 
     tools/challenge_traces.py SIM [SEEDS] [FRAMES]
 
-For every level 1 to 5 and seeds 1..SEEDS (default 3) it runs SIM (the
-twofold-sim binary) on a 4x4 board of that level for FRAMES frames (default
-5000) with a random swipe script of the seed, reads the per-frame trace and
-checks after every frame: the period and move count, the markings on exactly
-the slot cells, frozen tiles only on occupied cells of level 1, and, on each
-frame whose after-move effect ran, the effect against the frame before it
-(portals swapped, fire halved exactly, wind keeping every value and touching
-only wind and landing cells, same-value merge keeping the sum) with the score
-unchanged. Prints what it saw; exits 1 on the first broken rule.
+The levels are the game's table, as twofold-levels (beside SIM) prints it.
+For every level and seeds 1..SEEDS (default 3) it runs SIM (the twofold-sim
+binary) on a 4x4 board of that level for FRAMES frames (default 5000) with a
+random swipe script of the seed, reads the per-frame trace and checks after
+every frame, from the level's row: the period and move count, the markings
+on exactly the slot cells, frozen tiles only on occupied cells of a level
+that freezes, the animation code, and, on each frame whose after-move effect
+ran, that the score is unchanged and the effect against the frame before it
+(by the level's name: portals swapped, fire halved exactly, wind keeping
+every value and touching only wind and landing cells, same-value merge
+keeping the sum). A level whose effect has no check here is said so, and
+its schedule and markings are still checked. Prints what it saw; exits 1 on
+the first broken rule.
 """
 import collections
 import json
@@ -21,7 +25,11 @@ import subprocess
 import sys
 import tempfile
 
-CODES = {1: 2, 2: 1, 3: 3, 4: 4, 5: 5}  # level -> its animation code
+
+def level_table(sim):
+    program = os.path.join(os.path.dirname(os.path.abspath(sim)), "twofold-levels")
+    out = subprocess.run([program], capture_output=True, text=True, check=True).stdout
+    return [json.loads(line) for line in out.splitlines()]
 
 
 def slot(v):
@@ -51,7 +59,46 @@ def script(seed, frames):
     return "\n".join(lines) + "\n"
 
 
-def check(sim, level, seed, frames, work, stats):
+def slots_of(row, p):
+    if row["markings"] == "pair":
+        return {slot(p["tp1"]), slot(p["tp2"])}
+    if row["markings"] == "triple":
+        return {slot(p[k]) for k in ("tp1", "tp2", "tp3")} - {-1}
+    return set()
+
+
+# The result of each after-move effect, by its level's name: (p, slots, was, now, stats, where).
+def portals(p, slots, was, now, stats, where):
+    a, b = slot(p["tp1"]), slot(p["tp2"])
+    want = dict(was)
+    want[a], want[b] = was[b], was[a]
+    need(now == want, where, "portal exchange")
+
+
+def fire(p, slots, was, now, stats, where):
+    want = {i: (v / 2 if i in slots and v > 2 else v) for i, v in was.items()}
+    need(now == want, where, "fire")
+    stats["tiles halved"] += sum(1 for i in slots if was[i] > 2)
+
+
+def wind(p, slots, was, now, stats, where):
+    need(sorted(now.values()) == sorted(was.values()), where, "wind changed a value")
+    land = {slot(p[k]) for k in ("wind1", "wind2", "wind3")} - {-1}
+    for i in now:
+        need(i in slots or i in land or now[i] == was[i], where, f"wind touched cell {i}")
+    stats["tiles blown"] += len(land)
+
+
+def same(p, slots, was, now, stats, where):
+    need(sum(now.values()) == sum(was.values()), where, "same-value merge changed the sum")
+    stats["merges"] += len({slot(p[k]) for k in ("wind1", "wind2", "wind3")} - {-1})
+
+
+EFFECTS = {"portals": portals, "fire": fire, "wind": wind, "same": same}
+
+
+def check(sim, row, seed, frames, work, stats):
+    level = row["level"]
     d = os.path.join(work, f"level{level}-seed{seed}")
     os.makedirs(d, exist_ok=True)
     with open(os.path.join(d, "type.ini"), "w") as f:
@@ -75,23 +122,20 @@ def check(sim, level, seed, frames, work, stats):
         cells = {int(e["kind"][6:]): e for e in ents if e["kind"].startswith("square") and e["kind"][6:].isdigit()}
         score = fr["globals"]["nmb"]
         need(fr["globals"]["play"] == level, where, "level changed")
-        need((6 if level == 1 else 5) <= p["x2"] <= 8, where, f"period {p['x2']}")
+        need(row["period_min"] <= p["x2"] <= row["period_max"], where, f"period {p['x2']}")
         need(0 <= p["x3"] <= p["x2"], where, f"count {p['x3']} of {p['x2']}")
-        if level == 2:
-            slots = {slot(p["tp1"]), slot(p["tp2"])}
+        slots = slots_of(row, p)
+        if row["markings"] == "pair":
             need(len(slots) == 2 and -1 not in slots, where, "portal pair")
-        elif level >= 3:
-            slots = {slot(p[k]) for k in ("tp1", "tp2", "tp3")} - {-1}
+        elif row["markings"] == "triple":
             need(slot(p["tp1"]) >= 0, where, "first slot names no cell")
-        else:
-            slots = set()
         for i, c in cells.items():
-            need(c["tp"] == (level - 1 if i in slots else 0), where, f"marking of cell {i}")
-            if level == 1 and c["black"] == 2:
+            need(c["tp"] == (row["marking"] if i in slots else 0), where, f"marking of cell {i}")
+            if row["freezes"] and c["black"] == 2:
                 need(c["x2"] == 1, where, f"empty cell {i} frozen")
             else:
                 need(c["black"] == 0, where, f"cell {i} black {c['black']}")
-        need(p["TP"] in (0, CODES[level]), where, f"animation code {p['TP']}")
+        need(p["TP"] in (0, row["animation"]), where, f"animation code {p['TP']}")
         if prev is not None:
             pp, pc, pscore = prev
             now = {i: tile(c) for i, c in cells.items()}
@@ -103,34 +147,18 @@ def check(sim, level, seed, frames, work, stats):
                 continue
             if renewed:
                 stats[f"renewals, level {level}"] += 1
-                if level >= 3:
+                if row["markings"] == "triple":
                     need(len(slots) == p["n1"], where, "renewed cells differ from n1")
-                if level == 1:
+                if row["freezes"]:
                     frozen = [i for i, c in cells.items() if c["black"] == 2]
                     need(len(frozen) in (1, 2) or not any(now.values()), where, "freeze")
                     need(now == was, where, "a freeze moved a tile")
-            ran = level != 1 and pp["tped"] == 1 and p["tped"] == 0
+            ran = row["after_move"] and pp["tped"] == 1 and p["tped"] == 0
             if ran and not slides:
                 stats[f"effects, level {level}"] += 1
                 need(score == pscore, where, "an effect changed the score")
-                if level == 2:
-                    a, b = slot(p["tp1"]), slot(p["tp2"])
-                    want = dict(was)
-                    want[a], want[b] = was[b], was[a]
-                    need(now == want, where, "portal exchange")
-                elif level == 3:
-                    want = {i: (v / 2 if i in slots and v > 2 else v) for i, v in was.items()}
-                    need(now == want, where, "fire")
-                    stats["tiles halved"] += sum(1 for i in slots if was[i] > 2)
-                elif level == 4:
-                    need(sorted(now.values()) == sorted(was.values()), where, "wind changed a value")
-                    land = {slot(p[k]) for k in ("wind1", "wind2", "wind3")} - {-1}
-                    for i in now:
-                        need(i in slots or i in land or now[i] == was[i], where, f"wind touched cell {i}")
-                    stats["tiles blown"] += len(land)
-                elif level == 5:
-                    need(sum(now.values()) == sum(was.values()), where, "same-value merge changed the sum")
-                    stats["merges"] += len({slot(p[k]) for k in ("wind1", "wind2", "wind3")} - {-1})
+                if row["name"] in EFFECTS:
+                    EFFECTS[row["name"]](p, slots, was, now, stats, where)
         prev = (p, cells, score)
 
 
@@ -142,19 +170,27 @@ def main():
     seeds = int(sys.argv[2]) if len(sys.argv) > 2 else 3
     frames = int(sys.argv[3]) if len(sys.argv) > 3 else 5000
     stats = collections.Counter()
+    rows = level_table(sim)
+    if not rows:
+        print("challenge_traces: the level table is empty", file=sys.stderr)
+        return 1
     with tempfile.TemporaryDirectory(prefix="twofold-challenge-") as work:
         try:
-            for level in range(1, 6):
+            for row in rows:
                 for seed in range(1, seeds + 1):
-                    check(sim, level, seed, frames, work, stats)
+                    check(sim, row, seed, frames, work, stats)
         except Broken as e:
             print(f"challenge_traces: {e}", file=sys.stderr)
             return 1
     for k in sorted(stats):
         print(f"{k}: {stats[k]}")
-    for level in range(1, 6):
-        if not stats[f"renewals, level {level}"]:
-            print(f"challenge_traces: level {level} never renewed its markings", file=sys.stderr)
+    for row in rows:
+        if row["after_move"] and row["name"] not in EFFECTS:
+            print(f"challenge_traces: level {row['level']} ({row['name']}): its schedule and markings checked, "
+                  "its effect's result not (no check of it in EFFECTS)")
+    for row in rows:
+        if not stats[f"renewals, level {row['level']}"]:
+            print(f"challenge_traces: level {row['level']} never renewed its markings", file=sys.stderr)
             return 1
     return 0
 

@@ -23,21 +23,22 @@ struct Seen {
     std::set<double> levels;
 };
 
-// The invariants of a running challenge board.
+// The invariants of a running challenge board, from its level's row.
 void check_board(Runtime& rt, const control_play& p, const control& board, bool renewed) {
     const double level = globals(rt).play;
-    ASSERT_TRUE(level >= 1 && level <= 5) << level;
+    const Level* row = find_level(level);
+    ASSERT_NE(row, nullptr) << level;
     ASSERT_TRUE(p.x1 == 0 || p.x1 == 1);
     ASSERT_TRUE(p.tped == 0 || p.tped == 1);
-    ASSERT_GE(p.x2, level == 1 ? 6 : 5);
-    ASSERT_LE(p.x2, 8);
+    ASSERT_GE(p.x2, row->period_min);
+    ASSERT_LE(p.x2, row->period_max);
     ASSERT_LE(p.x3, p.x2);
     // Markings: exactly the slot cells, with the level's value.
     std::set<int> slots;
-    if (level == 2) {
+    if (row->markings == Markings::Pair) {
         ASSERT_NE(p.tp1, p.tp2);
         slots = {slot_cell(p.tp1), slot_cell(p.tp2)};
-    } else if (level >= 3) {
+    } else if (row->markings == Markings::Triple) {
         for (double s : {p.tp1, p.tp2, p.tp3})
             if (slot_cell(s) >= 0) slots.insert(slot_cell(s));
         ASSERT_GE(slot_cell(p.tp1), 0);
@@ -47,8 +48,8 @@ void check_board(Runtime& rt, const control_play& p, const control& board, bool 
     int frozen = 0;
     for (int i = 0; i < 16; ++i) {
         const square& c = *board.cells[i];
-        ASSERT_EQ(c.tp, slots.count(i) ? level - 1 : 0) << "cell " << i;
-        if (level == 1 && c.black == 2) {
+        ASSERT_EQ(c.tp, slots.count(i) ? row->marking : 0) << "cell " << i;
+        if (row->renewal == freeze && c.black == 2) {
             ++frozen;
             ASSERT_EQ(c.x2, 1) << "an empty cell frozen: " << i;
         } else {
@@ -57,10 +58,9 @@ void check_board(Runtime& rt, const control_play& p, const control& board, bool 
     }
     ASSERT_LE(frozen, 2);
     // One animation at a time, of the level's own kind.
-    const double codes[] = {0, 2, 1, 3, 4, 5};
-    ASSERT_TRUE(p.TP == 0 || p.TP == codes[static_cast<int>(level)]) << p.TP;
+    ASSERT_TRUE(p.TP == 0 || p.TP == row->animation.code) << p.TP;
     if (p.TP == 0) { ASSERT_EQ(p.timer, 0); }
-    const EffectAnimation* a = effect_animation(codes[static_cast<int>(level)]);
+    const EffectAnimation* a = effect_animation(row->animation.code);
     ASSERT_LE(p.timer, a->end);
 }
 
@@ -110,7 +110,7 @@ void play_randomly(Game& g, std::uint64_t seed, int frames, Seen& seen) {
 }
 
 TEST(ChallengeSoak, EveryLevelKeepsItsScheduleOverLongRandomGames) {
-    for (int level = 1; level <= 5; ++level) {
+    for (int level = 1; level <= static_cast<int>(levels().size()); ++level) {
         for (std::uint64_t seed : {1u, 2u}) {
             SCOPED_TRACE(::testing::Message() << "level " << level);
             Game g(seed * 31 + level);
@@ -123,7 +123,7 @@ TEST(ChallengeSoak, EveryLevelKeepsItsScheduleOverLongRandomGames) {
             // maybe to another level; the first board is this one.
             EXPECT_EQ(seen.levels.count(level), 1u);
             EXPECT_GT(seen.renewals, 5);
-            EXPECT_GT(seen.effects, level == 1 ? 5 : 40);
+            EXPECT_GT(seen.effects, find_level(level)->after_move ? 40 : 5);
         }
     }
 }
@@ -141,8 +141,8 @@ TEST(ChallengeSoak, ThePickerStartsTheLevelItShows) {
             if (b->x2 == 2) tap(g, b);
         g.sim.run(34);
         auto buttons = g.rt().find<game_button4>();
-        ASSERT_EQ(buttons.size(), 6u);
-        game_button4* chosen = buttons[seed % 6];
+        ASSERT_EQ(buttons.size(), ::tf::levels().size() + 1);
+        game_button4* chosen = buttons[seed % buttons.size()];
         const double want = chosen->level();
         tap(g, chosen);
         g.sim.run(50);
@@ -153,7 +153,7 @@ TEST(ChallengeSoak, ThePickerStartsTheLevelItShows) {
         play_randomly(g, seed, 3000, seen);
         if (HasFatalFailure()) return;
     }
-    EXPECT_EQ(levels.size(), 5u);
+    EXPECT_GE(levels.size(), std::min<std::size_t>(5, ::tf::levels().size()));
 }
 
 }  // namespace

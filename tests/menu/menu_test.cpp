@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "challenge/levels.hpp"
 #include "board4/control.hpp"
 #include "app/screens.hpp"
 #include "game/globals.hpp"
@@ -324,10 +325,10 @@ TEST(MenuTitle, ShowsWhileTheOldestButtonStandsAtOrRightOfTheMiddle) {
                 const bool shown = after >= 28 && c.after_slide;
                 ASSERT_EQ(test::drew(g.sim.step(), "spr_game_ui15"), shown) << after;
             }
-            if (c.code == 2) {  // the challenge panel: six challenge buttons and the back button
+            if (c.code == 2) {  // the challenge panel: a button per level, the random one and the back button
                 EXPECT_TRUE(codes(g).empty());
                 EXPECT_EQ(g.rt().find<game_button3>().size(), 1u);
-                EXPECT_EQ(g.rt().find<game_button4>().size(), 6u);
+                EXPECT_EQ(g.rt().find<game_button4>().size(), levels().size() + 1);
             }
         }
     }

@@ -28,6 +28,7 @@
 
 #include "app/screens.hpp"
 #include "board4/cell.hpp"
+#include "challenge/levels.hpp"
 #include "game/globals.hpp"
 #include "game/scales.hpp"
 #include "platform/headless/headless.hpp"
@@ -63,7 +64,7 @@ std::vector<Case> cases() {
                                "[type]\ntype=2\ntype1=" + std::to_string(blocked) + "\ntype2=" + std::to_string(extra) +
                                    "\nplay=0\n",
                                screen, false, "rm_game_4", blocked, extra, 0});
-        for (int level = 1; level <= 5; ++level)
+        for (int level = 1; level <= static_cast<int>(levels().size()); ++level)
             out.push_back({from + "challenge " + std::to_string(level),
                            "[type]\ntype=2\ntype1=0\ntype2=0\nplay=" + std::to_string(level) + "\n", screen, false,
                            "rm_game_4", 0, 0, level});

@@ -4,15 +4,18 @@
 #include <fstream>
 #include <sstream>
 #include <string_view>
+#include <vector>
 
 #include "app/screens.hpp"
 #include "board3/cell.hpp"
 #include "board3/control.hpp"
 #include "board4/cell.hpp"
 #include "board4/slide.hpp"
+#include "challenge/effects.hpp"
 #include "challenge/levels.hpp"
 #include "challenge/play.hpp"
 #include "game/globals.hpp"
+#include "store/game_files.hpp"
 #include "store/settings.hpp"
 #include "tests/support/files.hpp"
 
@@ -61,11 +64,12 @@ std::string check_cell(const Cell& c, double level) {
         if (blocked && (c.x2 != 1 || c.nmb != -2)) return describe(c, "nmb of a blocked cell", c.nmb);
         if (c.black == 2 && c.x2 != 1) return describe(c, "x2 of a frozen cell", c.x2);
         // A challenge marks cells with its own marking only, and freezes
-        // tiles only on level 1.
+        // tiles only on a level whose renewal is the freeze (ice).
         const Level* marks = find_level(level);
         if (c.tp != 0 && !(marks && marks->marking != 0 && c.tp == marks->marking))
             return describe(c, "tp on level " + std::to_string(int(level)), c.tp);
-        if (c.black == 2 && level != 1) return describe(c, "black on level " + std::to_string(int(level)), c.black);
+        if (c.black == 2 && !(marks && marks->renewal == freeze))
+            return describe(c, "black on level " + std::to_string(int(level)), c.black);
     }
     if (blocked) return "";
     // An occupied cell shows a power of two, capped once drawn; an empty
@@ -91,12 +95,15 @@ std::string broken_invariant(Runtime& rt) {
     const double p = g.pnt;
     if (!(p == 0 || p == 10 || p == 12 || whole_in(p, 1, 4))) return "global pnt = " + std::to_string(p);
     if (!whole(g.nmb) || g.nmb < 0) return "global nmb = " + std::to_string(g.nmb);
-    if (!whole_in(g.play, 0, 5)) return "global play = " + std::to_string(g.play);
+    // No challenge, or a level of the table.
+    if (g.play != 0 && !find_level(g.play)) return "global play = " + std::to_string(g.play);
     if (g.sound != 0 && g.sound != 1) return "global sound = " + std::to_string(g.sound);
     if (g.type != 0 && g.type != 1) return "global type = " + std::to_string(g.type);
-    if (!whole_in(g.type1, 0, 4)) return "global type1 = " + std::to_string(g.type1);
-    if (!whole_in(g.type2, 0, 4)) return "global type2 = " + std::to_string(g.type2);
-    if (!whole_in(g.word, 0, 4)) return "global word = " + std::to_string(g.word);
+    // The custom choices, in the range of the keys they are stored in.
+    const auto in_row = [](double v, const SettingKey& k) { return whole_in(v, k.lo, k.hi); };
+    if (!in_row(g.type1, kBlockedKey)) return "global type1 = " + std::to_string(g.type1);
+    if (!in_row(g.type2, kExtraTilesKey)) return "global type2 = " + std::to_string(g.type2);
+    if (!in_row(g.word, kExtraTilesKey)) return "global word = " + std::to_string(g.word);
 
     const double level = rt.exists<control_play>() ? g.play : 0;
     std::string found;
@@ -145,22 +152,12 @@ void SettingsCheck::fail(const std::string& what) {
 
 void SettingsCheck::written(const std::string& file_name) {
     ++writes_;
-    struct Key {
-        const char* file;
-        const char* section;
-        const char* key;
-        double lo, hi;
-        bool never_lower;  // best scores and coins
-    };
-    static const Key keys[] = {
-        {"type.ini", "type", "type", 1, 2, false},   {"type.ini", "type", "type1", 0, 4, false},
-        {"type.ini", "type", "type2", 0, 4, false},  {"type.ini", "type", "play", 0, 5, false},
-        {"top.ini", "top", "one", 0, 1e15, true},    {"top.ini", "top", "3X3", 0, 1e15, true},
-        {"top.ini", "play", "one", 0, 1e15, true},   {"top.ini", "play", "two", 0, 1e15, true},
-        {"top.ini", "play", "three", 0, 1e15, true}, {"top.ini", "play", "four", 0, 1e15, true},
-        {"top.ini", "play", "five", 0, 1e15, true},  {"top.ini", "gold", "one", 0, 1e15, true},
-        {"music.ini", "music", "bgm", 0, 6, false},
-    };
+    // Every key the game keeps: the key table's rows and each level's best.
+    static const std::vector<SettingKey> keys = [] {
+        std::vector<SettingKey> all(std::begin(kSettingKeys), std::end(kSettingKeys));
+        for (const Level& l : levels()) all.push_back(level_best_key(l.best_key));
+        return all;
+    }();
     const std::filesystem::path path = folder_ / file_name;
     const std::optional<std::string> stored = read_file(path);
     if (!stored) return fail(file_name + " cannot be read after a write");
@@ -180,12 +177,15 @@ void SettingsCheck::written(const std::string& file_name) {
         const auto eq = line.find('=');
         if (eq == std::string::npos) return fail(file_name + ": a line the game does not write: " + line);
         const std::string key = line.substr(0, eq);
-        const Key* known = nullptr;
-        for (const Key& k : keys)
+        const SettingKey* known = nullptr;
+        for (const SettingKey& k : keys)
             if (file_name == k.file && section == k.section && key == k.key) known = &k;
         if (!known) return fail(file_name + ": a key the game does not write: [" + section + "] " + line);
         const auto v = doc.get(section, key);
-        if (!v || !whole_in(*v, known->lo, known->hi))
+        // A stored level is also a level of the table.
+        const bool level_key = known->file == kLevelKey.file && known->section == kLevelKey.section &&
+                               known->key == kLevelKey.key;
+        if (!v || !whole_in(*v, known->lo, known->hi) || (level_key && *v != 0 && !find_level(*v)))
             return fail(file_name + ": [" + section + "] " + line + " is not a value of its key");
         if (known->never_lower) {
             const std::string id = file_name + " [" + section + "] " + key;
