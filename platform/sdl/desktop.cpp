@@ -543,6 +543,8 @@ bool Desktop::run(Runtime& rt) {
             d.renderer->prerender();
         } else if (sound_started && !d.icon_shown && (!presented || ++d.turns_without_icon >= 30)) {
             d.show_icon();  // in the first turn with nothing to draw, or half a second on
+        } else if (d.icon_shown && !presented) {
+            d.renderer->warm_up();  // a way of drawing a turn, in turns that draw nothing, until all are done
         }
         if (sound_started) {
             d.take_fonts({});

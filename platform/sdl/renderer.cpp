@@ -99,6 +99,8 @@ Renderer::SpriteRaster Renderer::to_raster(PackedSprite p) {
             Uint8 red, green, blue, alpha;
             SDL_GetRGBA(pixel, f, &red, &green, &blue, &alpha);
             r.opaque = alpha == 255;
+            r.colour = Colour{red, green, blue};
+            r.alpha = alpha;
             SDL_FreeFormat(f);
         }
     }
@@ -464,6 +466,18 @@ void Renderer::draw(const DrawSprite& d) {
     if (const int steps = common::scaled_raster_steps(d)) r = scaled_sprite(d.sprite, *info, steps);
     const bool scaled = r != nullptr;
     if (!r) r = sprite(d.sprite, *info);
+    if (r->uniform && d.rot == 0 && !r->pixels.empty()) {
+        // One colour, unturned: a filled box, which samples no texture (a
+        // fade's layer covers the whole canvas every frame).
+        const common::SpritePlacement p = common::place_sprite(d, *info, r->frame_width, r->height, scaled, box_);
+        const auto mod = [](int a, int b) { return static_cast<Uint8>((a * b + 127) / 255); };
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(renderer_, mod(r->colour.r, d.colour.r), mod(r->colour.g, d.colour.g),
+                               mod(r->colour.b, d.colour.b), mod(r->alpha, alpha_byte(d.alpha)));
+        const SDL_FRect box{p.x, p.y, p.w, p.h};
+        SDL_RenderFillRectF(renderer_, &box);
+        return;
+    }
     FrameTexture* ft = texture(*r, r->uniform ? 0 : frame_of(d, *info));
     if (!ft) return;
     SDL_Texture* t = ft->texture.get();
@@ -551,6 +565,37 @@ void Renderer::draw(const DrawText& d) {
     const SDL_Rect dst{box_.whole_pixel_x(d.x), box_.whole_pixel_y(d.y),
                        e->width, e->height};
     SDL_RenderCopy(renderer_, t, nullptr, &dst);
+}
+
+bool Renderer::warm_up() {
+    // A software GL builds code for each texture format, sampling, size kind
+    // (a power of two or not, across and down) and blending it meets.
+    static constexpr int kSizes[][2] = {{1, 1}, {3, 3}, {2, 3}, {3, 2}};
+    static constexpr int kWays = 2 * 4 + 1;
+    if (!renderer_ || warmed_ >= kWays) return false;
+    const int way = warmed_++;
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    const SDL_FRect dst{0, 0, 2.5f, 2.5f};
+    if (way == kWays - 1) {
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(renderer_, 255, 255, 255, 128);
+        SDL_RenderFillRectF(renderer_, &dst);
+    } else {
+        const int w = kSizes[way / 2][0], h = kSizes[way / 2][1];
+        const bool linear = way % 2 != 0;
+        const std::uint32_t pixels[9] = {0x80ffffffu, 0x80ffffffu, 0x80ffffffu, 0x80ffffffu, 0x80ffffffu,
+                                         0x80ffffffu, 0x80ffffffu, 0x80ffffffu, 0x80ffffffu};
+        Texture t(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h));
+        if (!t) return warmed_ < kWays;
+        SDL_UpdateTexture(t.get(), nullptr, pixels, w * 4);
+        SDL_SetTextureBlendMode(t.get(), SDL_BLENDMODE_BLEND);
+        SDL_SetTextureColorMod(t.get(), 200, 200, 200);
+        SDL_SetTextureAlphaMod(t.get(), 128);
+        SDL_SetTextureScaleMode(t.get(), linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+        SDL_RenderCopyExF(renderer_, t.get(), nullptr, &dst, linear ? 10.0 : 0.0, nullptr, SDL_FLIP_NONE);
+    }
+    SDL_RenderFlush(renderer_);  // the texture goes when this returns
+    return warmed_ < kWays;
 }
 
 void Renderer::present(const std::vector<DrawCommand>& draws) {

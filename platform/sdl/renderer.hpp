@@ -140,6 +140,12 @@ public:
     std::vector<std::string> sprite_problems() const;
     // Clears the output, draws the list inside the canvas and presents it.
     void present(const std::vector<DrawCommand>& draws);
+    // Draws each way of drawing a present uses once, out of sight, so that a
+    // software GL compiles its code for them now (tens of milliseconds on a
+    // small machine) rather than inside the first present that uses one,
+    // such as a screen's first fade. The next present draws over it. One
+    // way a call, so that no turn holds them all; false once all are done.
+    bool warm_up();
     // When the last present handed its frame to SDL_RenderPresent, in
     // steady-clock nanoseconds (for the frame log).
     std::int64_t swap_ns() const { return swap_ns_; }
@@ -193,6 +199,8 @@ private:
         int frame_width = 0;  // pixels per frame: every frame equally wide
         bool uniform = false;  // one colour: the texture is one pixel, stretched
         bool opaque = false;   // uniform and fully opaque
+        Colour colour;         // a uniform raster's one colour
+        std::uint8_t alpha = 0;  // and its opacity
     };
     // True when the draw hides the whole canvas under one opaque colour.
     bool covers_canvas(const DrawSprite& d) const;
@@ -245,6 +253,7 @@ private:
     std::uint64_t presents_ = 0;
     std::size_t untrimmed_ = 0;  // bytes of textures dropped since memory was last handed back
     std::int64_t swap_ns_ = 0;
+    int warmed_ = 0;  // ways of drawing drawn by warm_up()
     std::vector<std::uint32_t> band_;  // pixels on their way into a texture, a band of rows at a time
     Prerenderer prerender_;  // last: its thread ends before the rest goes
 };

@@ -361,6 +361,38 @@ TEST_F(RendererTest, AOneColourImageCoversItsWholeBoxFromOnePixel) {
             EXPECT_NEAR(got.b, p.want.b, 4);
         }
     }
+    // Tinted and translucent, unturned and turned alike: half of a grey-tinted
+    // blue over the ground.
+    for (double rot : {0.0, 90.0}) {
+        SCOPED_TRACE(testing::Message() << "tinted, turned " << rot);
+        DrawSprite d;
+        d.sprite = "spr_flat";
+        d.x = 320;
+        d.y = 568;
+        d.rot = rot;
+        d.colour = Colour{128, 128, 128};
+        d.alpha = 0.5;
+        renderer->present({d});
+        const Rgb got = at(330, 580);
+        EXPECT_NEAR(got.r, kNone.r / 2.0, 4);
+        EXPECT_NEAR(got.g, kNone.g / 2.0, 4);
+        EXPECT_NEAR(got.b, kNone.b / 2.0 + 64, 4);
+    }
+}
+
+// The warm-up draws each way of drawing once, a way a call, and none of it
+// shows: the next present covers it.
+TEST_F(RendererTest, TheWarmUpEndsAndLeavesNothingOnScreen) {
+    int calls = 0;
+    while (renderer->warm_up()) ASSERT_LT(++calls, 100);
+    EXPECT_FALSE(renderer->warm_up());
+    renderer->present({sprite(320, 568)});
+    for (const auto& [x, y] : {std::pair{0.5, 0.5}, std::pair{2.0, 2.0}}) {
+        const Rgb got = at(x, y);
+        EXPECT_NEAR(got.r, kNone.r, 4);
+        EXPECT_NEAR(got.g, kNone.g, 4);
+        EXPECT_NEAR(got.b, kNone.b, 4);
+    }
 }
 
 // Fades lay whole-canvas layers of one colour over the screen, one more a
