@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include <fstream>
-#include <sstream>
+#include <cstdio>
 
 #include "engine/number.hpp"
 
@@ -63,14 +62,17 @@ SpriteBook SpriteBook::parse(std::string_view text, std::vector<std::string>* er
 }
 
 SpriteBook SpriteBook::load(const std::filesystem::path& file, std::vector<std::string>* errors) {
-    std::ifstream in(file, std::ios::binary);
+    // Plain stdio: the web game carries no iostreams (a tenth of its module).
+    std::FILE* in = std::fopen(file.c_str(), "rb");
     if (!in) {
         if (errors) errors->push_back("cannot read " + file.string());
         return {};
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return parse(ss.str(), errors);
+    std::string text;
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;) text.append(buf, n);
+    std::fclose(in);
+    return parse(text, errors);
 }
 
 const SpriteInfo* SpriteBook::find(std::string_view name) const {

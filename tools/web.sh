@@ -151,5 +151,7 @@ printf '  %-8s %9s\n' page "$(size -name '*.html' -o -name '*.webmanifest' -o -n
 # What the first frame waits for: the page, the module, the manifests and the
 # start screen's image (the font and the menu's images come after it).
 first=$(awk '{s+=$2} END {print s}' "$build/first-frame.txt")
-echo "  before the first frame: $first bytes in $(wc -l < "$build/first-frame.txt") files: $(cut -d' ' -f1 "$build/first-frame.txt" | paste -sd' ')" | tee -a "$build/site-report.txt"
+# Compressed as a server sends them (gzip -9, each file on its own).
+zipped=$(cut -d' ' -f1 "$build/first-frame.txt" | while read -r f; do gzip -9c "$site/$f" | wc -c; done | awk '{s+=$1} END {print s+0}')
+echo "  before the first frame: $first bytes ($zipped gzipped) in $(wc -l < "$build/first-frame.txt") files: $(cut -d' ' -f1 "$build/first-frame.txt" | paste -sd' ')" | tee -a "$build/site-report.txt"
 echo "twofold: serve it with: python3 -m http.server -d $(cd "$site" && pwd) 8000"

@@ -36,13 +36,14 @@ public:
     bool holding() const { return holding_; }
 
     // How many updates are due at `now` (less the held step); at most
-    // max_updates, the rest of a longer backlog is dropped.
-    int advance(std::uint64_t now) {
+    // max_updates (or `most`, when fewer), the rest of a longer backlog is dropped.
+    int advance(std::uint64_t now) { return advance(now, max_updates_); }
+    int advance(std::uint64_t now, int most) {
         take_time(now);
         const std::uint64_t keep = held();
         const std::uint64_t due = acc_ / frequency_;
         const std::uint64_t run = std::min<std::uint64_t>(due > keep ? due - keep : 0,
-                                                          static_cast<std::uint64_t>(max_updates_));
+                                                          static_cast<std::uint64_t>(std::clamp(most, 0, max_updates_)));
         acc_ -= run * frequency_;
         if (acc_ / frequency_ > keep) acc_ = acc_ % frequency_ + keep * frequency_;
         return static_cast<int>(run);

@@ -14,11 +14,9 @@
 #include <cstdio>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <system_error>
 #include <variant>
@@ -30,6 +28,7 @@
 #include "platform/common/input_state.hpp"
 #include "platform/common/letterbox.hpp"
 #include "platform/common/present_gate.hpp"
+#include "platform/common/rest_batch.hpp"
 #include "platform/common/sprite_placement.hpp"
 #ifdef TWOFOLD_WEB_TEST_VIEW
 #include "platform/common/trace.hpp"
@@ -74,13 +73,20 @@ constexpr const char* kSettingsDir = "/settings";
 constexpr const char* kAssetDir = "/assets";
 // At most this many updates run for one animation frame: a display that
 // shows 30 frames a second still gets 60 updates, and after a stall the rest
-// of the backlog is dropped instead of played as a burst.
+// of the backlog is dropped instead of played as a burst. A rest batch runs
+// its own (and the clock holds one more step on a still screen).
 constexpr int kMaxUpdatesPerFrame = 2;
+constexpr int kMaxUpdates = common::RestBatch::kBatch + 1;
+// The whole file ("" when it cannot be read), through plain stdio: the
+// module carries no iostreams.
 std::string read_text(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    std::string text;
+    std::FILE* in = std::fopen(file.c_str(), "rb");
+    if (!in) return text;
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;) text.append(buf, n);
+    std::fclose(in);
+    return text;
 }
 
 struct Web {
@@ -91,9 +97,19 @@ struct Web {
     std::map<std::string, std::pair<int, double>, std::less<>> fonts;  // name: id, size in canvas units
     std::unique_ptr<Runtime> rt;
     Letterbox box = Letterbox::fit(desc.canvas, desc.canvas.width, desc.canvas.height, desc.canvas.width, desc.canvas.height);
-    common::FixedStep clock{1'000'000, 60, kMaxUpdatesPerFrame};  // microseconds
+    common::FixedStep clock{1'000'000, 60, kMaxUpdates};  // microseconds
     common::PresentGate gate;
     common::InputState input;
+    // Rest, as on the desktop: after half a second with nothing new to show
+    // and no input the animation-frame loop stops, and a timer runs the
+    // updates that fell due a batch at a time (so the game's own timers go
+    // on, at most a batch late); input, a resize and the page shown again
+    // start the loop again.
+    common::RestBatch rest;
+    bool looping = false;  // the animation-frame loop runs
+    long timer = 0;        // the rest batch's timeout, 0 for none
+    bool still = false;    // the last update showed nothing new: input runs its update at once
+    bool input_came = false;  // any pointer or key event since the last turn
     bool settings_written = false;  // a file was replaced since the last copy to IndexedDB
     std::set<std::pair<int, int>> scaled;  // (sprite, steps) rasters the page holds
     int scaled_made = 0;
@@ -165,11 +181,15 @@ std::uint64_t clock_seed() {
                               static_cast<std::uint64_t>(emscripten_date_now()));
 }
 
-EM_BOOL on_animation_frame(double time_ms, void*) {
-    Web& w = *game;
-    if (w.hidden) return EM_TRUE;
-    const auto now = static_cast<std::uint64_t>(std::max(0.0, time_ms) * 1000.0);
-    const int updates = w.clock.advance(now);
+std::uint64_t now_us() { return static_cast<std::uint64_t>(std::max(0.0, emscripten_get_now()) * 1000.0); }
+
+// One turn of the loop: the updates due (or, for input on a still screen,
+// one at once, on the step the clock held back), the settings copy, the
+// page's status text and the present.
+void turn(Web& w, std::uint64_t now, int most) {
+    const bool took_input = w.still && w.input.pending();
+    const int updates = took_input ? w.clock.spend(now) : w.clock.advance(now, most);
+    const bool input_taken = updates > 0 && w.input.pending();
     for (int i = 0; i < updates; ++i) {
         for (const SoundCommand& s : w.rt->step(w.input.take()).sounds)
             js_sound(s.kind == SoundCommand::Kind::Play, s.name.c_str(), s.loop);
@@ -186,9 +206,63 @@ EM_BOOL on_animation_frame(double time_ms, void*) {
         js_status(w.told_screen.c_str(), w.told_score);
     }
     // Nothing to show before the first update has run.
-    if (w.rt->frame_number() > 0 && w.gate.should_present(w.rt->last_frame().draws))
-        w.present(w.rt->last_frame().draws);
-    return EM_TRUE;
+    const bool presented = w.rt->frame_number() > 0 && w.gate.should_present(w.rt->last_frame().draws);
+    if (presented) w.present(w.rt->last_frame().draws);
+    // As on the desktop: the step that input on a still screen spends is
+    // held back after an update that took none (a swipe resolves on the
+    // update after its release, on time).
+    if (updates > 0) {
+        w.still = !presented;
+        if (w.still && !input_taken) w.clock.hold();
+    }
+    w.rest.turn(updates, presented, w.input_came);
+    w.input_came = false;
+}
+
+void on_rest_timer(void*);
+
+void rest_until_batch(Web& w) {
+    const std::uint64_t wait = w.clock.ticks_to_due(common::RestBatch::kBatch, now_us());
+    w.timer = emscripten_set_timeout(on_rest_timer, static_cast<double>(wait) / 1000.0, nullptr);
+}
+
+EM_BOOL on_animation_frame(double, void*);
+
+// Starts the animation-frame loop unless it runs (or the page is hidden).
+void wake(Web& w) {
+    if (w.timer) emscripten_clear_timeout(w.timer);
+    w.timer = 0;
+    if (w.looping || w.hidden) return;
+    w.looping = true;
+    emscripten_request_animation_frame_loop(on_animation_frame, nullptr);
+}
+
+void on_rest_timer(void*) {
+    Web& w = *game;
+    w.timer = 0;
+    if (w.hidden || w.looping) return;
+    turn(w, now_us(), kMaxUpdates);
+    if (w.rest.resting()) rest_until_batch(w);
+    else wake(w);
+}
+
+EM_BOOL on_animation_frame(double, void*) {
+    Web& w = *game;
+    // The clock reads the time now, not the frame's: input handled since the
+    // frame began has already counted from then.
+    if (!w.hidden) turn(w, now_us(), kMaxUpdatesPerFrame);
+    if (!w.hidden && !w.rest.resting()) return EM_TRUE;
+    w.looping = false;
+    if (!w.hidden) rest_until_batch(w);
+    return EM_FALSE;
+}
+
+// Input: wakes a resting page; on a still screen its update runs at once.
+void on_input(Web& w) {
+    w.input_came = true;
+    if (w.hidden) return;
+    wake(w);
+    if (w.still && w.input.pending()) turn(w, now_us(), kMaxUpdatesPerFrame);
 }
 
 }  // namespace
@@ -203,6 +277,8 @@ EMSCRIPTEN_KEEPALIVE void twofold_resize(int css_w, int css_h, int px_w, int px_
     if (!game) return;
     game->box = Letterbox::fit(game->desc.canvas, css_w, css_h, px_w, px_h);
     game->gate.invalidate();
+    game->rest = {};  // the next frame presents, from the loop
+    tf::web::wake(*game);
 }
 
 // kind 0 press, 1 move, 2 release, 3 cancel; x and y in CSS pixels from the
@@ -217,11 +293,14 @@ EMSCRIPTEN_KEEPALIVE void twofold_pointer(int kind, double x, double y) {
     else if (kind == 1) game->input.move(cx, cy);
     else if (kind == 2) game->input.release(cx, cy);
     else game->input.cancel();
+    tf::web::on_input(*game);
 }
 
 // 0 left, 1 right, 2 up, 3 down.
 EMSCRIPTEN_KEEPALIVE void twofold_key(int k) {
-    if (game && k >= 0 && k <= 3) game->input.key(static_cast<tf::Key>(k));
+    if (!game || k < 0 || k > 3) return;
+    game->input.key(static_cast<tf::Key>(k));
+    tf::web::on_input(*game);
 }
 
 // The page was hidden or shown again: no updates while hidden, and none made
@@ -229,11 +308,16 @@ EMSCRIPTEN_KEEPALIVE void twofold_key(int k) {
 EMSCRIPTEN_KEEPALIVE void twofold_visibility(int hidden) {
     if (!game) return;
     game->hidden = hidden != 0;
-    if (!game->hidden) {
-        game->clock.restart(static_cast<std::uint64_t>(emscripten_get_now() * 1000.0));
-        game->input.drop_pending();
-        game->gate.invalidate();
+    if (game->hidden) {
+        if (game->timer) emscripten_clear_timeout(game->timer);
+        game->timer = 0;
+        return;
     }
+    game->clock.restart(static_cast<std::uint64_t>(emscripten_get_now() * 1000.0));
+    game->input.drop_pending();
+    game->gate.invalidate();
+    game->rest = {};
+    tf::web::wake(*game);
 }
 
 #ifdef TWOFOLD_WEB_TEST_VIEW
@@ -287,7 +371,7 @@ int run(const GameDescription& desc) {
     desc.start(*w->rt);
     w->clock.restart(static_cast<std::uint64_t>(emscripten_get_now() * 1000.0));
     w->clock.make_due();  // the first frame is made at the first animation frame, as on the desktop
-    emscripten_request_animation_frame_loop(on_animation_frame, nullptr);
+    wake(*w);
     return 0;
 }
 
