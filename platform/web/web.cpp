@@ -52,6 +52,7 @@ EM_JS(void, js_sprite,
                              flip_y, r, g, b, alpha);
       });
 EM_JS(void, js_drop_scaled, (), { twofoldPage.dropScaled(); });
+EM_JS(void, js_raster_size, (int id, int width, int height), { twofoldPage.rasterSize(id, width, height); });
 EM_JS(void, js_text, (const char* text, int font, int px, int x, int y, int r, int g, int b, double alpha),
       { twofoldPage.text(UTF8ToString(text), font, px, x, y, r, g, b, alpha); });
 EM_JS(void, js_end, (), { twofoldPage.end(); });
@@ -277,6 +278,12 @@ EMSCRIPTEN_KEEPALIVE void twofold_resize(int css_w, int css_h, int px_w, int px_
     if (!game) return;
     game->box = Letterbox::fit(game->desc.canvas, css_w, css_h, px_w, px_h);
     game->gate.invalidate();
+    // The size of each sprite's raster at scale 1, so the page can make the
+    // next screen's rasters ahead of its first frame.
+    for (const auto& [name, info] : game->sprites.all()) {
+        const tf::common::RasterSize r = tf::common::raster_size(info, game->box.scale);
+        if (auto id = game->sprite_ids.find(name); id != game->sprite_ids.end()) js_raster_size(id->second, r.width, r.height);
+    }
     game->rest = {};  // the next frame presents, from the loop
     tf::web::wake(*game);
 }

@@ -377,6 +377,36 @@ class Pen {
   }
 }
 
+test('rasters a present does not draw are held within half a megabyte: while swiping, and after going home from a board', async () => {
+  const context = await env.browser.newContext(g.PHONE);
+  const page = await g.open(context, env.url);
+  const touch = await g.Touch.on(page);
+  const BUDGET = 512 * 1024;
+  const undrawn = [];
+  const look = async (when) => undrawn.push([when, (await page.evaluate(() => twofoldPage.rasterBytes())).undrawn]);
+  await openBoard(page, touch);
+  await look('board');
+  let s = await g.state(page);
+  for (let i = 0; i < 12; ++i) {
+    const dir = g.movingDirection(g.cells(s));
+    if (!dir) break;
+    s = (await g.move(page, touch, dir)).after;
+    await look('swipe ' + (i + 1));
+  }
+  const home = g.entity(s, 'button');
+  assert.ok(home, 'no home button');
+  const held = await page.evaluate(() => twofoldPage.rasterBytes().all);
+  await touch.tap(home.x - 50, home.y);  // its face lies left of its origin
+  await g.until(page, (st) => st.screen === 'rm_game', 10000);
+  await g.frames(page, 60);
+  await look('menu');
+  assert.deepEqual(undrawn.filter(([, n]) => n > BUDGET), [], 'undrawn rasters over budget');
+  // The board's rasters went as the menu drew its own.
+  assert.ok((await page.evaluate(() => twofoldPage.rasterBytes().all)) < held, 'nothing given up going home');
+  assert.deepEqual(page.errors, []);
+  await context.close();
+});
+
 test('a mouse drag, a pen stroke and the arrow keys each make one move, letterboxed on a wide window', async () => {
   const context = await env.browser.newContext(g.DESKTOP);
   const page = await g.open(context, env.url);

@@ -16,7 +16,7 @@ var twofoldPage = (function () {
   const fontFamilies = [];        // id: CSS font family
   const fontFiles = new Map();    // font name: CSS family loaded for it
   const rasters = new Map();      // "id:steps:WxH": canvas
-  const tints = new Map();        // raster key and colour: canvas
+  const tints = new Map();        // raster key and "#r,g,b": canvas
   const metrics = new Map();      // "font:px": {ascent, skip}
   const kTintsKept = 256;
   let firstFrame = true;
@@ -34,36 +34,95 @@ var twofoldPage = (function () {
 
   // --- drawing ------------------------------------------------------------
 
-  function raster(id, steps, w, h) {
-    const key = id + ':' + steps + ':' + w + 'x' + h;
+  // Every raster the page holds (a sprite at a size, or a tinted copy), with
+  // the present that last drew it. As the desktop keeps its textures, those a
+  // present does not draw are kept for two seconds of presents and within half
+  // a megabyte, the longest undrawn dropped first, so the screen left behind
+  // gives up its rasters as the next one makes its own. One made ahead of its
+  // screen counts as undrawn only kAheadMs after it was made.
+  const kUndrawnBytes = 512 * 1024;
+  const kUndrawnPresents = 120;
+  const kAheadMs = 5000;
+  const held = new Map();  // key: { map, bytes, drawn: present number, ahead: time made ahead (0: drawn since) }
+  let presents = 0;
+  function hold(map, key, c, ahead) {
+    map.set(key, c);
+    held.set(key, { map, bytes: c.width * c.height * 4, drawn: presents, ahead: ahead ? performance.now() : 0 });
+  }
+  function drawn(key) {
+    const h = held.get(key);
+    if (h) {
+      h.drawn = presents;
+      h.ahead = 0;
+    }
+  }
+  function drop(key) {
+    const h = held.get(key);
+    if (!h) return;
+    const c = h.map.get(key);
+    h.map.delete(key);
+    held.delete(key);
+    if (c) c.width = c.height = 0;  // its pixels go now, not at the next collection
+  }
+  function trim() {
+    const now = performance.now(), old = [];
+    let undrawn = 0;
+    for (const [key, h] of held) {
+      if (h.drawn === presents || (h.ahead && now - h.ahead < kAheadMs)) continue;
+      undrawn += h.bytes;
+      old.push([key, h]);
+    }
+    old.sort((a, b) => a[1].drawn - b[1].drawn);
+    for (const [key, h] of old) {
+      if (undrawn <= kUndrawnBytes && presents - h.drawn <= kUndrawnPresents) break;
+      drop(key);
+      undrawn -= h.bytes;
+    }
+  }
+  // For tests and measurements: bytes of all rasters held, of those the last
+  // present did not draw (made ahead ones in their time apart: `ahead`).
+  function rasterBytes() {
+    const now = performance.now();
+    let all = 0, undrawn = 0, ahead = 0;
+    for (const h of held.values()) {
+      all += h.bytes;
+      if (h.drawn === presents) continue;
+      if (h.ahead && now - h.ahead < kAheadMs) ahead += h.bytes;
+      else undrawn += h.bytes;
+    }
+    return { all, undrawn, ahead, count: held.size };
+  }
+
+  const rasterKey = (id, steps, w, h) => id + ':' + steps + ':' + w + 'x' + h;
+  function raster(id, steps, w, h, ahead) {
+    const key = rasterKey(id, steps, w, h);
     let c = rasters.get(key);
-    if (c) return [c, key];
+    if (c) return c;
     const img = images.get(spriteNames[id]);
     if (!img) {
-      page.want(spriteNames[id]);
-      return [null, key];
+      if (!ahead) page.want(spriteNames[id]);
+      return null;
     }
     c = document.createElement('canvas');
     c.width = w;
     c.height = h;
     // The SVG is drawn as vectors at exactly this size, both axes filled.
     c.getContext('2d').drawImage(img, 0, 0, w, h);
-    rasters.set(key, c);
-    return [c, key];
+    hold(rasters, key, c, ahead);
+    return c;
   }
 
   // The raster with every colour channel multiplied by the tint's, as a
-  // colour-modulated texture is drawn on the desktop.
-  function tinted(src, key, r, g, b) {
-    const tkey = key + '#' + r + ',' + g + ',' + b;
-    let c = tints.get(tkey);
-    if (c) return c;
-    if (tints.size >= kTintsKept) tints.clear();
-    c = document.createElement('canvas');
-    c.width = src.width;
-    c.height = src.height;
+  // colour-modulated texture is drawn on the desktop. Rasterised from the SVG
+  // straight into a canvas kept in memory: reading back a raster the GPU holds
+  // cost a slow phone 10 ms a tile.
+  function tinted(img, w, h, tkey, r, g, b) {
+    if (tints.size >= kTintsKept) for (const key of [...tints.keys()]) drop(key);
+    const c = document.createElement('canvas');
+    c.width = w;
+    c.height = h;
     const cc = c.getContext('2d', { willReadFrequently: true });
-    cc.drawImage(src, 0, 0);
+    cc.drawImage(img, 0, 0, w, h);
     const data = cc.getImageData(0, 0, c.width, c.height);
     const p = data.data;
     for (let i = 0; i < p.length; i += 4) {
@@ -72,8 +131,44 @@ var twofoldPage = (function () {
       p[i + 2] = (p[i + 2] * b) / 255;
     }
     cc.putImageData(data, 0, 0);
-    tints.set(tkey, c);
+    hold(tints, tkey, c, false);
     return c;
+  }
+
+  // Rasters made ahead, in the browser's idle time (between frames where it
+  // has none): the menu's during the start screen, then the size panel's and
+  // the 4x4 board's, so that a screen's first frame finds its rasters made
+  // instead of rasterising its SVGs inside it. Each is made ahead once per
+  // size (one the budget dropped is made again only when drawn).
+  const kAheadSliceMs = 8;       // idle time a raster made ahead needs left
+  const rasterSizes = [];        // id: [width, height] of its raster at scale 1
+  const spriteIds = new Map();   // sprite name: id
+  const madeAhead = new Set();   // raster keys made ahead at this size
+  let aheadAsked = false;
+  const idle = window.requestIdleCallback
+    ? (f) => requestIdleCallback(f, { timeout: 1000 })
+    : (f) => setTimeout(() => { const t = performance.now(); f({ timeRemaining: () => 12 - (performance.now() - t) }); }, 20);
+  function ahead() {
+    if (aheadAsked || !rasterSizes.length) return;
+    aheadAsked = true;
+    idle((deadline) => {
+      aheadAsked = false;
+      let more = false;
+      for (const url of early.files) {
+        const id = spriteIds.get(spriteOf(url[0]));
+        const size = rasterSizes[id];
+        if (id === undefined || !size || !images.has(spriteNames[id])) continue;
+        const key = rasterKey(id, 100, size[0], size[1]);
+        if (madeAhead.has(key) || rasters.has(key)) continue;
+        if (deadline.timeRemaining() < kAheadSliceMs) {
+          more = true;
+          break;
+        }
+        madeAhead.add(key);
+        raster(id, 100, size[0], size[1], true);
+      }
+      if (more) ahead();
+    });
   }
 
   function fontMetrics(font, px) {
@@ -99,12 +194,19 @@ var twofoldPage = (function () {
 
     registerSprite(id, name) {
       spriteNames[id] = name;
+      spriteIds.set(name, id);
     },
+    rasterSize(id, w, h) {
+      rasterSizes[id] = [w, h];
+      ahead();
+    },
+    rasterBytes,
     registerFont(id, name) {
       fontFamilies[id] = fontFiles.get(name) || 'sans-serif';
     },
 
     begin(left, top, width, height, bars, ground) {
+      presents += 1;
       ctx.setTransform(1, 0, 0, 1, 0, 0);
       ctx.globalAlpha = 1;
       ctx.fillStyle = hex(bars);
@@ -119,9 +221,22 @@ var twofoldPage = (function () {
     },
 
     sprite(id, steps, rw, rh, srcX, srcW, dx, dy, dw, dh, angle, cx, cy, flipX, flipY, r, g, b, alpha) {
-      let [img, key] = raster(id, steps, rw, rh);
-      if (!img) return;
-      if (r !== 255 || g !== 255 || b !== 255) img = tinted(img, key, r, g, b);
+      const key = rasterKey(id, steps, rw, rh);
+      let img;
+      if (r !== 255 || g !== 255 || b !== 255) {
+        const tkey = key + '#' + r + ',' + g + ',' + b;
+        img = tints.get(tkey);
+        if (!img) {
+          const svg = images.get(spriteNames[id]);
+          if (!svg) return page.want(spriteNames[id]);
+          img = tinted(svg, rw, rh, tkey, r, g, b);
+        }
+        drawn(tkey);
+      } else {
+        img = raster(id, steps, rw, rh, false);
+        if (!img) return;
+        drawn(key);
+      }
       ctx.globalAlpha = alpha;
       if (angle === 0 && !flipX && !flipY) {
         ctx.drawImage(img, srcX, 0, srcW, rh, dx, dy, dw, dh);
@@ -145,8 +260,8 @@ var twofoldPage = (function () {
     },
 
     dropScaled() {
-      for (const key of [...rasters.keys()]) if (key.split(':')[1] !== '100') rasters.delete(key);
-      tints.clear();
+      for (const key of [...rasters.keys()]) if (key.split(':')[1] !== '100') drop(key);
+      for (const key of [...tints.keys()]) drop(key);
     },
 
     text(text, font, px, x, y, r, g, b, alpha) {
@@ -163,6 +278,7 @@ var twofoldPage = (function () {
 
     end() {
       ctx.restore();
+      trim();
       if (firstFrame) {
         firstFrame = false;
         performance.mark('twofold-first-frame');
@@ -209,8 +325,8 @@ var twofoldPage = (function () {
     canvas.width = pw;
     canvas.height = ph;
     // Rasters are made for one pixel scale.
-    rasters.clear();
-    tints.clear();
+    for (const key of [...held.keys()]) drop(key);
+    madeAhead.clear();
     metrics.clear();
     Module._twofold_resize(w, h, pw, ph);
   }
@@ -533,6 +649,7 @@ var twofoldPage = (function () {
         .then((img) => {
           images.set(name, img);
           tries.delete(name);
+          ahead();
           // A sprite that was drawn without its image: draw the frame again.
           if (missingDrawn.delete(name)) redraw();
           return img;
