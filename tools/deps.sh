@@ -38,6 +38,7 @@ PACKAGE_CHECK_PACKAGES=(dpkg-dev binutils desktop-file-utils appstream lintian x
 # fontTools (with brotli, for WOFF2) to cut them down to what the game draws,
 # and the Ogg Vorbis decoder (libstb-dev) for browsers that decode no Ogg.
 WEB_PACKAGES=(emscripten libstb-dev libsdl2-dev libsdl2-image-dev fontconfig fonts-dejavu-core imagemagick python3 python3-fonttools python3-brotli)
-# What the browser tests need besides (tests/web): headless Chromium, Firefox ESR, and npm
+# What the browser tests need besides (tests/web): headless Chromium, Firefox ESR,
+# WebKitGTK with its Python bindings (driven under Xvfb), and npm
 # (Debian's, with its Node.js, unless an npm is already there).
-WEB_TEST_PACKAGES=(chromium-headless-shell firefox-esr xvfb)
+WEB_TEST_PACKAGES=(chromium-headless-shell firefox-esr xvfb gir1.2-webkit2-4.1 python3-gi)
