@@ -9,6 +9,7 @@
 #include <string>
 
 #include "board4/slide.hpp"
+#include "challenge/levels.hpp"
 #include "board/spawner.hpp"
 #include "tests/support/board16.hpp"
 #include "game/globals.hpp"
@@ -355,10 +356,11 @@ TEST(Ice, FrozenTilesAreWallsForMovesOnly) {
 
 TEST(ChallengeController, UndoIsOffOnEveryLevelAndAValueNamingNoLevelIsAnOrdinaryBoard) {
     struct Case {
-        const char* play;
+        std::string play;
         double level;
-    } cases[] = {{"1", 1}, {"2", 2}, {"3", 3}, {"4", 4}, {"5", 5}, {"0", 0}, {"7", 0}, {"2.5", 0}, {"-3", 0},
-                 {"5.0", 5}, {"garbage", 0}};
+    } cases[] = {{"1", 1}, {"2", 2}, {"3", 3}, {"4", 4}, {"5", 5}, {"0", 0},
+                 {std::to_string(levels().size() + 1), 0},  // the first value past the level table
+                 {"2.5", 0}, {"-3", 0}, {"5.0", 5}, {"garbage", 0}};
     for (const Case& cs : cases) {
         SCOPED_TRACE(cs.play);
         Game g;

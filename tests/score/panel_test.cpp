@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "challenge/levels.hpp"
 #include "game/colours.hpp"
 #include "game/globals.hpp"
 #include "score/rules.hpp"
@@ -23,7 +26,7 @@ TEST(ScorePanel, BestScorePerMode) {
     struct Case {
         const char* name;
         const char* screen;
-        const char* type_ini;
+        std::string type_ini;
         const char* stored_line;  // the slot's line in kStored; "" for none
         double loaded;
     } cases[] = {
@@ -35,9 +38,9 @@ TEST(ScorePanel, BestScorePerMode) {
         {"level 4", "rm_game_4", "[type]\nplay=4\n", "four=16", 16},
         {"level 5", "rm_game_4", "[type]\nplay=5\n", "five=17", 17},
         {"3x3, whatever the level", "rm_game_3", "[type]\nplay=4\n", "3X3=12", 12},
-        // A level outside 0 to 5 has no slot: it starts from 0 and keeps its
-        // best for the board alone.
-        {"level 7", "rm_game_4", "[type]\nplay=7\n", "", 0},
+        // A level outside the table has no slot: it starts from 0 and keeps
+        // its best for the board alone.
+        {"a level past the table", "rm_game_4", "[type]\nplay=" + std::to_string(levels().size() + 1) + "\n", "", 0},
         {"level 2.5", "rm_game_4", "[type]\nplay=2.5\n", "", 0},
     };
     for (const Case& c : cases) {
