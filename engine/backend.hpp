@@ -33,25 +33,14 @@
 #include <string>
 
 #include "engine/sprites.hpp"
+#include "engine/storage.hpp"
 
 namespace tf {
-
-// The settings files of one run as the engine knows them: the backend makes
-// the store (store/'s SettingsStore is one), the runtime keeps it for the
-// game, and the game opens its files through the store's own library. The
-// engine reads no setting itself.
-class Storage {
-public:
-    virtual ~Storage() = default;
-    virtual void flush() = 0;              // waits until every closed access is on the disk (or failed)
-    virtual bool saving() const = 0;       // false once some progress could not be saved
-    virtual std::string note() const = 0;  // why not, in one short line; "" while all is well
-};
 
 struct Services {
     std::function<std::uint64_t()> clock_seed;  // "seed from the clock": the time, or a fixed seed for replays
     std::filesystem::path settings_dir;         // where the settings files live
-    std::shared_ptr<Storage> settings;          // their store for this run; none: each access on its own
+    std::shared_ptr<Storage> settings;          // their storage for this run (engine/storage.hpp); none: each access on its own
     SpriteBook sprites;                         // sizes and origins for hit tests, from sprites.manifest
 };
 

@@ -85,8 +85,8 @@ void game_draw::on_draw() {
     // A game that cannot save says so where the player looks, not only on
     // stderr; the current font is left as the other entities set it.
     // The kind alone: the store's message is not copied on every frame.
-    const SettingsStore* store = settings_store(rt());
-    if (const auto problem = store ? store->shown_problem() : std::nullopt) {
+    const Storage* storage = rt().storage();
+    if (const auto problem = storage ? storage->shown_problem() : std::nullopt) {
         const std::string font = rt().font();
         rt().set_font("fnt_3");
         const char* note = *problem == SettingsProblem::Unlocked  ? kNoLockNote

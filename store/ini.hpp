@@ -6,7 +6,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "engine/storage.hpp"
 
 namespace tf {
 
@@ -56,18 +59,13 @@ private:
     Encoding encoding_ = Encoding::Utf8;
 };
 
-// One change made by an access, replayed on the file's content when it is
-// written, so that it combines with what another copy of the game stored.
-struct IniChange {
-    enum class Kind {
-        Set,    // the key becomes value
-        Raise,  // the key becomes value if that is more than it holds (or it holds no number)
-        Add,    // value is added to what the key holds (nothing, no number or below 0: 0)
-    };
-    Kind kind = Kind::Set;
-    std::string section;
-    std::string key;
-    double value = 0;
+// One change made by an access (the engine's StorageChange), replayed on the
+// file's content when it is written, so that it combines with what another
+// copy of the game stored.
+struct IniChange : StorageChange {
+    IniChange() = default;
+    IniChange(Kind k, std::string s, std::string name, double v) : StorageChange{k, std::move(s), std::move(name), v} {}
+    explicit IniChange(const StorageChange& c) : StorageChange(c) {}
     // Whole counts are added and compared exactly, however large the file's
     // number (up to kMaxExactDigits digits), and written back as digits. False
     // when an add meets a whole number too large for that: it is left as it

@@ -10,20 +10,19 @@ namespace tf {
 
 // --- one access -------------------------------------------------------------
 
+IniFile::IniFile(Storage& storage, std::string_view file_name)
+    : storage_(&storage), name_(file_name), doc_(IniDocument::parse(storage.read(file_name))) {}
+
 IniFile::IniFile(std::filesystem::path path) {
     own_ = std::make_shared<SettingsStore>(path.parent_path());
-    store_ = own_.get();
+    storage_ = own_.get();
     name_ = path.filename().string();
-    std::lock_guard lock(store_->m_);
-    doc_ = store_->entry(name_, false).current;
+    doc_ = IniDocument::parse(storage_->read(name_));
 }
-
-IniFile::IniFile(SettingsStore* store, std::string name, IniDocument doc)
-    : store_(store), name_(std::move(name)), doc_(std::move(doc)) {}
 
 IniFile::IniFile(IniFile&& other) noexcept
     : own_(std::move(other.own_)),
-      store_(other.store_),
+      storage_(other.storage_),
       name_(std::move(other.name_)),
       doc_(std::move(other.doc_)),
       changes_(std::move(other.changes_)),
@@ -60,7 +59,7 @@ bool IniFile::close() {
     if (!open_) return true;
     open_ = false;
     if (changes_.empty()) return true;
-    return store_->submit(name_, std::move(changes_));
+    return storage_->replace(name_, std::vector<StorageChange>(changes_.begin(), changes_.end()));
 }
 
 // --- the store --------------------------------------------------------------
@@ -161,13 +160,14 @@ SettingsStore::Entry& SettingsStore::entry(const std::string& name, bool refresh
     return e;
 }
 
-IniFile SettingsStore::open(std::string_view file_name) {
+std::string SettingsStore::read(std::string_view file_name) {
     const std::string name(file_name);
     std::lock_guard lock(m_);
-    // A synchronous store reads the file at every access, as it is on the
-    // disk (another program may have changed it); a background store keeps
-    // it in memory from the first access on, and its writer merges.
-    return IniFile(this, name, entry(name, options_.mode == Mode::Synchronous).current);
+    return entry(name, options_.mode == Mode::Synchronous).current.text();
+}
+
+bool SettingsStore::replace(std::string_view file_name, std::vector<StorageChange> changes) {
+    return submit(std::string(file_name), std::vector<IniChange>(changes.begin(), changes.end()));
 }
 
 bool SettingsStore::submit(const std::string& name, std::vector<IniChange> changes) {
@@ -375,10 +375,8 @@ void SettingsStore::say(const std::string& message) {
     else std::fprintf(stderr, "twofold: %s\n", message.c_str());
 }
 
-SettingsStore* settings_store(const Runtime& rt) { return dynamic_cast<SettingsStore*>(rt.storage()); }
-
 IniFile open_settings(const Runtime& rt, std::string_view file_name) {
-    if (SettingsStore* store = settings_store(rt)) return store->open(file_name);
+    if (Storage* storage = rt.storage()) return IniFile(*storage, file_name);
     return IniFile(rt.settings_dir() / std::string(file_name));
 }
 

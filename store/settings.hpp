@@ -60,13 +60,8 @@ class Runtime;
 
 class SettingsStore;
 
-// What a store tells the player about.
-enum class SettingsProblem {
-    Lost,      // some progress cannot be saved: a file that cannot be read, a failed write, no folder
-    SetAside,  // a damaged file was set aside; the game goes on from defaults and loses nothing more
-    Unlocked,  // the folder cannot be locked against a second copy of the game; saving goes on
-    Waiting,   // a write waits for another copy of the game to finish its own (a slow disk); kept meanwhile
-};
+// What a store tells the player about (the engine's StorageProblem).
+using SettingsProblem = StorageProblem;
 
 // How a store writes, and whom it tells (SettingsStore::Mode, ::Options).
 enum class SettingsMode {
@@ -90,12 +85,14 @@ struct SettingsOptions {
     bool durable = true;
 };
 
-// One access to one file. Reads see every write made earlier in this run
-// (and this access's own writes); close() hands the writes to the store.
+// One access to one file, through a Storage: opened and read at once, its
+// reads see every write made earlier in this run (and this access's own
+// writes); close() hands the writes to the storage, which replaces the file.
 class IniFile {
 public:
+    IniFile(Storage& storage, std::string_view file_name);
     // One access on its own to the file at path, written when closed (tests
-    // and tools; the game opens files through its store).
+    // and tools; the game opens files through its storage).
     explicit IniFile(std::filesystem::path path);
     ~IniFile();  // closes
     IniFile(const IniFile&) = delete;
@@ -117,12 +114,10 @@ public:
     bool close();
 
 private:
-    friend class SettingsStore;
-    IniFile(SettingsStore* store, std::string name, IniDocument doc);
     void change(IniChange c);
 
-    std::shared_ptr<SettingsStore> own_;  // the one-access store of the path constructor
-    SettingsStore* store_ = nullptr;
+    std::shared_ptr<Storage> own_;  // the one-access store of the path constructor
+    Storage* storage_ = nullptr;
     std::string name_;
     IniDocument doc_;
     std::vector<IniChange> changes_;
@@ -154,7 +149,13 @@ public:
     SettingsStore(const SettingsStore&) = delete;
     SettingsStore& operator=(const SettingsStore&) = delete;
 
-    IniFile open(std::string_view file_name);
+    IniFile open(std::string_view file_name) { return IniFile(*this, file_name); }
+    // The storage's access: a synchronous store reads the file at every
+    // access, as it is on the disk (another program may have changed it); a
+    // background store keeps it in memory from the first access on, and its
+    // writer merges.
+    std::string read(std::string_view file_name) override;
+    bool replace(std::string_view file_name, std::vector<StorageChange> changes) override;
     // Waits until every closed access has been written (or has failed).
     void flush() override;
     // As the destructor does, for a process that ends without it (exit()
@@ -169,7 +170,7 @@ public:
     // What the game shows the player: Lost while progress cannot be saved,
     // else Waiting while a write waits for another copy's, else Unlocked
     // after warn_unlocked(), else nothing.
-    std::optional<SettingsProblem> shown_problem() const;
+    std::optional<SettingsProblem> shown_problem() const override;
     // The game's folder lock could not be had (message says why): said
     // once and shown, while saving goes on.
     void warn_unlocked(const std::string& message);
@@ -191,7 +192,6 @@ private:
     struct NoFolder {};
     SettingsStore(NoFolder, std::string reason, Options options);
 
-    friend class IniFile;
     bool submit(const std::string& name, std::vector<IniChange> changes);
     bool write_out(const std::string& name);  // one replace of the file; false when it failed
     // Files with changes left by a failed write: queued for the writer, or,
@@ -221,10 +221,9 @@ private:
     std::thread writer_;
 };
 
-// The runtime's store, when it has one of this kind.
-SettingsStore* settings_store(const Runtime& rt);
-// Opens one of the game's settings files through the runtime's store (or, for
-// a runtime made without one, as an access on its own in its settings folder).
+// Opens one of the game's settings files through the runtime's storage (or,
+// for a runtime made without one, as an access on its own in its settings
+// folder).
 IniFile open_settings(const Runtime& rt, std::string_view file_name);
 // Whether the runtime's progress can be saved, and why not.
 std::string settings_note(const Runtime& rt);

@@ -13,15 +13,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <iterator>
 #include <set>
 #include <sstream>
 #include <thread>
 
+#include "app/screens.hpp"
 #include "store/disk.hpp"
 #include "store/settings.hpp"
 #include "tests/support/fixture.hpp"
@@ -748,24 +751,81 @@ TEST(SettingsNoFolder, TheGameShowsWhyThroughItsRuntime) {
     EXPECT_NE(settings_note(rt).find("no data folder"), std::string::npos);
 }
 
-// A runtime may hold a store of another kind (the engine knows only its
-// interface): the game's files are then accesses on their own in the
-// settings folder, and the note comes through the interface.
-TEST(SettingsNoFolder, AStoreOfAnotherKindLeavesTheFilesToTheFolder) {
-    struct other_storage : Storage {
-        void flush() override {}
-        bool saving() const override { return false; }
-        std::string note() const override { return "elsewhere"; }
+// A storage that writes down every call and hands it to a real store.
+struct RecordingStorage : Storage {
+    explicit RecordingStorage(const fs::path& folder) : store(folder, quiet()) {}
+    SettingsStore store;
+    std::vector<std::string> calls;
+    std::string read(std::string_view file) override {
+        calls.push_back("read " + std::string(file));
+        return store.read(file);
+    }
+    bool replace(std::string_view file, std::vector<StorageChange> changes) override {
+        static const char* const kinds[] = {"set", "raise", "add"};
+        for (const StorageChange& c : changes)
+            calls.push_back("replace " + std::string(file) + " " + kinds[static_cast<int>(c.kind)] + " " + c.section +
+                            "/" + c.key);
+        return store.replace(file, std::move(changes));
+    }
+    void flush() override { store.flush(); }
+    bool saving() const override { return store.saving(); }
+    std::string note() const override { return store.note(); }
+    std::optional<StorageProblem> shown_problem() const override { return store.shown_problem(); }
+};
+
+// Every settings access of the game goes through the runtime's storage: a
+// scripted run (random taps and swipes over every screen) with a recording
+// storage around a store in one folder plays frame for frame as the same run
+// with the store alone in another, leaves the same files, and touches the
+// runtime's own settings folder (empty) never.
+TEST(SettingsStorage, ARecordingStorageSeesEveryAccessOfAScriptedRun) {
+    const std::pair<const char*, const char*> files[] = {
+        {"type.ini", "[type]\ntype=2\ntype1=2\ntype2=1\nplay=0\n"},
+        {"top.ini", "[top]\none=64\n3X3=32\n[gold]\none=50\n"},
+        {"music.ini", "[music]\nbgm=3\n"},
     };
-    test::TempDir dir;
-    Services s;
-    s.settings_dir = dir.path();
-    s.settings = std::make_shared<other_storage>();
-    Runtime rt(std::move(s));
-    EXPECT_EQ(settings_store(rt), nullptr);
-    open_settings(rt, "top.ini").write("gold", "one", 4);
-    EXPECT_EQ(IniFile(dir.path() / "top.ini").read("gold", "one", 0), 4);
-    EXPECT_EQ(settings_note(rt), "elsewhere");
+    TempDir plain, recorded, bypass;
+    for (const auto& [name, text] : files) {
+        plain.write(name, text);
+        recorded.write(name, text);
+    }
+    const auto runtime = [](std::shared_ptr<Storage> storage, const fs::path& folder) {
+        Services s = test::services(7);
+        s.settings = std::move(storage);
+        s.settings_dir = folder;
+        s.sprites = SpriteBook::load(default_asset_dir() / "sprites.manifest");
+        auto rt = std::make_unique<Runtime>(std::move(s));
+        start_game(*rt);
+        return rt;
+    };
+    auto recording = std::make_shared<RecordingStorage>(recorded.path());
+    auto a = runtime(std::make_shared<SettingsStore>(plain.path(), quiet()), plain.path());
+    auto b = runtime(recording, bypass.path());
+    std::mt19937 gen(3);
+    Input in;
+    int held = 0;
+    for (int frame = 0; frame < 30000; ++frame) {
+        in.pointer.pressed = in.pointer.released = false;
+        if (held > 0 && --held == 0) {
+            in.pointer.released = true;
+            in.pointer.down = false;
+            in.pointer.x = std::uniform_real_distribution<double>(0, 640)(gen);
+            in.pointer.y = std::uniform_real_distribution<double>(0, 1136)(gen);
+        } else if (held == 0 && gen() % 20 == 0) {
+            in.pointer.pressed = in.pointer.down = true;
+            in.pointer.x = in.pointer.press_x = std::uniform_real_distribution<double>(0, 640)(gen);
+            in.pointer.y = in.pointer.press_y = std::uniform_real_distribution<double>(0, 1136)(gen);
+            held = 1 + static_cast<int>(gen() % 3);
+        }
+        const FrameOutput& fa = a->step(in);
+        ASSERT_EQ(fa, b->step(in)) << "frame " << frame;
+    }
+    for (const auto& [name, text] : files) EXPECT_EQ(recorded.read(name), plain.read(name)) << name;
+    EXPECT_TRUE(names_in(bypass.path()).empty());
+    // The run read and wrote every file, so the comparison means something.
+    for (const char* call : {"read type.ini", "read top.ini", "read music.ini", "replace type.ini set type/type",
+                             "replace top.ini add gold/one", "replace music.ini set music/bgm"})
+        EXPECT_NE(std::find(recording->calls.begin(), recording->calls.end(), call), recording->calls.end()) << call;
 }
 
 }  // namespace
