@@ -229,8 +229,11 @@ std::string utf8_to_utf32(std::string_view in, bool big_endian) {
 
 // A file of wide characters without a byte order mark, told by its first two
 // characters, which in a settings file are plain ASCII (a section's bracket,
-// a key, a comment): "[\0t\0" is UTF-16, "[\0\0\0t\0\0\0" UTF-32.
-bool ascii(char c) { return c > 0 && static_cast<unsigned char>(c) < 0x80; }
+// a key, a comment): "[\0t\0" is UTF-16, "[\0\0\0t\0\0\0" UTF-32. Neither
+// may end a line: the first line is never changed by a write, so a file read
+// as UTF-8 is read so again after the game wrote it (a short one is followed
+// by the line end the write gives it).
+bool ascii(char c) { return c > 0 && static_cast<unsigned char>(c) < 0x80 && c != '\n' && c != '\r'; }
 bool wide_pattern(std::string_view t, std::string_view pattern) {  // 'a' an ASCII byte, '0' a zero byte
     if (t.size() < pattern.size()) return false;
     for (std::size_t i = 0; i < pattern.size(); ++i)

@@ -138,6 +138,12 @@ TEST(SettingsRead, WideEncodingsWithOrWithoutTheirMarkAreReadAndKept) {
                 doc.set("top", "one", 9);
                 EXPECT_EQ(doc.text(), wide("; mine\r\n[gold]\r\none=8\r\n[top]\r\none=9\r\n", width, big, mark));
             }
+    // Zero bytes that only a write's line end would complete into the look of
+    // a wide file: read as UTF-8 before the write and after it.
+    IniDocument short_one = IniDocument::parse(std::string("\0@\0", 3));
+    short_one.set("top", "one", 5);
+    EXPECT_EQ(short_one.text(), std::string("\0@\0\n[top]\none=5\n", 16));
+    EXPECT_EQ(IniDocument::parse(short_one.text()).get("top", "one"), 5);
     // A UTF-32 character beyond what Unicode holds reads as a replacement, and
     // the line around it keeps its meaning.
     std::string odd = wide("[a]\nk=5\nj=", 4, false, true) + std::string("\x00\x00\x00\x7F", 4) + wide("\n", 4, false, false);
