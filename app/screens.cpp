@@ -28,7 +28,11 @@ const board_parts<control> kBoard4Parts{
     marking_sprite,
 };
 
-const menu_parts kMenuParts{static_cast<int>(levels().size())};
+const menu_parts kMenuParts{static_cast<int>(levels().size()), [] {
+                                 std::vector<std::string_view> t;
+                                 for (const Level& l : levels()) t.push_back(l.title);
+                                 return t;
+                             }()};
 
 const board_parts<game3_control> kBoard3Parts{
     [](Runtime& r) -> Entity* { return r.create<game3_button>(350, 160, Layer::Draw2); },

@@ -78,6 +78,8 @@ public:
     static constexpr double kSnapshotStored = 2;  // written by the undo button
 
     double x4 = kIdle;  // swipe phase
+
+    bool takes_arrows() const override { return true; }  // an arrow key is a swipe
     double pressed_x = 0, pressed_y = 0;    // pointer at the press
     double released_x = 0, released_y = 0;  // pointer at the release
     double distance_x = 0, distance_y = 0;  // absolute distances between the two

@@ -56,6 +56,7 @@ struct Level {
     // signal stays raised.
     void (*after_move)(control_play&, const Cells16&, Rng&);
     EffectAnimation animation;
+    std::string_view title;  // what the picker's button is called aloud
 };
 
 // The levels, level 1 first: a stored "play" of n is levels()[n - 1].

@@ -142,15 +142,20 @@ void Runtime::purge() {
     std::erase_if(entities_, [](const std::unique_ptr<Entity>& e) { return !e->alive_; });
 }
 
-bool Runtime::hit(const Entity& e, double px, double py) const {
-    if (e.sprite.empty()) return false;
+std::optional<Box> Runtime::box(const Entity& e) const {
+    if (e.sprite.empty()) return std::nullopt;
     const SpriteInfo* info = services_.sprites.find(e.sprite);
-    if (!info) return false;
+    if (!info) return std::nullopt;
     const double x0 = e.x - info->origin_x * e.image_xscale;
     const double x1 = e.x + (info->width - info->origin_x) * e.image_xscale;
     const double y0 = e.y - info->origin_y * e.image_yscale;
     const double y1 = e.y + (info->height - info->origin_y) * e.image_yscale;
-    return px >= std::min(x0, x1) && px < std::max(x0, x1) && py >= std::min(y0, y1) && py < std::max(y0, y1);
+    return Box{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
+}
+
+bool Runtime::hit(const Entity& e, double px, double py) const {
+    const std::optional<Box> b = box(e);
+    return b && px >= b->x0 && px < b->x1 && py >= b->y0 && py < b->y1;
 }
 
 void Runtime::draw_sprite(std::string_view sprite, double frame, double x, double y, double xscale, double yscale,

@@ -20,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -88,6 +89,25 @@ struct SpriteDraw {
     double alpha = 1;
 };
 
+// What a player without a pointer can focus and tap. A button names itself;
+// its hit box is its own image's, so a key's tap lands where a finger's would.
+enum class TargetRole {
+    Plain,
+    Back,  // the screen's way back: Escape taps it
+    Undo,  // Backspace and Ctrl+Z tap it
+};
+struct TapTarget {
+    std::string name;  // what a screen reader says, and the trace shows
+    TargetRole role = TargetRole::Plain;
+};
+
+// A box in canvas units: [x0, x1) by [y0, y1).
+struct Box {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    double centre_x() const { return (x0 + x1) / 2; }
+    double centre_y() const { return (y0 + y1) / 2; }
+};
+
 class Entity {
 public:
     virtual ~Entity() = default;
@@ -98,6 +118,11 @@ public:
     virtual void on_update() {}
     virtual void on_draw() {}
     virtual void fields(FieldVisitor&) {}
+    // A tap target while it is one (a button leaving its panel is not).
+    virtual std::optional<TapTarget> tap_target() const { return std::nullopt; }
+    // True for an entity that reads the arrow keys (a board takes them as
+    // swipes); where none does, the arrows move the focus instead.
+    virtual bool takes_arrows() const { return false; }
 
     // "square5" for numbered kinds, else the kind.
     std::string name() const;
@@ -235,6 +260,8 @@ public:
     // Whether (px, py) lies on the entity's sprite box (its own image's frame
     // size and origin, at its position and scale). No image, no hit.
     bool hit(const Entity& e, double px, double py) const;
+    // That box, or nothing for an entity without a known image.
+    std::optional<Box> box(const Entity& e) const;
 
     void draw_sprite(std::string_view sprite, double frame, double x, double y, double xscale = 1,
                      double yscale = 1, double rot = 0, Colour colour = kWhite, double alpha = 1);

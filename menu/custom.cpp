@@ -30,6 +30,15 @@ void game_button1::on_create() {
     alpha = 0;
 }
 
+std::optional<TapTarget> game_button1::tap_target() const {
+    if (x2 != 1) return std::nullopt;  // hidden until the value buttons rest
+    static constexpr const char* kNames[3][2] = {{"Smaller board", "Larger board"},
+                                                 {"Fewer blocked cells", "More blocked cells"},
+                                                 {"Fewer extra tiles", "More extra tiles"}};
+    const int row = x3 >= 0 && x3 <= 2 ? static_cast<int>(x3) : 0;
+    return TapTarget{kNames[row][x1 == 0 ? 0 : 1]};
+}
+
 void game_button1::on_update() {
     if (x2 == 0) alpha = 0;
     if (x2 == 1 && alpha < 1) {

@@ -21,6 +21,7 @@ public:
     void on_create() override;
     void on_update() override;
     void on_draw() override;
+    std::optional<TapTarget> tap_target() const override;  // once told to show
     TF_FIELDS(x1, x2, x3, x4, timer, alpha)
 };
 
@@ -35,6 +36,7 @@ public:
     void on_create() override;
     void on_update() override;
     void on_draw() override;
+    std::optional<TapTarget> tap_target() const override { return TapTarget{"Start the custom game"}; }
     TF_FIELDS(x4, timer)
 };
 

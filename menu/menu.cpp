@@ -108,6 +108,21 @@ void game_button::on_create() {
     timer = 0;
 }
 
+std::optional<TapTarget> game_button::tap_target() const {
+    if (x1 != 0) return std::nullopt;  // leaving with its panel
+    switch (static_cast<int>(x2)) {
+        case 0: return TapTarget{"Classic"};
+        case 1: return TapTarget{"Custom game"};
+        case 2: return TapTarget{"Challenges"};
+        case 11: return TapTarget{"3 by 3"};
+        case 12: return TapTarget{"4 by 4"};
+        case 21: return TapTarget{"Board size: 4 by 4"};
+        case 22: return TapTarget{"Blocked cells: " + whole_text(globals(rt()).type1)};
+        case 23: return TapTarget{"Extra tiles: " + whole_text(globals(rt()).type2)};
+        default: return TapTarget{"Button " + whole_text(x2)};
+    }
+}
+
 void game_button::on_update() {
     // Slide in and rest; a resting button tells the arrows to show.
     if (x1 == 0 && x > kRestX) x -= 15;
@@ -262,6 +277,14 @@ void game_button4::on_create() {
     x4 = 0;
     timer = 0;
     play = static_cast<double>(rt().rng().whole(1, levels_));
+}
+
+std::optional<TapTarget> game_button4::tap_target() const {
+    const game_control* menu = rt().first<game_control>();
+    const auto code = static_cast<std::size_t>(x2);
+    if (menu && x2 >= 0 && code < menu->parts().titles.size() && x2 != levels_)
+        return TapTarget{std::string(menu->parts().titles[code])};
+    return TapTarget{"Random level"};
 }
 
 double game_button4::level() const { return x2 == levels_ ? play : x2 + 1; }

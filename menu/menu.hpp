@@ -7,6 +7,9 @@
 // the menu afresh, so the main panel is only ever built by game_control.
 #pragma once
 
+#include <string_view>
+#include <vector>
+
 #include "engine/runtime.hpp"
 
 namespace tf {
@@ -29,6 +32,7 @@ void menu_click(Runtime& rt);
 // counts them for it.
 struct menu_parts {
     int levels;  // the challenge panel offers levels 1 to this
+    std::vector<std::string_view> titles;  // their names, level 1 first
 };
 
 // Builds the main panel and the music button on creation; idle afterwards.
@@ -75,6 +79,7 @@ public:
     void on_create() override;
     void on_update() override;
     void on_draw() override;
+    std::optional<TapTarget> tap_target() const override;  // while it is not sliding out
     TF_FIELDS(x1, x2, x4, timer)
 
 private:
@@ -92,6 +97,7 @@ public:
     void on_create() override;
     void on_update() override;
     void on_draw() override;
+    std::optional<TapTarget> tap_target() const override { return TapTarget{"Back", TargetRole::Back}; }
     TF_FIELDS(x4, timer)
 };
 
@@ -114,6 +120,7 @@ public:
     void on_create() override;
     void on_update() override;
     void on_draw() override;
+    std::optional<TapTarget> tap_target() const override;  // the level's title
     TF_FIELDS(x1, x2, x4, timer, play)
 
     // The level this button starts.

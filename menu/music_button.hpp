@@ -19,6 +19,11 @@ public:
     void on_create() override;
     void on_update() override;
     void on_draw() override;
+    // A target until it slides out with the main panel.
+    std::optional<TapTarget> tap_target() const override {
+        if (x3 != 0) return std::nullopt;
+        return TapTarget{"Change the music"};
+    }
     TF_FIELDS(sound, sound1, x1, x3, timer)
 };
 

@@ -17,6 +17,7 @@ public:
     void on_create() override;
     void on_update() override;
     void on_draw() override;
+    std::optional<TapTarget> tap_target() const override { return TapTarget{"Home", TargetRole::Back}; }
     TF_FIELDS(x1, gold)
 };
 

@@ -200,6 +200,8 @@ private:
         last = kUndoAvailable;
     }
 
+    std::optional<TapTarget> tap_target() const override { return TapTarget{"Undo", TargetRole::Undo}; }
+
     void tap_step() {
         Runtime& r = rt();
         if (x1 != 0 || !pressed_on(*this)) return;

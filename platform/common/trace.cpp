@@ -402,7 +402,7 @@ void append_json_string(std::string& out, std::string_view s) {
 
 TraceWriter::TraceWriter() : pieces_(kPieces) {}
 
-std::string_view TraceWriter::frame(Runtime& rt, bool with_draws) {
+std::string_view TraceWriter::frame(Runtime& rt, bool with_draws, const common::Focus* focus) {
     Out out(buf_, pieces_);
     out.lit("{\"frame\": ");
     out.whole(rt.frame_number());
@@ -473,6 +473,11 @@ std::string_view TraceWriter::frame(Runtime& rt, bool with_draws) {
         }
     }
     out.ch(']');
+    if (focus && focus->shown()) {
+        out.lit(", \"focus\": ");
+        if (focus->focused()) out.string(focus->focused()->name);
+        else out.lit("null");
+    }
     if (with_draws) {
         out.lit(", \"draws\": [");
         first = true;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/runtime.hpp"
+#include "platform/common/focus.hpp"
 
 namespace tf {
 
@@ -56,8 +57,10 @@ public:
     TraceWriter();
 
     // The frame the runtime ran last, ending in a newline. The text stays valid
-    // until the next call.
-    std::string_view frame(Runtime& rt, bool with_draws);
+    // until the next call. Once a key has shown the focus, the frame also
+    // names the focused target ("focus": null while none has it); a run that
+    // never shows it traces as it did before focus existed.
+    std::string_view frame(Runtime& rt, bool with_draws, const common::Focus* focus = nullptr);
 
 private:
     std::string buf_;  // grows to the longest frame, then stays

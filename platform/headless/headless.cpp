@@ -17,6 +17,16 @@ bool to_number(std::string_view s, double& out) {
     return v.has_value();
 }
 
+common::NavKey arrow(Key k) {
+    switch (k) {
+        case Key::Left: return common::NavKey::Left;
+        case Key::Right: return common::NavKey::Right;
+        case Key::Up: return common::NavKey::Up;
+        case Key::Down: break;
+    }
+    return common::NavKey::Down;
+}
+
 }  // namespace
 
 std::optional<std::vector<ScriptEvent>> parse_script(std::string_view text, std::string* error) {
@@ -54,7 +64,7 @@ std::optional<std::vector<ScriptEvent>> parse_script(std::string_view text, std:
             if (from == std::string_view::npos) break;
             rest.remove_prefix(from);
             const std::size_t to = std::min(rest.find_first_of(kSpace), rest.size());
-            if (count == std::size(w)) return fail("expected 'F press X Y', 'F release X Y' or 'F key DIRECTION'");
+            if (count == std::size(w)) return fail("expected 'F press X Y', 'F release X Y' or 'F key KEY'");
             w[count++] = rest.substr(0, to);
             rest.remove_prefix(to);
         }
@@ -72,13 +82,27 @@ std::optional<std::vector<ScriptEvent>> parse_script(std::string_view text, std:
             if (!to_number(w[2], ev.x) || !to_number(w[3], ev.y)) return fail("X and Y must be numbers");
         } else if (count == 3 && w[1] == "key") {
             ev.kind = ScriptEvent::Kind::Key;
+            using common::NavKey;
+            static constexpr struct {
+                std::string_view word;
+                NavKey nav;
+            } kNavWords[] = {{"tab", NavKey::Next},       {"shift-tab", NavKey::Previous}, {"enter", NavKey::Activate},
+                             {"space", NavKey::Activate}, {"escape", NavKey::Back},        {"backspace", NavKey::Undo},
+                             {"ctrl-z", NavKey::Undo}};
             if (w[2] == "left") ev.key = Key::Left;
             else if (w[2] == "right") ev.key = Key::Right;
             else if (w[2] == "up") ev.key = Key::Up;
             else if (w[2] == "down") ev.key = Key::Down;
-            else return fail("a key is left, right, up or down");
+            else {
+                ev.kind = ScriptEvent::Kind::Nav;
+                const auto* it = std::find_if(std::begin(kNavWords), std::end(kNavWords),
+                                              [&](const auto& n) { return n.word == w[2]; });
+                if (it == std::end(kNavWords))
+                    return fail("a key is left, right, up, down, tab, shift-tab, enter, space, escape, backspace or ctrl-z");
+                ev.nav = it->nav;
+            }
         } else {
-            return fail("expected 'F press X Y', 'F release X Y' or 'F key DIRECTION'");
+            return fail("expected 'F press X Y', 'F release X Y' or 'F key KEY'");
         }
         events.push_back(ev);
     }
@@ -133,10 +157,14 @@ const FrameOutput& Headless::step() {
         switch (ev.kind) {
             case ScriptEvent::Kind::Press: press(ev.x, ev.y); break;
             case ScriptEvent::Kind::Release: release(ev.x, ev.y); break;
-            case ScriptEvent::Kind::Key: key(ev.key); break;
+            case ScriptEvent::Kind::Key: focus_.key(arrow(ev.key)); break;
+            case ScriptEvent::Kind::Nav: focus_.key(ev.nav); break;
         }
     }
-    return rt_->step(input_.take());
+    focus_.before_update(*rt_, input_);
+    const FrameOutput& out = rt_->step(input_.take());
+    focus_.refresh(*rt_);
+    return out;
 }
 
 void Headless::run(int n) {

@@ -14,21 +14,24 @@
 #include <vector>
 
 #include "engine/runtime.hpp"
+#include "platform/common/focus.hpp"
 #include "platform/common/input_state.hpp"
 
 namespace tf {
 
 // One scripted event: in frame `frame` (1 = the first frame run) the game sees it.
 struct ScriptEvent {
-    enum class Kind { Press, Release, Key };
+    enum class Kind { Press, Release, Key, Nav };
     std::uint64_t frame = 1;
     Kind kind = Kind::Press;
     double x = 0, y = 0;  // Press, Release
-    Key key = Key::Left;  // Key
+    Key key = Key::Left;  // Key: an arrow, a swipe on a board, else it moves the focus
+    common::NavKey nav = common::NavKey::Next;  // Nav
 };
 
 // Parses an input script, one event a line: "F press X Y", "F release X Y",
-// "F key left|right|up|down"; '#' starts a comment anywhere on a line, and
+// "F key left|right|up|down", and the keys that play without a pointer:
+// "F key tab|shift-tab|enter|space|escape|backspace|ctrl-z"; '#' starts a comment anywhere on a line, and
 // blank lines are skipped. A line longer than kMaxScriptLine characters is
 // refused (no event line comes near it). On a bad line returns nothing and
 // sets `error` to a message naming the line.
@@ -63,7 +66,10 @@ public:
     // Queue input for the next frame run.
     void press(double x, double y);
     void release(double x, double y);
-    void key(Key k);
+    void key(Key k);  // straight to the game, as a board reads it
+    // A key of play without a pointer (an arrow too), through the focus.
+    void nav(common::NavKey k) { focus_.key(k); }
+    const common::Focus& focus() const { return focus_; }
     // Queue the script's events; each is delivered in its frame.
     void script(std::vector<ScriptEvent> events);
 
@@ -75,6 +81,7 @@ public:
 private:
     std::unique_ptr<Runtime> rt_;
     common::InputState input_;  // queued for the next frame
+    common::Focus focus_;
     std::vector<ScriptEvent> script_;
     std::size_t next_event_ = 0;
 };

@@ -44,7 +44,8 @@ const char* kDetails =
     "  --seed N     0 to 18446744073709551615 (default 1)\n"
     "  --assets DIR the folder of the asset manifests (default: the checkout's)\n"
     "  --frames N   frames to run, from 1 (default 1)\n"
-    "  --input FILE one event a line: 'F press X Y', 'F release X Y', 'F key DIRECTION';\n"
+    "  --input FILE one event a line: 'F press X Y', 'F release X Y', 'F key KEY' (KEY: left, right,\n"
+    "               up, down, tab, shift-tab, enter, space, escape, backspace, ctrl-z);\n"
     "               '#' starts a comment; at most 8 MiB and 1024 characters a line\n";
 
 int usage_error(const GameDescription& game, const std::string& message) {
@@ -174,7 +175,7 @@ int simulate(const GameDescription& game, int argc, char** argv) {
     for (unsigned long long f = 1; f <= frames; ++f) {
         sim.step();
         if (trace || f == frames) {
-            const std::string_view line = writer.frame(rt, draws);
+            const std::string_view line = writer.frame(rt, draws, &sim.focus());
             std::fwrite(line.data(), 1, line.size(), stdout);
         }
     }

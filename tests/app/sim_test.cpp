@@ -215,7 +215,7 @@ TEST(Script, ParsesEventsAndNamesTheBadLine) {
     EXPECT_EQ((*events)[2].frame, 9u);
     EXPECT_EQ((*events)[2].key, Key::Down);
     for (const std::string& bad : {std::string("0 press 1 2"), std::string("1.5 press 1 2"), std::string("1 press 1"),
-                                   std::string("1 press x 2"), std::string("1 key sideways"), std::string("press 1 2"),
+                                   std::string("1 press x 2"), std::string("1 key sideways"), std::string("1 key tabs"), std::string("1 key enter 2"), std::string("press 1 2"),
                                    std::string("1 press 1 2 3"), std::string("1 press nan 2"),
                                    std::string("1e300 press 1 2"), std::string("1 press 1 2 3 4 5 6"),
                                    std::string("1 press 1 #2"), "1 key up" + std::string(1020, ' ')}) {
@@ -233,6 +233,8 @@ TEST(Script, ParsesEventsAndNamesTheBadLine) {
         {"4 press 7 8 # swipe up", ScriptEvent::Kind::Press, 7},
         {"4 release 7 8#", ScriptEvent::Kind::Release, 7},
         {"\t4 key left\t# k", ScriptEvent::Kind::Key, 0},
+        {"4 key shift-tab", ScriptEvent::Kind::Nav, 0},
+        {"4 key ctrl-z", ScriptEvent::Kind::Nav, 0},
         {"4 press 9 8" + std::string(1024 - 11, ' '), ScriptEvent::Kind::Press, 9},
         {"4 press 9 8 #" + std::string(1024 - 13, '#'), ScriptEvent::Kind::Press, 9},
     };
@@ -261,9 +263,38 @@ TEST(Script, ParsesEventsAndNamesTheBadLine) {
     EXPECT_EQ(error.find_first_of(std::string("\0\x1b", 2)), std::string::npos) << error;
 }
 
+TEST(Script, NamesTheKeysOfPlayWithoutAPointer) {
+    using common::NavKey;
+    const std::pair<const char*, NavKey> words[] = {
+        {"tab", NavKey::Next},       {"shift-tab", NavKey::Previous}, {"enter", NavKey::Activate},
+        {"space", NavKey::Activate}, {"escape", NavKey::Back},        {"backspace", NavKey::Undo},
+        {"ctrl-z", NavKey::Undo}};
+    for (const auto& [word, nav] : words) {
+        SCOPED_TRACE(word);
+        std::string error;
+        auto one = parse_script(std::string("7 key ") + word + "\n", &error);
+        ASSERT_TRUE(one.has_value()) << error;
+        ASSERT_EQ(one->size(), 1u);
+        EXPECT_EQ((*one)[0].kind, ScriptEvent::Kind::Nav);
+        EXPECT_EQ((*one)[0].nav, nav);
+    }
+}
+
+// The simulator's trace names the focus from the first Tab on, and not before.
+TEST(Simulator, TracesTheFocusOnceAKeyShowsIt) {
+    test::TempDir tmp;
+    tmp.write("keys.txt", "70 key tab\n71 key tab\n");
+    SimRun r = sim("--trace --frames 72 --input " + (tmp.path() / "keys.txt").string());
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.lines.size(), 72u);
+    EXPECT_EQ(r.lines[68].find("\"focus\""), std::string::npos);
+    EXPECT_NE(r.lines[69].find("\"focus\": \"Classic\""), std::string::npos) << r.lines[69].substr(0, 300);
+    EXPECT_NE(r.lines[70].find("\"focus\": \"Custom game\""), std::string::npos);
+}
+
 TEST(Script, DeliversEachEventInItsFrameAndPressBeforeRelease) {
     test::Game g;
-    g.open(kMenuScreen);
+    g.open(kBoard4Screen);  // a board takes the arrows; elsewhere they move the focus
     std::string error;
     g.sim.script(*parse_script("2 release 30 40\n2 press 10 20\n4 key up\n", &error));
     g.sim.step();
