@@ -59,6 +59,14 @@ struct SoundCommand {
     bool operator==(const SoundCommand&) const = default;
 };
 
+// A box in canvas units: [x0, x1) by [y0, y1).
+struct Box {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    double centre_x() const { return (x0 + x1) / 2; }
+    double centre_y() const { return (y0 + y1) / 2; }
+    bool operator==(const Box&) const = default;
+};
+
 enum class Key { Left, Right, Up, Down };
 
 // The one pointer (touch or mouse) as the game sees it in one frame.

@@ -101,13 +101,6 @@ struct TapTarget {
     TargetRole role = TargetRole::Plain;
 };
 
-// A box in canvas units: [x0, x1) by [y0, y1).
-struct Box {
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    double centre_x() const { return (x0 + x1) / 2; }
-    double centre_y() const { return (y0 + y1) / 2; }
-};
-
 class Entity {
 public:
     virtual ~Entity() = default;

@@ -48,6 +48,10 @@ std::vector<FocusTarget> focus_targets(const Runtime& rt);
 class Focus {
 public:
     void key(NavKey k) { keys_.push_back(k); }
+    // Whether a key or a tap's release waits for the next update.
+    bool pending() const { return releasing_ || !keys_.empty(); }
+    // Forgets the keys not yet acted on; a tap already down is still released.
+    void drop_pending() { keys_.clear(); }
 
     // Settles the focus against the screen as it is, then acts on the keys
     // queued since the last update, feeding taps and arrows into `input`. A
@@ -61,6 +65,11 @@ public:
     // The focused target as it stood at the last before_update() or
     // refresh(); nothing when nothing has focus.
     const std::optional<FocusTarget>& focused() const { return focused_; }
+    // Where a backend draws the ring: the focused target's box, if any.
+    std::optional<Box> ring() const {
+        if (!focused_) return std::nullopt;
+        return focused_->box;
+    }
     // Follows the focused entity after an update (it may have moved or
     // gone), for drawing the ring over the frame just made.
     void refresh(const Runtime& rt);

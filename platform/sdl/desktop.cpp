@@ -7,10 +7,13 @@
 #include <cstdlib>
 #include <future>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <SDL.h>
+
+#include <optional>
 
 #include "platform/common/clock_seed.hpp"
 #include "platform/common/fixed_step.hpp"
@@ -447,6 +450,7 @@ bool Desktop::run(Runtime& rt) {
     bool rested = false;  // the last sleep was a rest batch, or waited for input
     bool still = false;   // the last update showed nothing new
     bool broken = false;  // the check found a missing or damaged file
+    std::optional<Box> shown_ring;  // the focus ring over the frame, once a key shows it
 
     for (bool running = true; running;) {
         const std::int64_t wake = log.on() ? steady_ns() : 0;
@@ -507,7 +511,15 @@ bool Desktop::run(Runtime& rt) {
         const int updates = still && input.pending() ? clock.spend(now) : clock.advance(now);
         const std::int64_t update_at = log.on() && updates > 0 ? steady_ns() : 0;
         const bool took_input = updates > 0 && input.pending();
-        for (int i = 0; i < updates; ++i) d.audio.run(rt.step(input.take()).sounds);
+        for (int i = 0; i < updates; ++i) d.audio.run(rt.step(input.take(rt)).sounds);
+        // The focus ring is drawn over the frame, so a ring that moved is
+        // shown even where the game's frame stayed the same.
+        if (updates > 0) {
+            input.focus().refresh(rt);
+            const std::optional<Box> ring = input.focus().ring();
+            if (ring != shown_ring) gate.invalidate();
+            shown_ring = ring;
+        }
         if (!d.sdl_renderer && rt.frame_number() > 0) {
             if (std::string problem = d.make_renderer(rt.last_frame().draws); !problem.empty()) {
                 fail(*d.game, problem, true);
@@ -520,7 +532,7 @@ bool Desktop::run(Runtime& rt) {
         if (presented) {
             d.take_fonts(rt.last_frame().draws);
             if (log.on()) draw_at = steady_ns();
-            d.renderer->present(rt.last_frame().draws);
+            d.renderer->present(rt.last_frame().draws, shown_ring);
         }
         // Once the first frame is up the sound loader and the check of the
         // fonts and sounds begin (opening the mixer's and the text

@@ -598,7 +598,26 @@ bool Renderer::warm_up() {
     return warmed_ < kWays;
 }
 
-void Renderer::present(const std::vector<DrawCommand>& draws) {
+void Renderer::draw_ring(const Box& b) {
+    // A dark band with a light one inside it, a little outside the target's
+    // box, so that it shows on the light ground and on a dark button alike.
+    const double unit = box_.scale;
+    auto band = [&](double grow, double width, Uint8 r, Uint8 g, Uint8 bl) {
+        const int x0 = static_cast<int>(std::lround(box_.pixel_x(b.x0) - grow * unit));
+        const int y0 = static_cast<int>(std::lround(box_.pixel_y(b.y0) - grow * unit));
+        const int x1 = static_cast<int>(std::lround(box_.pixel_x(b.x1) + grow * unit));
+        const int y1 = static_cast<int>(std::lround(box_.pixel_y(b.y1) + grow * unit));
+        const int w = std::max(1, static_cast<int>(std::lround(width * unit)));
+        const SDL_Rect sides[] = {{x0, y0, x1 - x0, w}, {x0, y1 - w, x1 - x0, w}, {x0, y0, w, y1 - y0}, {x1 - w, y0, w, y1 - y0}};
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, r, g, bl, 255);
+        SDL_RenderFillRects(renderer_, sides, 4);
+    };
+    band(kRingOutside, kRingWidth, kRingDark.r, kRingDark.g, kRingDark.b);
+    band(kRingOutside - kRingWidth, kRingWidth / 2, 255, 255, 255);
+}
+
+void Renderer::present(const std::vector<DrawCommand>& draws, const std::optional<Box>& ring) {
     const SDL_Rect canvas{static_cast<int>(box_.left), static_cast<int>(box_.top), box_.width_px, box_.height_px};
     const Colour ground = box_.canvas.ground;
     if (box_.has_bars()) {
@@ -657,6 +676,7 @@ void Renderer::present(const std::vector<DrawCommand>& draws) {
         draw(merged);
         i = j - 1;
     }
+    if (ring) draw_ring(*ring);
     swap_ns_ = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
                    .count();
     SDL_RenderPresent(renderer_);

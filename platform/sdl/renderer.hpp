@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <string>
 #include <string_view>
@@ -138,8 +139,9 @@ public:
     // What is wrong with the sprite files checked so far, in the manifest's
     // order ("sprites/spr_x.svg (draws nothing)").
     std::vector<std::string> sprite_problems() const;
-    // Clears the output, draws the list inside the canvas and presents it.
-    void present(const std::vector<DrawCommand>& draws);
+    // Clears the output, draws the list inside the canvas and presents it,
+    // with the focus ring over the frame around `ring` (canvas units) if given.
+    void present(const std::vector<DrawCommand>& draws, const std::optional<Box>& ring = std::nullopt);
     // Draws each way of drawing a present uses once, out of sight, so that a
     // software GL compiles its code for them now (tens of milliseconds on a
     // small machine) rather than inside the first present that uses one,
@@ -227,6 +229,10 @@ private:
     void drop_idle_textures();
     TTF_Font* font(const std::string& name);
     void draw(const DrawSprite& d);
+    void draw_ring(const Box& b);
+    // The focus ring, in canvas units: how far outside the box, how wide.
+    static constexpr double kRingOutside = 8, kRingWidth = 6;
+    static constexpr Colour kRingDark{0x10, 0x20, 0x60};
     // Nearest sampling for textures only ever copied pixel for pixel, linear
     // once a draw scales or turns one.
     void sample(FrameTexture& t, bool linear);
