@@ -553,6 +553,11 @@ bool Desktop::run(Runtime& rt) {
 #endif
             d.begin_after_first_frame();
             d.renderer->prerender();
+            // Gamepads: opened as SDL reports them (those plugged in now come
+            // as added devices too), named by the mapping database SDL ships.
+            // Not before the first frame, which the device scan would delay.
+            if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+                std::fprintf(stderr, "twofold: no gamepads: %s\n", SDL_GetError());
         } else if (sound_started && !d.icon_shown && (!presented || ++d.turns_without_icon >= 30)) {
             d.show_icon();  // in the first turn with nothing to draw, or half a second on
         } else if (d.icon_shown && !presented) {
