@@ -280,11 +280,11 @@ void game_button4::on_create() {
 }
 
 std::optional<TapTarget> game_button4::tap_target() const {
+    if (x2 == levels_) return TapTarget{"Random level"};
     const game_control* menu = rt().first<game_control>();
     const auto code = static_cast<std::size_t>(x2);
-    if (menu && x2 >= 0 && code < menu->parts().titles.size() && x2 != levels_)
-        return TapTarget{std::string(menu->parts().titles[code])};
-    return TapTarget{"Random level"};
+    if (menu && x2 >= 0 && code < menu->parts().titles.size()) return TapTarget{std::string(menu->parts().titles[code])};
+    return TapTarget{"Level " + whole_text(x2 + 1)};
 }
 
 double game_button4::level() const { return x2 == levels_ ? play : x2 + 1; }

@@ -32,7 +32,7 @@ void menu_click(Runtime& rt);
 // counts them for it.
 struct menu_parts {
     int levels;  // the challenge panel offers levels 1 to this
-    std::vector<std::string_view> titles;  // their names, level 1 first
+    std::vector<std::string_view> titles = {};  // their names, level 1 first (none: "Level N")
 };
 
 // Builds the main panel and the music button on creation; idle afterwards.
