@@ -17,4 +17,12 @@ inline std::optional<double> parse_finite(std::string_view s) {
     return v;
 }
 
+// The same for a reader that fills its fields in place: sets `out` and
+// returns true only for one finite number, else leaves `out` as it was.
+inline bool parse_finite(std::string_view s, double& out) {
+    const auto v = parse_finite(s);
+    if (v) out = *v;
+    return v.has_value();
+}
+
 }  // namespace tf

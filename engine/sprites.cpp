@@ -9,12 +9,6 @@
 namespace tf {
 namespace {
 
-bool parse_number(std::string_view s, double& out) {
-    const auto v = parse_finite(s);
-    if (v) out = *v;
-    return v.has_value();
-}
-
 std::vector<std::string_view> split_words(std::string_view line) {
     std::vector<std::string_view> words;
     std::size_t i = 0;
@@ -50,7 +44,7 @@ SpriteBook SpriteBook::parse(std::string_view text, std::vector<std::string>* er
         auto w = split_words(line);
         double v[5];
         bool ok = w.size() == 6;
-        for (int i = 0; ok && i < 5; ++i) ok = parse_number(w[i + 1], v[i]);
+        for (int i = 0; ok && i < 5; ++i) ok = parse_finite(w[i + 1], v[i]);
         if (ok) ok = v[0] >= 1 && v[1] > 0 && v[2] > 0;
         if (!ok) {
             if (errors) errors->push_back("line " + std::to_string(number) + ": expected NAME FRAMES WIDTH HEIGHT ORIGIN_X ORIGIN_Y");
@@ -85,7 +79,7 @@ std::map<std::string, FontInfo, std::less<>> parse_font_manifest(std::string_vie
     for_each_line(text, [&](int number, std::string_view line) {
         auto w = split_words(line);
         double size = 0;
-        if (w.size() < 3 || !parse_number(w[1], size) || size <= 0) {
+        if (w.size() < 3 || !parse_finite(w[1], size) || size <= 0) {
             if (errors) errors->push_back("line " + std::to_string(number) + ": expected NAME SIZE PATTERN");
             return;
         }

@@ -11,12 +11,6 @@
 namespace tf {
 namespace {
 
-bool to_number(std::string_view s, double& out) {
-    const auto v = parse_finite(s);
-    if (v) out = *v;
-    return v.has_value();
-}
-
 common::NavKey arrow(Key k) {
     switch (k) {
         case Key::Left: return common::NavKey::Left;
@@ -74,12 +68,12 @@ std::optional<std::vector<ScriptEvent>> parse_script(std::string_view text, std:
         double frame = 0;
         // Checked against 2^53 before the cast: converting a larger double to
         // an integer is undefined, and no run is that long.
-        if (!to_number(w[0], frame) || frame < 1 || frame > 9007199254740992.0 || frame != std::floor(frame))
+        if (!parse_finite(w[0], frame) || frame < 1 || frame > 9007199254740992.0 || frame != std::floor(frame))
             return fail("the frame must be a whole number from 1");
         ev.frame = static_cast<std::uint64_t>(frame);
         if (count == 4 && (w[1] == "press" || w[1] == "release")) {
             ev.kind = w[1] == "press" ? ScriptEvent::Kind::Press : ScriptEvent::Kind::Release;
-            if (!to_number(w[2], ev.x) || !to_number(w[3], ev.y)) return fail("X and Y must be numbers");
+            if (!parse_finite(w[2], ev.x) || !parse_finite(w[3], ev.y)) return fail("X and Y must be numbers");
         } else if (count == 3 && w[1] == "key") {
             ev.kind = ScriptEvent::Kind::Key;
             using common::NavKey;

@@ -9,6 +9,10 @@ line `twofold_folder_library(NAME DEPS ...)`.
   or of a library it lists (read from the sources, so the web backend, which
   this build may not make, is covered too). Programs (*_main.cpp) are where
   the libraries meet and may include any of them.
+- A library whose line names its PUBLIC headers keeps the others to itself:
+  no other folder's source or program includes them (the tests may: their
+  shared library tests/support, and the test programs, which are no
+  library's and are not read here).
 - The graph that docs/architecture.md draws is this one.
 - With a compiler and the build's include folders (INCLUDES_FILE, written by
   CMake: "twofold-NAME dir;dir;..." a line), a header of every other library
@@ -25,7 +29,7 @@ src = os.path.abspath(sys.argv[1])
 problems = []
 
 # --- the graph from the folders' own lines -------------------------------
-deps, folder_of = {}, {}
+deps, folder_of, public = {}, {}, {}
 line_re = re.compile(r'^\s*twofold_folder_library\(\s*([\w-]+)\s*DEPS([^)]*)\)', re.M)
 for root, dirs, files in os.walk(src):
     dirs[:] = [d for d in dirs if not d.startswith(('.', 'build')) and d not in ('node_modules', 'assets')]
@@ -36,7 +40,11 @@ for root, dirs, files in os.walk(src):
     for name, listed in found:
         if name in deps:
             problems.append(f'library {name} is declared twice')
-        deps[name] = listed.split()
+        words = listed.split()
+        if 'PUBLIC' in words:
+            public[name] = set(words[words.index('PUBLIC') + 1:])
+            words = words[:words.index('PUBLIC')]
+        deps[name] = words
         folder_of[name] = os.path.relpath(root, src)
     if len(found) > 1:
         problems.append(f'{os.path.relpath(root, src)} declares {len(found)} libraries: a folder is one library')
@@ -74,6 +82,9 @@ for name, folder in sorted(folder_of.items()):
             scanned += 1
             if not program and target != name and target not in deps[name]:
                 problems.append(f'{folder}/{file} includes "{inc}": {name} does not depend on {target}')
+            elif target != name and target in public and os.path.basename(inc) not in public[target] \
+                    and folder != 'tests/support':
+                problems.append(f'{folder}/{file} includes "{inc}", which is inside {target} (not among its PUBLIC headers)')
 
 # --- the graph the developer document draws ---------------------------------
 doc = os.path.join(src, 'docs', 'architecture.md')
@@ -111,20 +122,27 @@ if len(sys.argv) > 3:
         for row in f:
             lib, _, ds = row.strip().partition(' ')
             dirs[lib.removeprefix('twofold-')] = [d for d in ds.split(';') if d]
-    header = {}
+    header, inside = {}, {}
     for name, folder in folder_of.items():
         hs = sorted(h for h in os.listdir(os.path.join(src, folder)) if h.endswith('.hpp'))
-        if hs:
-            header[name] = f'{folder}/{hs[0]}'
+        shown = [h for h in hs if name not in public or h in public[name]]
+        if shown:
+            header[name] = f'{folder}/{shown[0]}'
+        hidden = [h for h in hs if h not in shown]
+        if hidden:
+            inside[name] = f'{folder}/{hidden[0]}'
     with tempfile.TemporaryDirectory() as work:  # no source folder lies here
         for lib, ds in sorted(dirs.items()):
             if lib not in deps:
                 problems.append(f'the build makes {lib}, which no folder declares')
                 continue
-            for other, h in sorted(header.items()):
+            # A header each library shows, and one it keeps inside: the inside
+            # one is found by the library itself alone.
+            tried = [(o, h, False) for o, h in sorted(header.items())] + [(o, h, True) for o, h in sorted(inside.items())]
+            for other, h, hidden in tried:
                 if other not in dirs:
                     continue
-                want = other == lib or other in deps[lib]
+                want = other == lib or (not hidden and other in deps[lib])
                 r = subprocess.run([cxx, '-std=c++20', '-E', '-x', 'c++'] + [f'-I{d}' for d in ds] + ['-'],
                                    input=f'#include "{h}"\n', capture_output=True, text=True, cwd=work)
                 if r.returncode == 0:

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The layering check refuses an include against the graph in every kind of
-folder, the web backend's among them, and passes the tree as it is.
+folder, the web backend's among them, and a reach into a library's insides,
+and passes the tree as it is.
 Usage: check_test.py CHECK_SCRIPT SOURCE_DIR
 
 Each case copies the tree's CMake lines, sources and developer document to
@@ -20,6 +21,9 @@ cases = [
     ("platform/sdl/desktop.cpp", "game/canvas.hpp", "sdl does not depend on game"),
     ("platform/headless/headless.cpp", "app/screens.hpp", "headless does not depend on app"),
     ("engine/runtime.cpp", "store/settings.hpp", "engine does not depend on store"),
+    # A program may include any library, but not a library's insides.
+    ("app/game_main.cpp", "platform/sdl/renderer.hpp", "which is inside sdl"),
+    ("tests/second_game/game_main.cpp", "platform/sdl/window_identity.hpp", "which is inside sdl"),
 ]
 
 
