@@ -3,6 +3,7 @@
 # unchanged version recompiles nothing).
 #
 #   cmake -DRELEASE=1.0.0 [-DFIXED=V] -DSOURCE_DIR=S [-DGIT=git] [-DOUTPUT=F] [-DFORMAT=text]
+#         [-DHEADER=H -DNAMESPACE=N]
 #         [-DTEMPLATES=IN;OUT;IN;OUT...] -P version.cmake
 #
 # The release is a property of the tree, not of a tag: a tree whose top
@@ -22,7 +23,8 @@
 # FIXED, when given (-DTWOFOLD_VERSION), is the version as it is: a
 # distribution's package version.
 #
-# OUTPUT gets the C++ source of the version, or with FORMAT=text four lines:
+# OUTPUT gets the C++ source of the version (kVersion in NAMESPACE, declared
+# by HEADER; the desktop's by default), or with FORMAT=text four lines:
 # the version, its day (YYYY-MM-DD), "release" or "snapshot", and the commit
 # (or nothing). TEMPLATES are pairs of files: each IN is written to its OUT
 # with @VERSION@, @VERSION_DATE@ and @SNAPSHOT_RELEASE@ (an AppStream
@@ -135,7 +137,14 @@ if(OUTPUT)
   if(FORMAT STREQUAL "text")
     set(text "${version}\n${day}\n${kind}\n${commit}\n")
   else()
-    set(text "// Written by cmake/version.cmake at every build.\n#include \"platform/sdl/version.hpp\"\n\nnamespace tf::sdl {\nconst char kVersion[] = \"${version}\";\n}  // namespace tf::sdl\n")
+    # HEADER and NAMESPACE: where the backend that asks declares it.
+    if(NOT HEADER)
+      set(HEADER platform/sdl/version.hpp)
+    endif()
+    if(NOT NAMESPACE)
+      set(NAMESPACE tf::sdl)
+    endif()
+    set(text "// Written by cmake/version.cmake at every build.\n#include \"${HEADER}\"\n\nnamespace ${NAMESPACE} {\nconst char kVersion[] = \"${version}\";\n}  // namespace ${NAMESPACE}\n")
   endif()
   write_if_changed("${OUTPUT}" "${text}")
 endif()

@@ -58,6 +58,10 @@ struct GameDescription {
     // The number the web page's live region reads out beside the screen's
     // name (the score); none: the screen's name alone.
     double (*score)(const Runtime&) = nullptr;
+    // The rules' number, raised by a change after which the same seeds and
+    // input play another game (the simulator's golden traces differ): a
+    // replay recorded under other rules is refused, not played astray.
+    int rules = 1;
 };
 
 }  // namespace tf

@@ -108,7 +108,8 @@ std::filesystem::path default_asset_dir() { return TWOFOLD_ASSET_DIR; }
 Headless::Headless(Options options) {
     Services services;
     const std::uint64_t seed = options.seed;
-    services.clock_seed = [seed] { return seed; };
+    if (options.clock_seed) services.clock_seed = std::move(options.clock_seed);
+    else services.clock_seed = [seed] { return seed; };
     services.settings_dir = options.settings_dir;
     // Written at once, on the game thread: a run stays reproducible.
     SettingsOptions store;

@@ -57,6 +57,8 @@ public:
         // What the store's messages on stderr begin with (the game's
         // program); empty: the store's own words.
         std::string_view program = {};
+        // In place of `seed` for the clock's seeds (a replay's, or a recorder's).
+        std::function<std::uint64_t()> clock_seed = {};
     };
 
     explicit Headless(Options options);

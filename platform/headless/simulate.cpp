@@ -17,6 +17,8 @@
 #include <unistd.h>
 
 #include "platform/headless/headless.hpp"
+#include "platform/headless/version.hpp"
+#include "platform/common/replay.hpp"
 #include "platform/common/trace.hpp"
 
 namespace tf {
@@ -37,7 +39,8 @@ std::string usage(const GameDescription& game) {
     const std::string program = std::string(game.program) + "-sim";
     return "usage: " + program + " [--seed N] [--settings DIR] [--assets DIR]" +
            (screens.empty() ? "" : " [--screen " + screens + "]") + "\n" + std::string(program.size() + 8, ' ') +
-           "[--frames N] [--input FILE] [--trace] [--draws]\n";
+           "[--frames N] [--input FILE] [--record FILE] [--trace] [--draws]\n" + "       " + program +
+           " --replay FILE [--settings DIR] [--assets DIR] [--trace] [--draws]\n";
 }
 
 const char* kDetails =
@@ -46,7 +49,10 @@ const char* kDetails =
     "  --frames N   frames to run, from 1 (default 1)\n"
     "  --input FILE one event a line: 'F press X Y', 'F release X Y', 'F key KEY' (KEY: left, right,\n"
     "               up, down, tab, shift-tab, enter, space, escape, backspace, ctrl-z);\n"
-    "               '#' starts a comment; at most 8 MiB and 1024 characters a line\n";
+    "               '#' starts a comment; at most 8 MiB and 1024 characters a line\n"
+    "  --record FILE write the run as a replay (its seeds, input, settings and digests)\n"
+    "  --replay FILE play a recorded replay update for update, its settings in a fresh\n"
+    "               folder (--settings: an empty one that is kept), checking every digest\n";
 
 int usage_error(const GameDescription& game, const std::string& message) {
     std::cerr << game.program << "-sim: " << message << "\n" << usage(game);
@@ -88,12 +94,90 @@ std::string read_script(const std::string& path, std::string& text) {
     return why;
 }
 
+// Plays the replay at `path` (see platform/common/replay.hpp); 0 when every
+// digest held, 1 at the first that did not, 2 when it cannot be played.
+int play_replay(const GameDescription& game, const std::string& path, std::string settings, const std::string& assets,
+                bool trace, bool draws) {
+    const std::string program = std::string(game.program) + "-sim";
+    std::string text;
+    if (std::string why = read_script(path, text); !why.empty()) return usage_error(game, why);
+    std::string error;
+    const auto replay = common::parse_replay(text, game, &error);
+    if (!replay) {
+        std::cerr << program << ": " << path << ": " << error << "\n";
+        return 2;
+    }
+    if (replay->rules != game.rules) {
+        std::cerr << program << ": " << path << ": recorded by " << game.program << " " << replay->version
+                  << ", whose rules (" << replay->rules << ") differ from this one's (" << game.rules << ", "
+                  << game.program << " " << headless::kVersion << "): it cannot be replayed here\n";
+        return 2;
+    }
+
+    // A fresh folder holding the files as they were at the start: a given
+    // one must be empty (it is kept, to be compared afterwards).
+    std::error_code ec;
+    const bool temporary = settings.empty();
+    if (temporary) {
+        std::string tmpl = (std::filesystem::temp_directory_path() / (program + "-XXXXXX")).string();
+        if (!::mkdtemp(tmpl.data())) return usage_error(game, "cannot create a temporary settings folder");
+        settings = tmpl;
+    } else {
+        std::filesystem::create_directories(settings, ec);
+        if (!std::filesystem::is_directory(settings) || !std::filesystem::is_empty(settings, ec))
+            return usage_error(game, "a replay's settings folder '" + settings + "' must be new or empty");
+    }
+    bool ok = true;
+    for (const common::ReplayFile& f : replay->files) {
+        std::string why;
+        if (f.text && !common::write_file_atomically(std::filesystem::path(settings) / f.name, *f.text, &why)) {
+            std::cerr << program << ": " << why << "\n";
+            ok = false;
+        }
+    }
+
+    int status = ok ? 0 : 2;
+    if (ok) {
+        common::ReplayPlayer player(*replay);
+        Headless::Options options;
+        options.clock_seed = player.seeds();
+        options.settings_dir = settings;
+        options.asset_dir = assets;
+        options.durable = !temporary;
+        options.program = game.program;
+        Headless sim(options);
+        Runtime& rt = sim.runtime();
+        game.start(rt);
+        static char out_buffer[1 << 16];
+        std::setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);
+        TraceWriter writer;
+        std::string why = player.check(rt);  // the seeds of the start
+        for (std::uint64_t u = 1; why.empty() && u <= replay->end; ++u) {
+            rt.step(player.input(u));
+            if (trace || u == replay->end) {
+                const std::string_view line = writer.frame(rt, draws);
+                std::fwrite(line.data(), 1, line.size(), stdout);
+            }
+            why = player.check(rt);
+        }
+        if (why.empty()) why = player.finish();
+        if (std::fflush(stdout) != 0) status = 1;
+        if (!why.empty()) {
+            std::cerr << program << ": " << path << ": " << why << "\n";
+            status = 1;
+        }
+    }
+    if (temporary) std::filesystem::remove_all(settings, ec);
+    return status;
+}
+
 }  // namespace
 
 int simulate(const GameDescription& game, int argc, char** argv) {
     const auto usage_error = [&game](const std::string& message) { return tf::usage_error(game, message); };
     unsigned long long seed = 1, frames = 1;
-    std::string settings, screen, input, assets;
+    std::string settings, screen, input, assets, record, replay;
+    bool seed_given = false, frames_given = false;
     bool trace = false, draws = false;
 
     for (int i = 1; i < argc; ++i) {
@@ -106,10 +190,12 @@ int simulate(const GameDescription& game, int argc, char** argv) {
         std::string v;
         if (arg == "--seed") {
             if (!value(v) || !parse_count(v, seed)) return usage_error("--seed needs a whole number below 2^64");
+            seed_given = true;
         } else if (arg == "--frames") {
             // Without a frame there is nothing to print: refused rather than a silent success.
             if (!value(v) || !parse_count(v, frames) || frames == 0)
                 return usage_error("--frames needs a whole number from 1");
+            frames_given = true;
         } else if (arg == "--settings") {
             if (!value(settings)) return usage_error("--settings needs a folder");
         } else if (arg == "--assets") {
@@ -120,6 +206,10 @@ int simulate(const GameDescription& game, int argc, char** argv) {
                 return usage_error("unknown screen '" + screen + "'");
         } else if (arg == "--input") {
             if (!value(input)) return usage_error("--input needs a file");
+        } else if (arg == "--record") {
+            if (!value(record)) return usage_error("--record needs a file");
+        } else if (arg == "--replay") {
+            if (!value(replay)) return usage_error("--replay needs a file");
         } else if (arg == "--trace") {
             trace = true;
         } else if (arg == "--draws") {
@@ -131,6 +221,15 @@ int simulate(const GameDescription& game, int argc, char** argv) {
             return usage_error("unknown option '" + arg + "'");
         }
     }
+
+    if (!replay.empty()) {
+        // The replay holds the seeds, the input and the length of the run.
+        if (seed_given || frames_given || !input.empty() || !screen.empty() || !record.empty())
+            return usage_error("--replay takes no --seed, --frames, --input, --screen or --record");
+        return play_replay(game, replay, settings, assets, trace, draws);
+    }
+    // A replay begins where the game does.
+    if (!record.empty() && !screen.empty()) return usage_error("--record takes no --screen");
 
     std::vector<ScriptEvent> events;
     if (!input.empty()) {
@@ -156,8 +255,14 @@ int simulate(const GameDescription& game, int argc, char** argv) {
             return usage_error("cannot use the settings folder '" + settings + "'");
     }
 
+    std::unique_ptr<common::ReplayRecorder> recorder;
+    if (!record.empty())
+        recorder = std::make_unique<common::ReplayRecorder>(game, headless::kVersion,
+                                                             common::read_settings_files(game, settings));
+
     Headless::Options options;
     options.seed = seed;
+    if (recorder) options.clock_seed = recorder->seeds([seed] { return seed; });
     options.settings_dir = settings;
     options.asset_dir = assets;
     options.durable = !temporary;  // a folder of its own, removed at the end: nothing to keep through a power cut
@@ -173,15 +278,23 @@ int simulate(const GameDescription& game, int argc, char** argv) {
     std::setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);
     TraceWriter writer;
     for (unsigned long long f = 1; f <= frames; ++f) {
+        if (recorder) recorder->begin();
         sim.step();
+        if (recorder) recorder->end(rt);
         if (trace || f == frames) {
             const std::string_view line = writer.frame(rt, draws, &sim.focus());
             std::fwrite(line.data(), 1, line.size(), stdout);
         }
     }
     const bool flushed = std::fflush(stdout) == 0;
+    bool recorded = true;
+    if (recorder) {
+        std::string why;
+        recorded = common::write_file_atomically(record, recorder->finish(rt), &why);
+        if (!recorded) std::cerr << game.program << "-sim: " << why << "\n";
+    }
     if (temporary) std::filesystem::remove_all(settings, ec);
-    return flushed ? 0 : 1;
+    return flushed && recorded ? 0 : 1;
 }
 
 }  // namespace tf

@@ -11,8 +11,16 @@ namespace tf::sdl {
 CommandLine parse_command_line(const std::vector<std::string_view>& args) {
     CommandLine cl;
     bool help = false, version = false, options_end = false;
-    for (std::string_view a : args) {
-        if (!options_end && a == "--") {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view a = args[i];
+        if (!options_end && a == "--record") {
+            if (i + 1 == args.size() || args[i + 1].empty()) {
+                cl.action = CommandLine::Action::mistake;
+                cl.mistake = "--record needs a file";
+                return cl;
+            }
+            cl.record = args[++i];
+        } else if (!options_end && a == "--") {
             options_end = true;
         } else if (!options_end && (a == "--help" || a == "-h")) {
             help = true;
@@ -46,8 +54,10 @@ std::string help_text(const GameDescription& game) {
     std::string text = "Usage: " + std::string(game.program) + " [OPTION]\n" + std::string(game.summary) +
                        "\n"
                        "Options:\n"
-                       "  -h, --help     show this help and exit\n"
-                       "      --version  show the version and exit\n"
+                       "  -h, --help         show this help and exit\n"
+                       "      --version      show the version and exit\n"
+                       "      --record FILE  write this run's replay to FILE too (the newest\n"
+                       "                     three are kept in the progress folder's replays/)\n"
                        "\n"
                        "Environment:\n";
     for (const auto& [name, lines] : vars) {

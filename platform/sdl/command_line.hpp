@@ -1,7 +1,8 @@
 // The desktop game's command line. It takes no operands: --help and
 // --version print and end the program before SDL starts, so they work
-// without a display; anything else is a mistake, said on stderr with status 2
-// (the usual status for a misused command).
+// without a display; --record FILE names where this run's replay goes;
+// anything else is a mistake, said on stderr with status 2 (the usual
+// status for a misused command).
 //
 //   if (auto status = tf::sdl::answer_command_line(game, argc, argv)) return *status;
 #pragma once
@@ -19,6 +20,7 @@ struct CommandLine {
     enum class Action { play, help, version, mistake };
     Action action = Action::play;
     std::string mistake;  // "unknown option '--x'" when action is mistake
+    std::string record;   // --record FILE: where the run's replay is written as well
 };
 
 // The arguments after the program's name. A mistake anywhere wins over

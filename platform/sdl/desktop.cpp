@@ -12,6 +12,8 @@
 #include <vector>
 
 #include <SDL.h>
+#include <sys/stat.h>
+#include <cerrno>
 
 #include <optional>
 
@@ -19,6 +21,7 @@
 #include "platform/common/fixed_step.hpp"
 #include "platform/common/letterbox.hpp"
 #include "platform/common/present_gate.hpp"
+#include "platform/common/replay.hpp"
 #include "platform/common/rest_batch.hpp"
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -31,6 +34,7 @@
 #include "platform/sdl/frame_log.hpp"
 #include "platform/sdl/input.hpp"
 #include "platform/sdl/renderer.hpp"
+#include "platform/sdl/version.hpp"
 #include "platform/sdl/window_identity.hpp"
 #include "store/settings.hpp"
 
@@ -306,6 +310,25 @@ std::filesystem::path exe_dir() {
     return dir;
 }
 
+// The run's replay: to `record` when asked, and as replay-1.txt of the
+// folder's replays/, the older two moved on to replay-2.txt and replay-3.txt
+// (the fourth is replaced). After the last frame, so no frame waits for it.
+void keep_replay(const GameDescription& game, const std::string& text, const std::filesystem::path& data,
+                 const std::string& record) {
+    const std::string program(game.program);
+    std::string why;
+    if (!record.empty() && !common::write_file_atomically(record, text, &why))
+        std::fprintf(stderr, "%s: cannot write the replay: %s\n", program.c_str(), why.c_str());
+    if (data.empty()) return;
+    const std::filesystem::path dir = data / "replays";
+    std::error_code ec;
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return;  // the settings said it already
+    std::filesystem::rename(dir / "replay-2.txt", dir / "replay-3.txt", ec);
+    std::filesystem::rename(dir / "replay-1.txt", dir / "replay-2.txt", ec);
+    if (!common::write_file_atomically(dir / "replay-1.txt", text, &why))
+        std::fprintf(stderr, "%s: cannot keep the replay: %s\n", program.c_str(), why.c_str());
+}
+
 }  // namespace
 
 std::uint64_t clock_seed() {
@@ -436,7 +459,9 @@ Services Desktop::services(std::optional<std::uint64_t> fixed_seed) const {
     return s;
 }
 
-bool Desktop::run(Runtime& rt) {
+const std::filesystem::path& Desktop::data_dir() const { return impl_->data.dir; }
+
+bool Desktop::run(Runtime& rt, common::ReplayRecorder* recorder) {
     Impl& d = *impl_;
     common::FixedStep clock(SDL_GetPerformanceFrequency());
     clock.restart(SDL_GetPerformanceCounter());
@@ -511,7 +536,13 @@ bool Desktop::run(Runtime& rt) {
         const int updates = still && input.pending() ? clock.spend(now) : clock.advance(now);
         const std::int64_t update_at = log.on() && updates > 0 ? steady_ns() : 0;
         const bool took_input = updates > 0 && input.pending();
-        for (int i = 0; i < updates; ++i) d.audio.run(rt.step(input.take(rt)).sounds);
+        for (int i = 0; i < updates; ++i) {
+            // The replay is kept in memory (a line or two an update); it is
+            // written after the last frame, never inside one.
+            if (recorder) recorder->begin();
+            d.audio.run(rt.step(input.take(rt)).sounds);
+            if (recorder) recorder->end(rt);
+        }
         // The focus ring is drawn over the frame, so a ring that moved is
         // shown even where the game's frame stayed the same.
         if (updates > 0) {
@@ -614,11 +645,20 @@ int play(const GameDescription& game, int argc, char** argv) {
                      program.c_str());
         return 2;
     }
+    std::vector<std::string_view> args(argv + 1, argv + argc);
+    const std::string record = parse_command_line(args).record;
     auto desktop = Desktop::open(game);
     if (!desktop) return 1;
-    Runtime rt(desktop->services(seed.fixed));
+    // Every run is recorded: the settings files as they are now (the folder
+    // is locked, so no other copy changes them), then each update.
+    common::ReplayRecorder recorder(game, kVersion, common::read_settings_files(game, desktop->data_dir()));
+    Services services = desktop->services(seed.fixed);
+    services.clock_seed = recorder.seeds(std::move(services.clock_seed));
+    Runtime rt(std::move(services));
     game.start(rt);
-    return desktop->run(rt) ? 0 : 1;
+    const bool ok = desktop->run(rt, &recorder);
+    keep_replay(game, recorder.finish(rt), desktop->data_dir(), record);
+    return ok ? 0 : 1;
 }
 
 }  // namespace tf::sdl

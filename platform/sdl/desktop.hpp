@@ -23,6 +23,10 @@
 #include "engine/game.hpp"
 #include "engine/runtime.hpp"
 
+namespace tf::common {
+class ReplayRecorder;
+}
+
 namespace tf::sdl {
 
 // The whole program: answers --help and --version (without a display),
@@ -53,7 +57,10 @@ public:
     // other images and the check of every file after it. False when the
     // window cannot be drawn into or a file turns out missing or damaged
     // (said as open() says it).
-    bool run(Runtime& rt);
+    // Every update is recorded to `recorder` when there is one.
+    bool run(Runtime& rt, common::ReplayRecorder* recorder = nullptr);
+    // The settings folder (empty: none).
+    const std::filesystem::path& data_dir() const;
 
     struct Impl;
 

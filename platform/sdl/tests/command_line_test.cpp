@@ -32,6 +32,10 @@ TEST(CommandLine, EachArgumentListGetsItsAction) {
         {{"board.ini"}, Action::mistake, "unexpected argument 'board.ini' (the game takes no files)"},
         {{"-"}, Action::mistake, "unexpected argument '-' (the game takes no files)"},
         {{"--", "--help"}, Action::mistake, "unexpected argument '--help' (the game takes no files)"},
+        {{"--record", "run.replay"}, Action::play, ""},
+        {{"--record"}, Action::mistake, "--record needs a file"},
+        {{"--record", ""}, Action::mistake, "--record needs a file"},
+        {{"--", "--record", "x"}, Action::mistake, "unexpected argument '--record' (the game takes no files)"},
     };
     for (const Case& c : cases) {
         std::string shown;
@@ -40,6 +44,9 @@ TEST(CommandLine, EachArgumentListGetsItsAction) {
         const CommandLine got = parse_command_line(c.args);
         EXPECT_EQ(got.action, c.want);
         EXPECT_EQ(got.mistake, c.mistake);
+        if (c.args.size() == 2 && c.want == Action::play) {
+            EXPECT_EQ(got.record, "run.replay");
+        }
     }
 }
 
@@ -52,8 +59,10 @@ TEST(CommandLine, TwofoldsHelpComesFromItsDescription) {
               "equal tiles that meet merge into their sum.\n"
               "\n"
               "Options:\n"
-              "  -h, --help     show this help and exit\n"
-              "      --version  show the version and exit\n"
+              "  -h, --help         show this help and exit\n"
+              "      --version      show the version and exit\n"
+              "      --record FILE  write this run's replay to FILE too (the newest\n"
+              "                     three are kept in the progress folder's replays/)\n"
               "\n"
               "Environment:\n"
               "  XDG_DATA_HOME   the folder that holds the progress folder (when unset,\n"
