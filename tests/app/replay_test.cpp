@@ -156,5 +156,20 @@ TEST(Replay, AReplayOfOtherRulesOrAnotherSeedSaysSoAndStops) {
     EXPECT_NE(played.err.find(": update "), std::string::npos) << played.err;
 }
 
+// Games recorded on the desktop, kept under tests/replays/: each must play
+// again with every digest holding (a change of the rules re-records them
+// and raises GameDescription::rules).
+TEST(Replay, EveryKeptReplayStillReplays) {
+    int replays = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(TWOFOLD_SOURCE_DIR) + "/tests/replays")) {
+        if (entry.path().extension() != ".replay") continue;
+        ++replays;
+        const auto played = sim("--replay '" + entry.path().string() + "'");
+        EXPECT_EQ(played.status, 0) << entry.path() << ": " << played.err;
+        EXPECT_EQ(played.err, "") << entry.path();
+    }
+    EXPECT_GE(replays, 2);
+}
+
 }  // namespace
 }  // namespace tf
