@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <system_error>
@@ -25,6 +26,7 @@
 #include "engine/runtime.hpp"
 #include "platform/common/clock_seed.hpp"
 #include "platform/common/fixed_step.hpp"
+#include "platform/common/focus.hpp"
 #include "platform/common/input_state.hpp"
 #include "platform/common/letterbox.hpp"
 #include "platform/common/present_gate.hpp"
@@ -56,6 +58,7 @@ EM_JS(void, js_raster_size, (int id, int width, int height), { twofoldPage.raste
 EM_JS(void, js_text, (const char* text, int font, int px, int x, int y, int r, int g, int b, double alpha),
       { twofoldPage.text(UTF8ToString(text), font, px, x, y, r, g, b, alpha); });
 EM_JS(void, js_end, (), { twofoldPage.end(); });
+EM_JS(void, js_ring, (int x, int y, int w, int h, int width), { twofoldPage.ring(x, y, w, h, width); });
 EM_JS(void, js_sound, (int play, const char* name, int loop), { twofoldPage.sound(play, UTF8ToString(name), loop); });
 EM_JS(void, js_sync_settings, (), { twofoldPage.syncSettings(); });
 EM_JS(void, js_status, (const char* screen, double score), { twofoldPage.status(UTF8ToString(screen), score); });
@@ -101,6 +104,9 @@ struct Web {
     common::FixedStep clock{1'000'000, 60, kMaxUpdates};  // microseconds
     common::PresentGate gate;
     common::InputState input;
+    common::Focus focus;             // play without a pointer: the keys' focus over the targets
+    std::optional<Box> shown_ring;   // drawn over the frame, once a key shows the focus
+    bool pending() const { return input.pending() || focus.pending(); }
     // Rest, as on the desktop: after half a second with nothing new to show
     // and no input the animation-frame loop stops, and a timer runs the
     // updates that fell due a batch at a time (so the game's own timers go
@@ -170,6 +176,14 @@ void Web::present(const std::vector<DrawCommand>& draws) {
              rgb(box.canvas.ground), rgb(box.canvas.ground));
     scaled_made = 0;
     for (const DrawCommand& c : draws) std::visit([this](const auto& d) { draw(d); }, c);
+    if (shown_ring) {
+        // As on the desktop: 8 canvas units outside the target's box, 6 wide.
+        const Box& b = *shown_ring;
+        const double out = 8 * box.scale;
+        js_ring(static_cast<int>(box.pixel_x(b.x0) - out), static_cast<int>(box.pixel_y(b.y0) - out),
+                static_cast<int>((b.x1 - b.x0) * box.scale + 2 * out), static_cast<int>((b.y1 - b.y0) * box.scale + 2 * out),
+                std::max(1, static_cast<int>(6 * box.scale)));
+    }
     js_end();
 }
 
@@ -188,12 +202,19 @@ std::uint64_t now_us() { return static_cast<std::uint64_t>(std::max(0.0, emscrip
 // one at once, on the step the clock held back), the settings copy, the
 // page's status text and the present.
 void turn(Web& w, std::uint64_t now, int most) {
-    const bool took_input = w.still && w.input.pending();
+    const bool took_input = w.still && w.pending();
     const int updates = took_input ? w.clock.spend(now) : w.clock.advance(now, most);
-    const bool input_taken = updates > 0 && w.input.pending();
+    const bool input_taken = updates > 0 && w.pending();
     for (int i = 0; i < updates; ++i) {
+        w.focus.before_update(*w.rt, w.input);
         for (const SoundCommand& s : w.rt->step(w.input.take()).sounds)
             js_sound(s.kind == SoundCommand::Kind::Play, s.name.c_str(), s.loop);
+    }
+    if (updates > 0) {
+        w.focus.refresh(*w.rt);
+        const std::optional<Box> ring = w.focus.ring();
+        if (ring != w.shown_ring) w.gate.invalidate();  // a moved ring is drawn though the frame is the same
+        w.shown_ring = ring;
     }
     // One copy to IndexedDB for all the files this frame's updates replaced.
     if (w.settings_written) {
@@ -263,7 +284,7 @@ void on_input(Web& w) {
     w.input_came = true;
     if (w.hidden) return;
     wake(w);
-    if (w.still && w.input.pending()) turn(w, now_us(), kMaxUpdatesPerFrame);
+    if (w.still && w.pending()) turn(w, now_us(), kMaxUpdatesPerFrame);
 }
 
 }  // namespace
@@ -306,7 +327,21 @@ EMSCRIPTEN_KEEPALIVE void twofold_pointer(int kind, double x, double y) {
 // 0 left, 1 right, 2 up, 3 down.
 EMSCRIPTEN_KEEPALIVE void twofold_key(int k) {
     if (!game || k < 0 || k > 3) return;
-    game->input.key(static_cast<tf::Key>(k));
+    // Swipes on a board; elsewhere they move the focus.
+    static constexpr tf::common::NavKey kArrows[] = {tf::common::NavKey::Left, tf::common::NavKey::Right,
+                                                     tf::common::NavKey::Up, tf::common::NavKey::Down};
+    game->focus.key(kArrows[k]);
+    tf::web::on_input(*game);
+}
+
+// The keys of play without a pointer: 0 Tab, 1 Shift+Tab, 2 Enter or Space,
+// 3 Escape, 4 Backspace or Ctrl+Z.
+EMSCRIPTEN_KEEPALIVE void twofold_nav(int k) {
+    if (!game || k < 0 || k > 4) return;
+    static constexpr tf::common::NavKey kKeys[] = {tf::common::NavKey::Next, tf::common::NavKey::Previous,
+                                                   tf::common::NavKey::Activate, tf::common::NavKey::Back,
+                                                   tf::common::NavKey::Undo};
+    game->focus.key(kKeys[k]);
     tf::web::on_input(*game);
 }
 
@@ -322,6 +357,7 @@ EMSCRIPTEN_KEEPALIVE void twofold_visibility(int hidden) {
     }
     game->clock.restart(static_cast<std::uint64_t>(emscripten_get_now() * 1000.0));
     game->input.drop_pending();
+    game->focus.drop_pending();
     game->gate.invalidate();
     game->rest = {};
     tf::web::wake(*game);
@@ -332,7 +368,7 @@ EMSCRIPTEN_KEEPALIVE void twofold_visibility(int hidden) {
 EMSCRIPTEN_KEEPALIVE const char* twofold_state() {
     static tf::TraceWriter trace;
     static std::string json;
-    json = game ? std::string(trace.frame(*game->rt, false)) : std::string("null");
+    json = game ? std::string(trace.frame(*game->rt, false, &game->focus)) : std::string("null");
     return json.c_str();
 }
 #endif

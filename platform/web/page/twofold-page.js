@@ -276,6 +276,17 @@ var twofoldPage = (function () {
       for (let i = 0; i < lines.length; ++i) ctx.fillText(lines[i], x, y + m.ascent + i * m.skip);
     },
 
+    // The focus ring over the frame: a dark band with a light one inside it.
+    ring(x, y, w, h, width) {
+      ctx.globalAlpha = 1;
+      ctx.lineWidth = width;
+      ctx.strokeStyle = '#102060';
+      ctx.strokeRect(x + width / 2, y + width / 2, w - width, h - width);
+      ctx.lineWidth = Math.max(1, width / 2);
+      ctx.strokeStyle = '#ffffff';
+      ctx.strokeRect(x + width * 1.25, y + width * 1.25, w - width * 2.5, h - width * 2.5);
+    },
+
     end() {
       ctx.restore();
       trim();
@@ -374,10 +385,22 @@ var twofoldPage = (function () {
       canvas.addEventListener(type, (e) => e.preventDefault(), { passive: false });
 
     const keys = { ArrowLeft: 0, ArrowRight: 1, ArrowUp: 2, ArrowDown: 3 };
+    // Play without a pointer: Tab and Shift+Tab move the game's focus ring,
+    // Enter and Space tap, Escape goes back, Backspace and Ctrl+Z undo.
+    const navKey = (e) => {
+      if (e.key === 'Tab') return e.shiftKey ? 1 : 0;
+      if (e.key === 'Enter' || e.key === ' ') return 2;
+      if (e.key === 'Escape') return 3;
+      if (e.key === 'Backspace' || ((e.ctrlKey || e.metaKey) && (e.key === 'z' || e.key === 'Z'))) return 4;
+      return -1;
+    };
     window.addEventListener('keydown', (e) => {
-      if (e.repeat || !(e.key in keys)) return;
+      if (e.repeat) return;
+      const nav = e.key in keys ? -1 : navKey(e);
+      if (!(e.key in keys) && nav < 0) return;
       e.preventDefault();
-      Module._twofold_key(keys[e.key]);
+      if (nav >= 0) Module._twofold_nav(nav);
+      else Module._twofold_key(keys[e.key]);
     });
 
     document.addEventListener('visibilitychange', () => {

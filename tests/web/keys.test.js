@@ -1,0 +1,110 @@
+// The web game by keys alone in headless Chromium and Firefox: Tab and Enter open
+// Classic's size panel and the 4x4 board, the arrows play it, Backspace takes
+// the move back, Escape goes home; Shift+Tab reaches the music button and a
+// challenge level is opened by Space. The focus ring shows on the canvas only
+// once a key has shown the focus.
+'use strict';
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const puppeteer = require('puppeteer-core');
+const { serve } = require('./server.js');
+const g = require('./game.js');
+
+const FIREFOX = process.env.TWOFOLD_FIREFOX || '/usr/bin/firefox-esr';
+let env, firefox;
+before(async () => {
+  env = await g.start();
+  if (!fs.existsSync(FIREFOX)) throw new Error('no Firefox at ' + FIREFOX + ' (install firefox-esr or set TWOFOLD_FIREFOX)');
+  firefox = await puppeteer.launch({ browser: 'firefox', executablePath: FIREFOX, headless: true, protocol: 'webDriverBiDi' });
+});
+after(async () => {
+  if (firefox) await firefox.close();
+  if (env) await env.close();
+});
+
+// The share of the canvas's pixels in the ring's dark colour (#102060).
+const ringPixels = (page) =>
+  page.evaluate(() => {
+    const c = document.getElementById('game');
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    let n = 0;
+    for (let i = 0; i < d.length; i += 4) if (d[i] === 0x10 && d[i + 1] === 0x20 && d[i + 2] === 0x60) ++n;
+    return n;
+  });
+
+// A key ("Shift+Tab" holds Shift), then `frames` updates.
+async function key(page, name, frames = 3) {
+  const [modifier, k] = name.includes('+') ? name.split('+') : [null, name];
+  if (modifier) await page.keyboard.down(modifier);
+  await page.keyboard.press(k);
+  if (modifier) await page.keyboard.up(modifier);
+  return g.frames(page, frames);
+}
+
+async function walk(page) {
+  await g.until(page, (s) => s.screen === 'rm_game', 15000);
+  await g.frames(page, 45);
+  let s = await g.state(page);
+  assert.equal(s.focus, undefined, 'the trace names a focus before any key');
+  assert.equal(await ringPixels(page), 0, 'a ring shows before any key');
+
+  s = await key(page, 'Tab');
+  assert.equal(s.focus, 'Classic');
+  assert.ok((await ringPixels(page)) > 100, 'Tab showed no ring');
+  await key(page, 'Enter', 45);
+  s = await key(page, 'Tab');
+  s = await key(page, 'Tab');
+  assert.equal(s.focus, '4 by 4');
+  await key(page, 'Enter');
+  s = await g.until(page, (t) => t.screen === 'rm_game_4', 10000);
+  await g.frames(page, 20);
+
+  // An arrow that moves, then Backspace restores the board it moved.
+  s = await g.state(page);
+  const before = g.cells(s);
+  const dir = g.movingDirection(before);
+  assert.ok(dir, 'the board is stuck');
+  const arrow = { right: 'ArrowRight', left: 'ArrowLeft', up: 'ArrowUp', down: 'ArrowDown' }[dir];
+  const m = await g.move(page, { swipe: () => page.keyboard.press(arrow) }, dir);
+  assert.equal(g.checkMove(m.before, m.after, dir), null, 'key ' + dir);
+  s = await key(page, 'Backspace', 5);
+  assert.deepEqual(g.cells(s), g.cells(m.before), 'Backspace did not take the move back');
+
+  await key(page, 'Escape');
+  await g.until(page, (t) => t.screen === 'rm_game', 10000);
+  await g.frames(page, 45);
+  s = await key(page, 'Shift+Tab');
+  assert.equal(s.focus, 'Change the music');
+  await key(page, 'Enter');
+  s = await key(page, 'Shift+Tab');
+  assert.equal(s.focus, 'Challenges');
+  await key(page, ' ', 45);  // Space
+  s = await key(page, 'Tab');
+  assert.equal(s.focus, 'Ice');
+  await key(page, 'Enter');
+  s = await g.until(page, (t) => t.screen === 'rm_game_4', 10000);
+  assert.equal(s.globals.play, 1);
+  assert.deepEqual(page.errors, []);
+}
+
+test('every screen by keys alone in Chromium: menu, size panel, 4x4 board, undo, home, music, a challenge', async () => {
+  const context = await env.browser.newContext(g.DESKTOP);
+  await walk(await g.open(context, env.url));
+  await context.close();
+});
+
+test('every screen by keys alone in Firefox', { timeout: 120000 }, async () => {
+  const server = await serve(g.SITE);
+  const page = await firefox.newPage();
+  page.waitForTimeout = (ms) => new Promise((r) => setTimeout(r, ms));
+  page.errors = [];
+  page.on('console', (m) => { if (m.type() === 'error') page.errors.push(m.text()); });
+  page.on('pageerror', (e) => page.errors.push(String(e)));
+  await page.setViewport({ width: 1280, height: 800, deviceScaleFactor: 1 });
+  await page.goto(server.url);
+  await g.until(page, (s) => s !== null, 20000);
+  await walk(page);
+  await page.close();
+  await server.close();
+});
