@@ -4,7 +4,7 @@ beside the same figure of the bare SDL2 floor program (bench/floor.cpp),
 measured in the same run, interleaved, several repetitions each.
 
     tools/bench.py BUILD_DIR [--reps N] [--startup-reps N] [--minute SECONDS] [--no-cold] [--keep DIR]
-                   [--only startup,cpu,input,minute,sim,frames]
+                   [--only startup,cpu,input,minute,web,sim,frames]
 
 Both programs run under one Xvfb at the canvas's window size, with SDL's
 dummy audio driver (which plays in real time), a fresh settings folder each
@@ -27,6 +27,9 @@ run, and their frame logs (TWOFOLD_FRAME_LOG). Figures:
               a screen from the tap that opens it to the next tap), the
               screen's first frame among them
   RSS         peak resident memory of the minute (wait4)
+  web         the web game's first-frame bytes (gzipped too) from the site
+              tools/web.sh last built, and its main thread at rest beside
+              an empty animation-frame loop (tests/web/rest-cost.js)
   simulator   frames per second with and without --trace
   frame cost  the Google Benchmark suite (twofold-bench)
 """
@@ -313,7 +316,7 @@ def main():
     ap.add_argument("--no-cold", action="store_true")
     ap.add_argument("--cores", help="pin the X server and both programs to these cores (taskset's list, e.g. 0,1)")
     ap.add_argument("--keep", help="copy the frame logs of the scripted minute into this folder")
-    ap.add_argument("--only", default="startup,cpu,input,minute,sim,frames", help="the parts to run, comma-separated")
+    ap.add_argument("--only", default="startup,cpu,input,minute,web,sim,frames", help="the parts to run, comma-separated")
     a = ap.parse_args()
     parts = set(a.only.split(","))
     global KEEP, PIN
@@ -497,6 +500,8 @@ def main():
                 f" {' + '.join(f'{v:.2f}' for v in parts_ms)})")
         log(f"  longest loop turn of any step: {worst:.2f} ms (budget 16.7 ms)")
 
+    if "web" in parts:
+        web()
     if "sim" in parts:
         simulator(sim)
     if "frames" in parts and os.access(gbench, os.X_OK):
@@ -504,6 +509,30 @@ def main():
         sys.stdout.flush()
         subprocess.run([gbench, "--benchmark_min_time=0.2"], check=False)
     log(f"\nload at the end: {' '.join(f'{v:.2f}' for v in os.getloadavg())}")
+
+
+def web():
+    """The web game's figures, from the site tools/web.sh last built: the
+    first frame's bytes (its site report) and the main thread at rest
+    (tests/web/rest-cost.js, which needs the browser tests' npm packages)."""
+    here = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    report = os.path.join(here, "build-web", "release", "site-report.txt")
+    if not os.path.exists(report):
+        log("\nweb: not measured (no site: run bash tools/web.sh, and tests/web/run.sh once for the npm packages)")
+        return
+    log("\nweb game (the site tools/web.sh last built):")
+    with open(report) as f:
+        for l in f:
+            if "before the first frame" in l:
+                log("  " + l.strip().split(" in ")[0] + " (target 130 KB gzipped)")
+    if not shutil.which("node") or not os.path.isdir(os.path.join(here, "tests", "web", "node_modules")):
+        log("  main thread at rest: not measured (run tests/web/run.sh once for the npm packages)")
+        return
+    out = subprocess.run(["node", os.path.join(here, "tests", "web", "rest-cost.js")], capture_output=True, text=True)
+    for l in out.stdout.splitlines():
+        log(l)
+    if out.returncode != 0:
+        log("  main thread at rest: not measured (" + out.stderr.strip().splitlines()[-1] + ")")
 
 
 def simulator(sim):
