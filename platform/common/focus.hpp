@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,7 +48,12 @@ std::vector<FocusTarget> focus_targets(const Runtime& rt);
 
 class Focus {
 public:
-    void key(NavKey k) { keys_.push_back(k); }
+    void key(NavKey k) {
+        keys_.push_back(k);
+        if (on_key) on_key(k);
+    }
+    // Told of every key as it comes (a replay's recorder).
+    std::function<void(NavKey)> on_key;
     // Whether a key or a tap's release waits for the next update.
     bool pending() const { return releasing_ || !keys_.empty(); }
     // Forgets the keys not yet acted on; a tap already down is still released.

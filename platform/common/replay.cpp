@@ -24,6 +24,8 @@ std::uint64_t bits_of(double v) {
 }
 
 constexpr std::string_view kKeyNames[] = {"left", "right", "up", "down"};
+// In the order of NavKey.
+constexpr std::string_view kNavNames[] = {"tab", "shift-tab", "enter", "escape", "backspace", "left", "right", "up", "down"};
 
 std::string number_text(double v) {
     std::string s;
@@ -234,11 +236,17 @@ std::function<std::uint64_t()> ReplayRecorder::seeds(std::function<std::uint64_t
     };
 }
 
+void ReplayRecorder::nav(NavKey k) {
+    if (!stopped_) navs_.push_back(k);
+}
+
 void ReplayRecorder::input_lines(const Input& in) {
     // The shortest run of InputState calls that turns the pointer as it was
     // after the last update into the one this update took.
     const Pointer& p = in.pointer;
     const std::string u = std::to_string(update_) + " ";
+    for (const NavKey k : navs_) text_ += u + "nav " + std::string(kNavNames[static_cast<int>(k)]) + "\n";
+    navs_.clear();
     auto line = [&](const char* what, double x, double y) {
         text_ += u + what + " " + number_text(x) + " " + number_text(y) + "\n";
     };
@@ -293,7 +301,7 @@ void ReplayRecorder::end(Runtime& rt) {
     // The update after one that took a press, a release or a key is where
     // what it started shows (a swipe resolves there), so a replay that
     // takes it an update late or early differs there, at that update.
-    const bool input = in.pointer.pressed || in.pointer.released || !in.keys.empty();
+    const bool input = in.pointer.pressed || in.pointer.released || !in.keys.empty() || !navs_.empty();
     input_lines(in);
     text_ += seeds_;
     seeds_.clear();
@@ -417,6 +425,16 @@ std::optional<Replay> parse_replay(std::string_view text, const GameDescription&
             if (!known) return fail("a key is left, right, up or down");
             if (*update == 0) return fail("input comes in updates from 1");
             r.events.push_back(e);
+        } else if (what == "nav" && w.size() == 3) {
+            ReplayEvent e;
+            e.update = *update;
+            e.kind = ReplayEvent::Kind::Nav;
+            bool known = false;
+            for (std::size_t k = 0; k < std::size(kNavNames); ++k)
+                if (w[2] == kNavNames[k]) e.nav = static_cast<NavKey>(k), known = true;
+            if (!known) return fail("a nav key is tab, shift-tab, enter, escape, backspace, left, right, up or down");
+            if (*update == 0) return fail("input comes in updates from 1");
+            r.events.push_back(e);
         } else if (what == "seed" && w.size() == 3) {
             const auto s = whole(w[2]);
             if (!s) return fail("a seed is a whole number below 2^64");
@@ -477,7 +495,7 @@ std::function<std::uint64_t()> ReplayPlayer::seeds() {
     };
 }
 
-Input ReplayPlayer::input(std::uint64_t update) {
+Input ReplayPlayer::input(std::uint64_t update, Focus* focus) {
     update_ = update;
     while (next_event_ < replay_.events.size() && replay_.events[next_event_].update <= update) {
         const ReplayEvent& e = replay_.events[next_event_++];
@@ -486,6 +504,9 @@ Input ReplayPlayer::input(std::uint64_t update) {
             case ReplayEvent::Kind::Release: state_.release(e.x, e.y); break;
             case ReplayEvent::Kind::Move: state_.move(e.x, e.y); break;
             case ReplayEvent::Kind::Key: state_.key(e.key); break;
+            case ReplayEvent::Kind::Nav:
+                if (focus) focus->key(e.nav);
+                break;
         }
     }
     return state_.take();

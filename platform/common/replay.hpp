@@ -17,6 +17,10 @@
 //   U release X Y                     order it came; positions in canvas units
 //   U move X Y                        the pointer's position, where no press or release gave it
 //   U key left|right|up|down
+//   U nav tab|shift-tab|enter|escape|backspace|left|right|up|down
+//                                     a key of play without a pointer, as the
+//                                     focus got it before update U (its taps and
+//                                     arrows are in the input lines already)
 //   U seed N                          a seed drawn from the clock in update U (0: at the start)
 //   U digest SCREEN G1,G2,... N HASH  the state after update U: the screen, the
 //                                     globals' values ('=': those of the digest
@@ -41,6 +45,7 @@
 #include "engine/frame.hpp"
 #include "engine/game.hpp"
 #include "engine/runtime.hpp"
+#include "platform/common/focus.hpp"
 #include "platform/common/input_state.hpp"
 
 namespace tf::common {
@@ -76,11 +81,12 @@ struct ReplayFile {
 };
 
 struct ReplayEvent {
-    enum class Kind { Press, Release, Move, Key };
+    enum class Kind { Press, Release, Move, Key, Nav };
     std::uint64_t update = 0;
     Kind kind = Kind::Press;
     double x = 0, y = 0;
     Key key = Key::Left;
+    NavKey nav = NavKey::Next;
 };
 
 struct Replay {
@@ -118,6 +124,8 @@ public:
     std::function<std::uint64_t()> seeds(std::function<std::uint64_t()> clock);
     // Around every update: before it, and after it with the runtime that ran it.
     void begin() { ++update_; }
+    // A key given to the focus between two updates.
+    void nav(NavKey k);
     void end(Runtime& rt);
     // The whole text, with the last digest and the end line.
     std::string finish(Runtime& rt);
@@ -130,6 +138,7 @@ private:
     std::string text_;
     std::string header_;
     std::string seeds_;  // drawn in the current update, written after its input
+    std::vector<NavKey> navs_;  // given to the focus since the last update
     std::uint64_t update_ = 0;
     std::uint64_t digested_ = 0;  // the last update with a digest
     bool had_input_ = false;      // the update before took input
@@ -146,8 +155,10 @@ public:
     explicit ReplayPlayer(const Replay& replay) : replay_(replay) {}
     // The "seed from the clock" of the replayed run.
     std::function<std::uint64_t()> seeds();
-    // The input of update `update` (from 1, in order).
-    Input input(std::uint64_t update);
+    // The input of update `update` (from 1, in order); its keys of play
+    // without a pointer go to `focus`, which the caller settles before the
+    // update as the backend did (its taps go nowhere: they are in the input).
+    Input input(std::uint64_t update, Focus* focus = nullptr);
     // After update `update`: "" or what went wrong (a digest or a seed).
     std::string check(Runtime& rt);
     // After the last: whether every seed was drawn.

@@ -72,6 +72,7 @@ public:
     // A key of play without a pointer (an arrow too), through the focus.
     void nav(common::NavKey k) { focus_.key(k); }
     const common::Focus& focus() const { return focus_; }
+    common::Focus& focus() { return focus_; }
     // Queue the script's events; each is delivered in its frame.
     void script(std::vector<ScriptEvent> events);
 

@@ -151,11 +151,18 @@ int play_replay(const GameDescription& game, const std::string& path, std::strin
         static char out_buffer[1 << 16];
         std::setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);
         TraceWriter writer;
+        // The focus as the recording backend kept it, for the trace.
+        common::Focus focus;
+        common::InputState taps;
         std::string why = player.check(rt);  // the seeds of the start
         for (std::uint64_t u = 1; why.empty() && u <= replay->end; ++u) {
-            rt.step(player.input(u));
+            const Input in = player.input(u, &focus);
+            focus.before_update(rt, taps);
+            taps.take();
+            rt.step(in);
+            focus.refresh(rt);
             if (trace || u == replay->end) {
-                const std::string_view line = writer.frame(rt, draws);
+                const std::string_view line = writer.frame(rt, draws, &focus);
                 std::fwrite(line.data(), 1, line.size(), stdout);
             }
             why = player.check(rt);
@@ -272,6 +279,7 @@ int simulate(const GameDescription& game, int argc, char** argv) {
     if (screen.empty()) game.start(rt);
     else game.start_on(rt, screen);
     sim.script(std::move(events));
+    if (recorder) sim.focus().on_key = [r = recorder.get()](common::NavKey k) { r->nav(k); };
 
     // A traced run writes several kilobytes a frame: hand them on in large blocks.
     static char out_buffer[1 << 16];

@@ -467,6 +467,7 @@ bool Desktop::run(Runtime& rt, common::ReplayRecorder* recorder) {
     clock.restart(SDL_GetPerformanceCounter());
     clock.make_due();  // the first frame is made at once
     InputCollector input;
+    if (recorder) input.focus().on_key = [recorder](common::NavKey k) { recorder->nav(k); };
     common::PresentGate gate;
     common::RestBatch rest;
     FrameLog log = FrameLog::from_environment(std::string(d.game->variable_prefix) + "FRAME_LOG");

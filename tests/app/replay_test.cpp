@@ -34,11 +34,13 @@ Run sim(const std::string& args) {
     return r;
 }
 
-// From the start screen to the 4x4 board, then swipes, keys, undo taps and
-// taps within one frame, for `frames` frames.
+// From the start screen to the 4x4 board, then swipes, keys, undo taps,
+// taps within one frame and keys of play without a pointer, for `frames` frames.
 std::string script(int frames) {
     std::ostringstream s;
-    s << "100 press 320 400\n101 release 320 400\n160 press 320 700\n161 release 320 700\n";
+    // The focus shown on the menu by Tab and Shift+Tab, and moved on the board.
+    s << "80 key tab\n85 key tab\n90 key shift-tab\n100 press 320 400\n101 release 320 400\n160 press 320 700\n"
+         "161 release 320 700\n1500 key tab\n";
     static const char* const kKeys[] = {"left", "right", "up", "down"};
     unsigned r = 12;
     for (int f = 300; f < frames - 5; f += 13) {
@@ -85,6 +87,8 @@ TEST(Replay, ARecordedRunPlaysAgainFrameForFrameAndLeavesTheSameSettings) {
     ASSERT_EQ(rec.run.status, 0) << rec.run.err;
     EXPECT_NE(rec.replay.find("file type.ini [type]\\ntype=2\\ntype1=2\\ntype2=3\\nplay=0\\n"), std::string::npos);
     EXPECT_NE(rec.replay.find("\n3000 end\n"), std::string::npos);
+    EXPECT_NE(rec.replay.find("\n80 nav tab\n"), std::string::npos);
+    EXPECT_NE(rec.run.out.find("\"focus\""), std::string::npos) << "the trace shows the focus";
     EXPECT_LT(rec.replay.size(), 40000u) << "a few kilobytes a minute";
     const auto played = sim("--replay " + (rec.dir.path() / "r.replay").string() + " --trace --draws --settings " +
                             (rec.dir.path() / "again").string());

@@ -123,6 +123,7 @@ TEST(DesktopReplay, APlayedGameReplaysInTheSimulatorToTheSameSettings) {
         Game g(x, tmp.path(), "--record '" + recorded.string() + "'");
         ASSERT_TRUE(g.window()) << tf::test::file_text(tmp.path() / "stderr");
         std::this_thread::sleep_for(2000ms);  // the start screen gives way to the menu
+        g.xdotool("key Tab", 350ms);          // the focus shows
         g.tap(160, 200);                      // the size panel
         g.tap(160, 350, 1200ms);              // the 4x4 board
         const int moves[][2] = {{100, 0}, {-100, 0}, {0, -100}, {0, 100}, {100, 0}, {0, -100}};
@@ -141,6 +142,7 @@ TEST(DesktopReplay, APlayedGameReplaysInTheSimulatorToTheSameSettings) {
     ASSERT_NE(text.find("\nglobals "), std::string::npos) << text;
     EXPECT_EQ(tf::test::read_file(replays / "replay-1.txt"), text) << "the folder keeps the run's replay too";
     EXPECT_NE(text.find(" key left\n"), std::string::npos);
+    EXPECT_NE(text.find(" nav tab\n"), std::string::npos);
     EXPECT_NE(text.find(" digest rm_game_3 "), std::string::npos) << "it reached the 3x3 board";
 
     const fs::path again = tmp.path() / "again", err = tmp.path() / "sim.err";
