@@ -47,6 +47,16 @@ void Focus::settle(const std::vector<FocusTarget>& targets) {
     focused_.reset();
 }
 
+void Focus::focus_on(const Runtime& rt, std::uint64_t serial) {
+    for (FocusTarget& t : focus_targets(rt)) {
+        if (t.serial == serial) {
+            focused_ = std::move(t);
+            shown_ = true;
+            return;
+        }
+    }
+}
+
 void Focus::refresh(const Runtime& rt) {
     if (focused_) settle(focus_targets(rt));
 }

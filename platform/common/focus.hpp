@@ -71,6 +71,9 @@ public:
     // The focused target as it stood at the last before_update() or
     // refresh(); nothing when nothing has focus.
     const std::optional<FocusTarget>& focused() const { return focused_; }
+    // Puts the focus on the target of entity `serial` (a page's element took
+    // the focus); nothing changes if it is no target now.
+    void focus_on(const Runtime& rt, std::uint64_t serial);
     // Where a backend draws the ring: the focused target's box, if any.
     std::optional<Box> ring() const {
         if (!focused_) return std::nullopt;

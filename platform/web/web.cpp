@@ -58,6 +58,7 @@ EM_JS(void, js_raster_size, (int id, int width, int height), { twofoldPage.raste
 EM_JS(void, js_text, (const char* text, int font, int px, int x, int y, int r, int g, int b, double alpha),
       { twofoldPage.text(UTF8ToString(text), font, px, x, y, r, g, b, alpha); });
 EM_JS(void, js_end, (), { twofoldPage.end(); });
+EM_JS(void, js_targets, (const char* json), { twofoldPage.targets(UTF8ToString(json)); });
 EM_JS(void, js_ring, (int x, int y, int w, int h, int width), { twofoldPage.ring(x, y, w, h, width); });
 EM_JS(void, js_sound, (int play, const char* name, int loop), { twofoldPage.sound(play, UTF8ToString(name), loop); });
 EM_JS(void, js_sync_settings, (), { twofoldPage.syncSettings(); });
@@ -106,6 +107,7 @@ struct Web {
     common::InputState input;
     common::Focus focus;             // play without a pointer: the keys' focus over the targets
     std::optional<Box> shown_ring;   // drawn over the frame, once a key shows the focus
+    std::string told_targets;        // the page's elements for the targets, as last told
     bool pending() const { return input.pending() || focus.pending(); }
     // Rest, as on the desktop: after half a second with nothing new to show
     // and no input the animation-frame loop stops, and a timer runs the
@@ -198,6 +200,31 @@ std::uint64_t clock_seed() {
 
 std::uint64_t now_us() { return static_cast<std::uint64_t>(std::max(0.0, emscripten_get_now()) * 1000.0); }
 
+// The screen's targets for the page's focusable elements over the canvas, in
+// reading order, in CSS pixels, with the focused one's entity; told only
+// when something in it changed.
+void tell_targets(Web& w) {
+    std::string json = "{\"focused\": ";
+    const auto& f = w.focus.focused();
+    json += f ? std::to_string(f->serial) : std::string("null");
+    json += ", \"targets\": [";
+    const double css = static_cast<double>(w.box.window_w) / w.box.output_w;
+    bool first = true;
+    for (const common::FocusTarget& t : common::focus_targets(*w.rt)) {
+        if (!first) json += ", ";
+        first = false;
+        json += "{\"serial\": " + std::to_string(t.serial) + ", \"name\": ";
+        append_json_string(json, t.name);
+        auto px = [&](double v) { return std::to_string(static_cast<long long>(std::lround(v * css))); };
+        json += ", \"x\": " + px(w.box.pixel_x(t.box.x0)) + ", \"y\": " + px(w.box.pixel_y(t.box.y0)) +
+                ", \"w\": " + px((t.box.x1 - t.box.x0) * w.box.scale) + ", \"h\": " + px((t.box.y1 - t.box.y0) * w.box.scale) + "}";
+    }
+    json += "]}";
+    if (json == w.told_targets) return;
+    w.told_targets = json;
+    js_targets(json.c_str());
+}
+
 // One turn of the loop: the updates due (or, for input on a still screen,
 // one at once, on the step the clock held back), the settings copy, the
 // page's status text and the present.
@@ -211,6 +238,7 @@ void turn(Web& w, std::uint64_t now, int most) {
             js_sound(s.kind == SoundCommand::Kind::Play, s.name.c_str(), s.loop);
     }
     if (updates > 0) {
+        tell_targets(w);
         w.focus.refresh(*w.rt);
         const std::optional<Box> ring = w.focus.ring();
         if (ring != w.shown_ring) w.gate.invalidate();  // a moved ring is drawn though the frame is the same
@@ -331,6 +359,15 @@ EMSCRIPTEN_KEEPALIVE void twofold_key(int k) {
     static constexpr tf::common::NavKey kArrows[] = {tf::common::NavKey::Left, tf::common::NavKey::Right,
                                                      tf::common::NavKey::Up, tf::common::NavKey::Down};
     game->focus.key(kArrows[k]);
+    tf::web::on_input(*game);
+}
+
+// A page's element for a target took the focus (1) or was activated (2): the
+// ring follows it, and an activation is a tap there as Enter's is.
+EMSCRIPTEN_KEEPALIVE void twofold_target(double serial, int what) {
+    if (!game || !(serial >= 0)) return;
+    game->focus.focus_on(*game->rt, static_cast<std::uint64_t>(serial));
+    if (what == 2) game->focus.key(tf::common::NavKey::Activate);
     tf::web::on_input(*game);
 }
 

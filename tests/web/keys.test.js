@@ -42,9 +42,13 @@ async function key(page, name, frames = 3) {
   return g.frames(page, frames);
 }
 
+// The names of the buttons the page holds over the canvas for the targets.
+const named = (page) => page.evaluate(() => [...document.querySelectorAll('#targets button')].map((b) => b.textContent));
+
 async function walk(page) {
   await g.until(page, (s) => s.screen === 'rm_game', 15000);
   await g.frames(page, 45);
+  assert.deepEqual(await named(page), ['Classic', 'Custom game', 'Challenges', 'Change the music']);
   let s = await g.state(page);
   assert.equal(s.focus, undefined, 'the trace names a focus before any key');
   assert.equal(await ringPixels(page), 0, 'a ring shows before any key');
@@ -53,12 +57,15 @@ async function walk(page) {
   assert.equal(s.focus, 'Classic');
   assert.ok((await ringPixels(page)) > 100, 'Tab showed no ring');
   await key(page, 'Enter', 45);
-  s = await key(page, 'Tab');
-  s = await key(page, 'Tab');
+  assert.deepEqual(await named(page), ['3 by 3', '4 by 4', 'Back']);
+  s = await key(page, 'Tab');  // from no focus: the game's first target
+  assert.equal(await page.evaluate(() => document.activeElement.textContent), '3 by 3', 'the focus did not follow the ring');
+  s = await key(page, 'Tab');  // the browser's own Tab, from button to button
   assert.equal(s.focus, '4 by 4');
   await key(page, 'Enter');
   s = await g.until(page, (t) => t.screen === 'rm_game_4', 10000);
   await g.frames(page, 20);
+  assert.deepEqual(await named(page), ['Home', 'Undo']);
 
   // An arrow that moves, then Backspace restores the board it moved.
   s = await g.state(page);

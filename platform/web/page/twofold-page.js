@@ -6,6 +6,7 @@
 
 var twofoldPage = (function () {
   const canvas = document.getElementById('game');
+  const targetsBox = document.getElementById('targets');
   const noteBox = document.getElementById('note');
   const statusBox = document.getElementById('status');
   const params = new URLSearchParams(location.search);
@@ -276,6 +277,43 @@ var twofoldPage = (function () {
       for (let i = 0; i < lines.length; ++i) ctx.fillText(lines[i], x, y + m.ascent + i * m.skip);
     },
 
+    // The screen's targets as buttons over the canvas, in reading order, for
+    // the browser's own focus and for assistive technology: each is named,
+    // takes the focus the game's ring shows (and moves the ring when it takes
+    // it), and a click on it (Enter, Space, a screen reader) is a tap there.
+    // They let the pointer through to the canvas.
+    targets(json) {
+      const t = JSON.parse(json);
+      const old = new Map([...targetsBox.children].map((b) => [b.dataset.serial, b]));
+      const keep = t.targets.map((x) => {
+        let b = old.get(String(x.serial));
+        if (!b) {
+          b = document.createElement('button');
+          b.type = 'button';
+          b.dataset.serial = String(x.serial);
+          b.addEventListener('focus', () => Module._twofold_target(Number(b.dataset.serial), 1));
+          b.addEventListener('click', (e) => {
+            e.preventDefault();
+            Module._twofold_target(Number(b.dataset.serial), 2);
+          });
+        }
+        if (b.textContent !== x.name) b.textContent = x.name;
+        const style = 'left:' + x.x + 'px;top:' + x.y + 'px;width:' + x.w + 'px;height:' + x.h + 'px';
+        if (b.getAttribute('style') !== style) b.setAttribute('style', style);
+        return b;
+      });
+      const same = keep.length === targetsBox.children.length && keep.every((b, i) => targetsBox.children[i] === b);
+      if (!same) {
+        const had = document.activeElement;
+        targetsBox.replaceChildren(...keep);
+        if (keep.includes(had)) had.focus({ preventScroll: true });
+      }
+      if (t.focused !== null) {
+        const b = keep.find((k) => k.dataset.serial === String(t.focused));
+        if (b && document.activeElement !== b) b.focus({ preventScroll: true });
+      }
+    },
+
     // The focus ring over the frame: a dark band with a light one inside it.
     ring(x, y, w, h, width) {
       ctx.globalAlpha = 1;
@@ -396,6 +434,8 @@ var twofoldPage = (function () {
     };
     window.addEventListener('keydown', (e) => {
       if (e.repeat) return;
+      // On a target's element the browser moves the focus and clicks itself.
+      if (targetsBox.contains(document.activeElement) && (e.key === 'Tab' || e.key === 'Enter' || e.key === ' ')) return;
       const nav = e.key in keys ? -1 : navKey(e);
       if (!(e.key in keys) && nav < 0) return;
       e.preventDefault();
