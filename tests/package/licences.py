@@ -15,7 +15,9 @@ debian/copyright (its Files paragraphs, the last match winning). Then:
   site:    LICENSE.txt names each by its SPDX id and holds in full every
            licence that asks for its notice in all copies, each cut font
            keeps its copyright and licence notices (name IDs 0 and 13), and
-           the tree's metadata names each licence too.
+           the tree's metadata names each licence too; what the site
+           takes from outside the tree (the fonts, stb_vorbis) keeps its
+           copyright notice in LICENSE.txt.
 """
 import fnmatch
 import gzip
@@ -27,6 +29,11 @@ from pathlib import Path
 
 SPDX = {"expat": "MIT"}           # debian/copyright's names that SPDX spells otherwise
 FONT = "Bitstream-Vera"           # the system's DejaVu fonts, which the site carries cut
+# The system's stb_vorbis (libstb-dev), compiled into the site's Ogg decoder.
+# It offers MIT or the public domain; the site takes it under MIT, whose
+# notice names its own copyright holder, so the site's LICENSE.txt must too.
+STB_VORBIS = "stb_vorbis"
+OUTSIDE = {FONT: ([FONT], None), STB_VORBIS: (["MIT"], "Copyright (c) 2017 Sean Barrett")}
 METAINFO = "packaging/dev.twofold.Twofold.metainfo.xml.in"
 
 # (pattern of the shipped path, what it is made from: a path of the tree, or
@@ -45,6 +52,8 @@ PACKAGE_FILES = [
 SITE_FILES = [
     (r"(index\.html|sw\.js|manifest\.webmanifest)", [r"platform/web/page/\1"]),
     (r"twofold\.(js|wasm)", ["platform/web/CMakeLists.txt"]),
+    (r"twofold-vorbis\.wasm", ["platform/web/vorbis_main.cpp", STB_VORBIS]),
+    (r"vorbis-worker\.js", ["platform/web/page/vorbis-worker.js"]),
     (r"assets/fonts\.web", ["assets/fonts.manifest"]),
     (r"assets/(.+)", [r"assets/\1"]),
     # A tile of the art with a digit drawn in DejaVu Sans Bold (tools/web.sh).
@@ -112,6 +121,11 @@ def squash(text):
     return " ".join(text.split())
 
 
+# The copyright notices of what the tree takes from outside -> the shipped
+# files that carry it (filled by trace()).
+notices = {}
+
+
 def trace(shipped, table, src, files):
     """The licences of every shipped file, by SPDX id -> the files that carry it."""
     needed = {}
@@ -124,8 +138,10 @@ def trace(shipped, table, src, files):
             fail("%s: shipped, but nothing says what it is made from (tests/package/licences.py's tables)" % path)
             continue
         for source in sources:
-            if source == FONT:
-                names = [FONT]
+            if source in OUTSIDE:
+                names, notice = OUTSIDE[source]
+                if notice:
+                    notices.setdefault(notice, []).append(path)
             else:
                 source = m.expand(source)
                 if not (src / source).exists():
@@ -197,6 +213,9 @@ def check_site(site, src, files, texts):
                  % (licence, paths[0]))
         if licence not in named:
             fail("%s (%s, ...): the metadata's project_license does not name it" % (licence, paths[0]))
+    for notice, paths in sorted(notices.items()):
+        if squash(notice) not in squash(summary):
+            fail("%s: the site's LICENSE.txt does not carry its notice %r" % (paths[0], notice))
     fonts = [site / s for s in shipped if s.endswith(".woff2")]
     if fonts:
         from fontTools.ttLib import TTFont
