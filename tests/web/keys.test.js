@@ -115,3 +115,53 @@ test('every screen by keys alone in Firefox', { timeout: 120000 }, async () => {
   await page.close();
   await server.close();
 });
+
+// A gamepad through a scripted Gamepad API: the d-pad moves the focus on the
+// menu, A opens Classic's size panel and the 4x4 board, a held stick push is
+// one move, X takes it back, B goes home.
+test('every screen by gamepad alone in Chromium (a scripted Gamepad API)', async () => {
+  const context = await env.browser.newContext(g.DESKTOP);
+  await context.addInitScript(() => {
+    const pad = { index: 0, id: 'scripted pad', connected: true, mapping: 'standard', axes: [0, 0, 0, 0],
+      buttons: Array.from({ length: 17 }, () => ({ pressed: false, value: 0 })) };
+    window.scriptedPad = pad;
+    navigator.getGamepads = () => [pad];
+  });
+  const page = await g.open(context, env.url);
+  await g.until(page, (s) => s.screen === 'rm_game', 15000);
+  await g.frames(page, 45);
+  await page.evaluate(() => window.dispatchEvent(new Event('gamepadconnected')));
+  const button = async (b, frames = 3) => {
+    await page.evaluate((i) => { scriptedPad.buttons[i] = { pressed: true, value: 1 }; }, b);
+    await g.frames(page, 2);
+    await page.evaluate((i) => { scriptedPad.buttons[i] = { pressed: false, value: 0 }; }, b);
+    return g.frames(page, frames);
+  };
+  const [A, B, X, DOWN, RIGHT] = [0, 1, 2, 13, 15];
+  let s = await button(DOWN);
+  assert.equal(s.focus, 'Classic');
+  await button(A, 45);
+  await button(DOWN);
+  s = await button(RIGHT);
+  assert.equal(s.focus, '4 by 4');
+  await button(A);
+  await g.until(page, (t) => t.screen === 'rm_game_4', 10000);
+  await g.frames(page, 20);
+
+  s = await g.state(page);
+  const dir = g.movingDirection(g.cells(s));
+  assert.ok(dir, 'the board is stuck');
+  const axes = { right: [1, 0], left: [-1, 0], up: [0, -1], down: [0, 1] }[dir];
+  const stick = { swipe: () => page.evaluate((a) => { scriptedPad.axes[0] = a[0]; scriptedPad.axes[1] = a[1]; }, axes) };
+  const m = await g.move(page, stick, dir);
+  assert.equal(g.checkMove(m.before, m.after, dir), null, 'stick ' + dir);
+  s = await g.frames(page, 20);  // still held: no second move
+  assert.deepEqual(g.cells(s), g.cells(m.after), 'a held push moved again');
+  await page.evaluate(() => { scriptedPad.axes[0] = 0; scriptedPad.axes[1] = 0; });
+  s = await button(X, 5);
+  assert.deepEqual(g.cells(s), g.cells(m.before), 'X did not take the move back');
+  await button(B);
+  await g.until(page, (t) => t.screen === 'rm_game', 10000);
+  assert.deepEqual(page.errors, []);
+  await context.close();
+});

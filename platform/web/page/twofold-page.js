@@ -447,6 +447,47 @@ var twofoldPage = (function () {
       Module._twofold_visibility(document.hidden ? 1 : 0);
       if (audio) audio.visible(!document.hidden);
     });
+
+    // Gamepads (the Gamepad API's standard mapping), as on the desktop: the
+    // d-pad and the left stick are the arrows, A taps the focused target, B
+    // is Escape, X is undo, the shoulders move the focus back and on. A stick
+    // push past half way is one arrow, however long it is held; it rearms
+    // back inside a quarter. Polled on animation frames while a pad is there.
+    const padButtons = [[12, () => Module._twofold_key(2)], [13, () => Module._twofold_key(3)],
+      [14, () => Module._twofold_key(0)], [15, () => Module._twofold_key(1)], [0, () => Module._twofold_nav(2)],
+      [1, () => Module._twofold_nav(3)], [2, () => Module._twofold_nav(4)], [4, () => Module._twofold_nav(1)],
+      [5, () => Module._twofold_nav(0)]];
+    const pads = new Map();  // index: the buttons held and whether the stick has fired
+    let polling = false;
+    const poll = () => {
+      const now = [...(navigator.getGamepads ? navigator.getGamepads() : [])].filter((p) => p && p.connected);
+      for (const p of now) {
+        const held = pads.get(p.index) || { buttons: [], pushed: false };
+        for (const [b, act] of padButtons) {
+          const down = !!(p.buttons[b] && p.buttons[b].pressed);
+          if (down && !held.buttons[b]) act();
+          held.buttons[b] = down;
+        }
+        const x = p.axes[0] || 0, y = p.axes[1] || 0;
+        if (held.pushed) {
+          if (Math.abs(x) < 0.25 && Math.abs(y) < 0.25) held.pushed = false;
+        } else if (Math.abs(x) > 0.5 || Math.abs(y) > 0.5) {
+          held.pushed = true;
+          if (Math.abs(x) >= Math.abs(y)) Module._twofold_key(x > 0 ? 1 : 0);
+          else Module._twofold_key(y > 0 ? 3 : 2);
+        }
+        pads.set(p.index, held);
+      }
+      for (const i of [...pads.keys()]) if (!now.some((p) => p.index === i)) pads.delete(i);
+      polling = now.length > 0;
+      if (polling) requestAnimationFrame(poll);
+    };
+    window.addEventListener('gamepadconnected', () => {
+      if (!polling) {
+        polling = true;
+        requestAnimationFrame(poll);
+      }
+    });
   }
 
   // --- sound ---------------------------------------------------------------
