@@ -63,6 +63,33 @@ TEST(Replay, EveryUpdatesInputComesBackAsItWas) {
     }
 }
 
+// A run longer than any bound still leaves a whole replay: the recording
+// stops at the bound with a digest and its end, and plays to there.
+TEST(Replay, ARecordingStopsAtItsBoundAsAWholeReplay) {
+    const GameDescription& game = twofold_game();
+    test::Game g;
+    ReplayRecorder rec(game, "test", {});
+    game.start(g.rt());
+    std::uint64_t updates = 0;
+    for (; updates < 200000; ++updates) {
+        rec.begin();
+        common::InputState events;
+        events.press(static_cast<double>(updates % 640), 0.5);
+        events.release(static_cast<double>(updates % 640) + 0.25, 1136);
+        g.rt().step(events.take());
+        rec.end(g.rt());
+    }
+    const std::string text = rec.finish(g.rt());
+    EXPECT_LE(text.size(), common::kMaxReplayBytes + 200);
+    std::string error;
+    const auto replay = common::parse_replay(text, game, &error);
+    ASSERT_TRUE(replay) << error;
+    EXPECT_LT(replay->end, updates);
+    EXPECT_GT(replay->end, 10000u);
+    ASSERT_FALSE(replay->digests.empty());
+    EXPECT_EQ(replay->digests.back().update, replay->end);
+}
+
 TEST(Replay, SettingsFilesKeepEveryByteOnOneLine) {
     std::string all;
     for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
