@@ -32,9 +32,9 @@
 #include "platform/common/present_gate.hpp"
 #include "platform/common/rest_batch.hpp"
 #include "platform/common/sprite_placement.hpp"
-#ifdef TWOFOLD_WEB_TEST_VIEW
+// The trace's JSON writers: the page's button list is JSON in every build,
+// the test view's state only in its own.
 #include "platform/common/trace.hpp"
-#endif
 #include "store/settings.hpp"
 
 using tf::common::Letterbox;
