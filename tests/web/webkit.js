@@ -10,15 +10,17 @@ const hasWebKit = () => spawnSync('/usr/bin/python3', ['-c', "import gi; gi.requ
 
 // Opens `url` in a fresh WebKit view, waits for `mark` and `after` seconds
 // more; resolves with the page's marks.
-function webkit(url, { mark = 'twofold-first-frame', after = 0, timeout = 60, env = {} } = {}) {
+// With `script` (the body of an async function run in the page after that),
+// resolves with { marks, value: what it returned }.
+function webkit(url, { mark = 'twofold-first-frame', after = 0, timeout = 60, env = {}, script } = {}) {
   return new Promise((resolve, reject) => {
-    execFile('xvfb-run', ['-a', '/usr/bin/python3', DRIVER, url, mark, String(after), String(timeout)],
+    execFile('xvfb-run', ['-a', '/usr/bin/python3', DRIVER, url, mark, String(after), String(timeout), ...(script ? [script] : [])],
       { env: { ...process.env, ...env }, timeout: (timeout + 30) * 1000 }, (err, stdout) => {
         const line = stdout.trim().split('\n').pop();
         try {
           const r = JSON.parse(line);
-          if (!r.ok) throw new Error('no ' + mark);
-          resolve(r.marks);
+          if (!r.ok) throw new Error(r.error || 'no ' + mark);
+          resolve(script ? { marks: r.marks, value: r.value } : r.marks);
         } catch (e) {
           reject(new Error('webkit.py: ' + (err || e) + '\n' + stdout.slice(-2000)));
         }

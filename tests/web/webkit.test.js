@@ -1,6 +1,7 @@
-// The release site in WebKitGTK (Debian's gir1.2-webkit2-4.1, driven by
-// webkit.py under Xvfb), the engine of every browser on an iPhone: it asks
-// for each file once (preload hints were each fetched twice there).
+// The site in WebKitGTK (Debian's gir1.2-webkit2-4.1, driven by webkit.py
+// under Xvfb), the engine of every browser on an iPhone: it asks for each file
+// once (preload hints were each fetched twice there), and without GStreamer's
+// Vorbis decoder the music still plays.
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
@@ -29,4 +30,37 @@ test('WebKitGTK asks for each file once, through the first frame and the loading
   for (const f of ['twofold.wasm', 'assets/sprites/spr_start.svg', 'assets/sprites/spr_game_play4.svg', 'assets/sounds/snd_bg.ogg'])
     assert.ok(counts.has(f), f + ' not asked for: ' + [...counts.keys()].join(' '));
   assert.deepEqual([...counts].filter(([, n]) => n > 1), [], 'asked for more than once');
+});
+
+test('WebKitGTK without a Vorbis decoder: a touch still starts audible music, decoded by the game', { skip: !hasWebKit() && 'needs gir1.2-webkit2-4.1, python3-gi and xvfb', timeout: 120000 }, async () => {
+  const server = await serve(g.SITE);
+  let value;
+  try {
+    ({ value } = await webkit(server.url, {
+      after: 2.5,
+      // GStreamer's decoder ranked out, as in a WebKit with no Ogg support.
+      env: { GST_PLUGIN_FEATURE_RANK: 'vorbisdec:NONE' },
+      script: `
+        window.dispatchEvent(new PointerEvent('pointerdown'));
+        const a = twofoldPage.audio;
+        const count = () => [...a.sources.values()].reduce((n, s) => n + s.size, 0);
+        for (const end = Date.now() + 10000; Date.now() < end && !count();) await new Promise((r) => setTimeout(r, 100));
+        const heard = a.ctx.createAnalyser();
+        for (const set of a.sources.values()) for (const s of set) s.connect(heard);
+        const d = new Float32Array(heard.fftSize);
+        let level = 0;
+        for (let i = 0; i < 60 && level <= 0.01; ++i) {
+          await new Promise((r) => setTimeout(r, 50));
+          heard.getFloatTimeDomainData(d);
+          level = Math.max(level, Math.sqrt(d.reduce((s, v) => s + v * v, 0) / d.length));
+        }
+        return { state: a.ctx.state, refused: a.oggRefused, playing: count(), level, note: !document.getElementById('note').hidden };`,
+    }));
+  } finally {
+    await server.close();
+  }
+  assert.equal(value.refused, true, 'WebKit decoded Ogg itself: ' + JSON.stringify(value));
+  assert.equal(value.playing, 1, JSON.stringify(value));
+  assert.ok(value.level > 0.01, 'silent: ' + JSON.stringify(value));
+  assert.equal(value.note, false, 'a note while the music plays');
 });
