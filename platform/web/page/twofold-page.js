@@ -154,6 +154,7 @@ var twofoldPage = (function () {
     aheadAsked = true;
     idle((deadline) => {
       aheadAsked = false;
+      const start = performance.now();
       let more = false;
       for (const url of early.files) {
         const id = spriteIds.get(spriteOf(url[0]));
@@ -161,7 +162,9 @@ var twofoldPage = (function () {
         if (id === undefined || !size || !images.has(spriteNames[id])) continue;
         const key = rasterKey(id, 100, size[0], size[1]);
         if (madeAhead.has(key) || rasters.has(key)) continue;
-        if (deadline.timeRemaining() < kAheadSliceMs) {
+        // One slice at a time: an idle period can be long, but a frame may
+        // become due within it.
+        if (deadline.timeRemaining() < kAheadSliceMs || performance.now() - start > kAheadSliceMs / 2) {
           more = true;
           break;
         }
