@@ -95,11 +95,14 @@ icon 512 300 "$site/icons/icon-maskable-512.png"
 
 # The page asks for what the first frame draws from a script at the top of
 # the page (fetches, not preload hints: WebKit fetched every preloaded file
-# twice); the service worker learns every file's content hash and which
-# files the game cannot start without.
-python3 - "$site" "$page" "$build/first-frame.txt" <<'EOF'
-import hashlib, json, pathlib, sys
-site, page, report = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2]), pathlib.Path(sys.argv[3])
+# twice); the service worker learns every file's content hash. Both state the
+# version, as the desktop game's --version prints it.
+release=$(sed -n 's/^project(twofold VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+cmake -DRELEASE="$release" -DSOURCE_DIR="$PWD" -DGIT="$(command -v git || true)" -DFORMAT=text \
+    -DOUTPUT="$build/version.txt" -P cmake/version.cmake
+python3 - "$site" "$page" "$build/first-frame.txt" "$(cat "$build/version.txt")" <<'EOF'
+import hashlib, html, json, pathlib, sys
+site, page, report, version = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2]), pathlib.Path(sys.argv[3]), sys.argv[4]
 sprites = []
 for line in (page / "first-sprites.txt").read_text().splitlines():
     w = line.split()
@@ -129,15 +132,14 @@ boot = (
 # The page's script is in the page: one round trip less before the game can start.
 script = (page / "twofold-page.js").read_text()
 assert "</script" not in script
-index = (page / "index.html").read_text().replace("<!--@EARLY@-->", boot)
+index = (page / "index.html").read_text().replace("<!--@EARLY@-->", boot).replace("@VERSION@", html.escape(version))
 index = index.replace('<script src="twofold-page.js"></script>', "<script>\n" + script + "</script>")
 (site / "index.html").write_text(index)
 first = [("index.html", (site / "index.html").stat().st_size)] + [(p, n) for p, g, n in listed if g == "first"]
 report.write_text("".join("%s %d\n" % f for f in first))
 files = sorted(str(p.relative_to(site)) for p in site.rglob("*") if p.is_file() and p.name != "sw.js")
 hashes = {f: hashlib.sha256((site / f).read_bytes()).hexdigest()[:16] for f in files}
-essential = ["index.html", "twofold.js", "twofold.wasm", "manifest.webmanifest"] + manifests + fonts + [p for p, g in sprites if g in ("start", "menu")]
-sw = (page / "sw.js").read_text().replace("@FILES@", json.dumps(hashes, indent=0)).replace("@ESSENTIAL@", json.dumps(essential))
+sw = (page / "sw.js").read_text().replace("@FILES@", json.dumps(hashes, indent=0)).replace("@VERSION@", json.dumps(version))
 (site / "sw.js").write_text(sw)
 EOF
 

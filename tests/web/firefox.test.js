@@ -102,7 +102,7 @@ test('Firefox: the menu after the start screen, touch taps to a board, swipes by
       await new Promise((r) => navigator.serviceWorker.addEventListener('controllerchange', r, { once: true }));
   });
   await page.waitForFunction(async () => {
-    const names = (await (await caches.open('twofold-files')).keys()).map((r) => new URL(r.url).pathname);
+    const names = (await (await caches.open('twofold-' + twofoldPage.version)).keys()).map((r) => new URL(r.url).pathname);
     return names.some((n) => n.endsWith('/twofold.wasm')) && names.some((n) => n.endsWith('/index.html'));
   }, { timeout: 20000, polling: 200 });
   assert.deepEqual(page.errors, []);

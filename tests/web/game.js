@@ -219,6 +219,140 @@ async function move(page, input, direction) {
   return { before, after };
 }
 
+// --- the saved settings folder, read and written in IndexedDB --------------
+
+// Every saved file as text, by name, read in `page` (any page of the site's
+// origin that does not play).
+const storedFiles = (page) => page.evaluate(() => new Promise((resolve, reject) => {
+  const req = indexedDB.open('/settings');
+  req.onerror = () => reject(req.error);
+  req.onsuccess = () => {
+    const db = req.result, out = {};
+    if (!db.objectStoreNames.contains('FILE_DATA')) return resolve(out);
+    const c = db.transaction('FILE_DATA').objectStore('FILE_DATA').openCursor();
+    c.onsuccess = () => {
+      const cur = c.result;
+      if (!cur) return resolve(out);
+      if (cur.value.contents) out[cur.key.replace('/settings/', '')] = new TextDecoder().decode(cur.value.contents);
+      cur.continue();
+    };
+    c.onerror = () => reject(c.error);
+  };
+}));
+
+// Saves `files` (name: text) as the game's saved folder, for a test's start.
+const storeFiles = (page, files) => page.evaluate((files) => new Promise((resolve, reject) => {
+  const req = indexedDB.open('/settings', 21);
+  req.onupgradeneeded = () => req.result.createObjectStore('FILE_DATA').createIndex('timestamp', 'timestamp', { unique: false });
+  req.onerror = () => reject(req.error);
+  req.onsuccess = () => {
+    const tx = req.result.transaction('FILE_DATA', 'readwrite');
+    for (const [name, text] of Object.entries(files))
+      tx.objectStore('FILE_DATA').put({ timestamp: new Date(), mode: 0o100666, contents: new TextEncoder().encode(text) }, '/settings/' + name);
+    tx.oncomplete = () => { req.result.close(); resolve(); };
+    tx.onabort = () => reject(tx.error);
+  };
+}), files);
+
+// A value of a saved INI text ("top", "one"), or undefined.
+function iniValue(text, section, key) {
+  let inSection = false;
+  for (const line of (text || '').split(/\r?\n/)) {
+    const s = /^\[(.*)\]$/.exec(line.trim());
+    if (s) inSection = s[1] === section;
+    else if (inSection && line.startsWith(key + '=')) return Number(line.slice(key.length + 1));
+  }
+  return undefined;
+}
+
+// One move by an arrow key: the first direction that changes the board (the
+// rules worked out above know nothing of blocked cells); waits until the
+// board rests. Returns the state after it, or null when the board has ended.
+async function keyMove(page) {
+  for (const [dir, key] of [['right', 'ArrowRight'], ['down', 'ArrowDown'], ['left', 'ArrowLeft'], ['up', 'ArrowUp']]) {
+    const s = await state(page);
+    if (entity(s, 'game4_ui')) return null;
+    const before = JSON.stringify(cells(s));
+    await page.keyboard.press(key);
+    const t = await until(page, (t) => t.frame > s.frame + 12 && t.globals.pnt === 12 && !t.entities.some((e) => e.kind === 'image_square'));
+    if (JSON.stringify(cells(t)) !== before || entity(t, 'game4_ui')) return frames(page, 3);
+  }
+  return null;
+}
+
+const settled = async (page) => {
+  await frames(page, 2);
+  await page.waitForFunction(() => twofoldPage.settingsIdle());
+};
+const overlayShown = (page) => page.evaluate(() => !document.getElementById('elsewhere').hidden);
+
+// Two tabs of one browser never undo each other's progress: tab B, opened
+// first, plays; tab A shows that the game is open in another tab, and at
+// "Play here" B saves and stops and A plays a board to its end (a coin);
+// B takes over again (it reads A's coin and best) and moves on; a new tab
+// waits until B is closed during a write, then starts and reads A's coin and
+// the higher best. `open()` gives a new tab at the game, `fixture` a page of
+// the site's origin; works in Playwright and Puppeteer alike.
+async function twoTabsKeepBoth(assert, open, fixture) {
+  // The custom board with four blocked cells and four extra tiles a move ends in a few moves.
+  await storeFiles(fixture, { 'type.ini': '[type]\ntype=2\ntype1=4\ntype2=4\nplay=0\n' });
+  const b = await open();
+  await until(b, (s) => s && s.screen === 'rm_game_4', 20000);
+  await keyMove(b);
+  const a = await open();
+  await a.waitForFunction(() => !document.getElementById('elsewhere').hidden, { timeout: 10000 });
+  assert.match(await a.evaluate(() => document.getElementById('elsewhere').textContent), /open in another tab/);
+  assert.equal(await state(a), null, 'the second tab started its game');
+  const bFrame = (await state(b)).frame;
+  await frames(b, 10);  // B plays on meanwhile
+
+  await a.click('#here');
+  await until(a, (s) => s && s.screen === 'rm_game_4', 20000);
+  assert.ok(await overlayShown(b), 'B did not say that the game moved');
+  const stoppedAt = (await state(b)).frame;
+  assert.ok(stoppedAt > bFrame);
+  let s = await frames(a, 5);
+  for (let i = 0; i < 40 && s; ++i) s = await keyMove(a);
+  s = await until(a, (t) => entity(t, 'game4_ui'), 5000);
+  const bestA = entity(s, 'draw').top;
+  // The panel gives its coin after 600 updates and opens a new board, which reads it.
+  s = await until(a, (t) => !entity(t, 'game4_ui') && entity(t, 'draw').gold >= 1, 20000);
+  const coins = entity(s, 'draw').gold;
+  assert.equal(entity(s, 'draw').top, bestA);
+  await settled(a);
+  assert.equal((await state(b)).frame, stoppedAt, 'B went on while A played');
+
+  await b.click('#here');  // B loads again and plays; A stops
+  s = await until(b, (t) => t && t.screen === 'rm_game_4', 20000);
+  assert.ok(await overlayShown(a), 'A did not stop');
+  const aStopped = (await state(a)).frame;
+  assert.equal(entity(s, 'draw').gold, coins, 'B lost A\'s coin');
+  assert.equal(entity(s, 'draw').top, bestA, 'B lost A\'s best');
+  s = await frames(b, 5);
+  let bestB = entity(s, 'draw').top;
+  for (let i = 0; i < 6; ++i) {
+    const after = await keyMove(b);
+    if (!after) break;
+    bestB = entity(after, 'draw').top;
+  }
+  await settled(b);
+  assert.equal((await state(a)).frame, aStopped, 'A went on while B played');
+
+  const c = await open();
+  await c.waitForFunction(() => !document.getElementById('elsewhere').hidden, { timeout: 10000 });
+  // One more move, and B is closed as it saves it.
+  await keyMove(b).catch(() => null);
+  await b.close();
+  s = await until(c, (t) => t && t.screen === 'rm_game_4', 20000);
+  assert.equal(entity(s, 'draw').gold, coins, 'the new tab lost the coin');
+  assert.ok(entity(s, 'draw').top >= Math.max(bestA, bestB), `the new tab's best ${entity(s, 'draw').top}, saved ${bestA} and ${bestB}`);
+  const top = (await storedFiles(fixture))['top.ini'];
+  assert.equal(iniValue(top, 'gold', 'one'), coins, top);
+  assert.ok(iniValue(top, 'top', 'one') >= Math.max(bestA, bestB), top);
+  await a.close();
+  await c.close();
+}
+
 // Share of the pixels allowed to differ from the desktop's picture by more than
 // a tenth of the colour range. The two rasterisers smooth edges a little
 // differently (at most 0.05% of the pixels on these screens); untinted board
@@ -233,5 +367,5 @@ const SHADE_BUDGET = 0.01;
 module.exports = {
   PICTURE_BUDGET, SHADE_BUDGET,
   chromiumPath, ROOT, SITE, PHONE, DESKTOP, start, open, state, until, frames, toCss, Touch, cells, entity, afterMove, SWIPES,
-  movingDirection, checkMove, move, pngPixels,
+  movingDirection, checkMove, move, pngPixels, storedFiles, storeFiles, iniValue, keyMove, settled, twoTabsKeepBoth,
 };

@@ -46,7 +46,7 @@ const firstFrame = (page, timeout = 20000) =>
 // The names of the worker's stored files, as "path?h=hash".
 const stored = (page) => page.evaluate(async () => {
   const out = [];
-  for (const req of await (await caches.open('twofold-files')).keys()) {
+  for (const req of await (await caches.open('twofold-' + twofoldPage.version)).keys()) {
     const u = new URL(req.url);
     out.push(u.pathname.slice(1) + u.search);
   }

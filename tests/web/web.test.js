@@ -532,7 +532,7 @@ test('a settings write is kept whole or not at all, also when the page closes du
   await page.evaluate(() => {
     FS.writeFile('/settings/type.ini', '[type]\ntype=2\n');
     FS.writeFile('/settings/top.ini', new Uint8Array([0xff, 0xfe, 0x5b, 0x74, 0x6f, 0x70, 0x0a, 0x6f, 0x6e, 0x65, 0x3d, 0x31, 0x65, 0x39, 0x39, 0x39, 0x0a, 0x00]));
-    return new Promise((r) => FS.syncfs(false, r));
+    return twofoldPage.saveSettings();
   });
   await page.reload();
   const s = await g.until(page, (t) => t && t.screen === 'rm_game_4', 15000);

@@ -3,15 +3,23 @@
 // version fetches only the files that changed, and a page is always served
 // the files of the version that serves it.
 //
+// An update is offered and taken only once the worker holds every file of
+// its version, each checked against its hash: a server caught halfway
+// through an upload (new sw.js and index.html, the old module) gives a
+// file whose bytes are not this version's; the install then fails, the old
+// version keeps serving (also offline), and the page asks again later.
+// Each version keeps its files in a store named after it; the files an
+// update did not change are copied over from the old one, not fetched.
+//
 // A first visit is never slowed down: the page registers this worker after
 // its first frame, hands over what it fetched, and asks for the rest ('fill')
-// once its own loading is done. An update fetches, before it waits, the files
-// that changed among those the game needs to start; it takes over at the next
-// start, or when the page asks ('take', the player's tap on its note).
+// once its own loading is done. An update fetches, before it waits, every
+// file that changed; it takes over at the next start, or when the page asks
+// ('take', the player's tap on its note).
 'use strict';
 const FILES = @FILES@;       // path: content hash
-const ESSENTIAL = @ESSENTIAL@;  // the paths the game cannot start without
-const STORE = 'twofold-files';
+const VERSION = @VERSION@;
+const STORE = 'twofold-' + VERSION;
 const scope = new URL(self.registration.scope);
 
 const key = (path) => new URL(path + '?h=' + FILES[path], scope).href;
@@ -42,10 +50,35 @@ function fetchAndStore(cache, path, low) {
   return p.then((r) => r.clone());
 }
 
+// The paths this version's store lacks; a file kept by an earlier
+// version's store under the same hash is copied over.
 async function missing(cache, paths) {
   const out = [];
-  for (const path of paths) if (!(await cache.match(key(path)))) out.push(path);
+  for (const path of paths) {
+    if (await cache.match(key(path))) continue;
+    const kept = await caches.match(key(path));
+    if (kept) await cache.put(key(path), kept);
+    else out.push(path);
+  }
   return out;
+}
+
+// Fetches a file of an update until its bytes are this version's: a few
+// tries, further apart each time, past the browser's cache after the first.
+const kTries = 3;
+async function fetchChecked(cache, path) {
+  for (let i = 0; ; ++i) {
+    const res = await fetch(new Request(new URL(path, scope).href, { cache: i ? 'reload' : 'no-cache' }), { priority: 'low' });
+    if (res.ok) {
+      const bytes = await res.arrayBuffer();
+      if ((await contentHash(bytes)) === FILES[path]) {
+        await cache.put(key(path), new Response(bytes, { headers: { 'Content-Type': res.headers.get('Content-Type') || '' } }));
+        return;
+      }
+    }
+    if (i + 1 >= kTries) throw new Error(path + (res.ok ? ': not this version' : ': HTTP ' + res.status));
+    await new Promise((r) => setTimeout(r, 1000 << i));
+  }
 }
 
 self.addEventListener('install', (event) => {
@@ -56,10 +89,12 @@ self.addEventListener('install', (event) => {
       await self.skipWaiting();
       return;
     }
-    for (const path of await missing(cache, ESSENTIAL)) {
-      const res = await fetchAndStore(cache, path, true);
-      if (!res.ok) throw new Error(path + ': HTTP ' + res.status);
-    }
+    // An update: every file of the version, whole, before it can be offered.
+    const paths = await missing(cache, Object.keys(FILES));
+    const lane = async () => {
+      while (paths.length) await fetchChecked(cache, paths.shift());
+    };
+    await Promise.all([lane(), lane(), lane(), lane()]);
   })());
 });
 

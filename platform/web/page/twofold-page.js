@@ -22,9 +22,18 @@ var twofoldPage = (function () {
   const kTintsKept = 256;
   let firstFrame = true;
 
-  function note(text) {
-    noteBox.textContent = text;
+  // The notes shown over the game, one a line; each stays until it is
+  // cleared under its key (the game's own messages stay for the visit).
+  const notes = new Map();
+  function note(text, key = text) {
+    notes.set(key, text);
+    noteBox.textContent = [...notes.values()].join('\n');
     noteBox.hidden = false;
+  }
+  function clearNote(key) {
+    if (!notes.delete(key)) return;
+    noteBox.textContent = [...notes.values()].join('\n');
+    noteBox.hidden = notes.size === 0;
   }
   // The first 16 hex digits of the SHA-256 of a file's bytes: tools/web.sh
   // names each file of a version by it.
@@ -193,6 +202,7 @@ var twofoldPage = (function () {
   }
 
   const page = {
+    version: (document.querySelector('meta[name=version]') || {}).content || '',
     manifests: { sprites: '', fonts: '' },
     note: note,
 
@@ -362,6 +372,7 @@ var twofoldPage = (function () {
     started() {
       layout(true);
       listen();
+      if (page.stopped) Module._twofold_visibility(1);  // stopped for another tab while the module loaded
     },
   };
 
@@ -447,6 +458,7 @@ var twofoldPage = (function () {
     });
 
     document.addEventListener('visibilitychange', () => {
+      if (page.stopped) return;
       Module._twofold_visibility(document.hidden ? 1 : 0);
       if (audio) audio.visible(!document.hidden);
     });
@@ -519,6 +531,7 @@ var twofoldPage = (function () {
       this.asks = 0;
       this.quiet = false;        // the player was told that no sound can play
       const unlock = () => {
+        if (page.stopped) return;
         if (this.ctx) {
           if (!document.hidden) this.ctx.resume();
           return;
@@ -653,36 +666,322 @@ var twofoldPage = (function () {
 
   // --- settings --------------------------------------------------------------
 
-  // Copies the settings folder to IndexedDB after each completed write. One
-  // copy runs at a time, as one IndexedDB transaction, so a closed tab keeps
-  // either the folder before the copy or the folder after it.
+  // The settings folder is in the module's memory while the game runs and is
+  // kept in IndexedDB (the database "/settings", one record a file, as the
+  // earlier versions kept it): read whole before the game starts, and copied
+  // whole after each frame that replaced a file. A copy is one transaction,
+  // so a tab closed during it keeps the folder as it was before the copy or
+  // as it is after it. A failed copy is tried again on its own, after a
+  // pause that grows to five seconds (at once when the tab is hidden), and
+  // its note goes once the folder is saved. Where IndexedDB is missing or
+  // refused, or the saved folder cannot be read, the game plays without
+  // saving and says so: a copy made then would put this visit's fresh files
+  // over the saved ones.
+  const DIR = '/settings';
+  const RECORDS = 'FILE_DATA';
+  const kMaxPause = 5000;
+
+  function openDatabase() {
+    return new Promise((resolve, reject) => {
+      const req = window.indexedDB.open(DIR, 21);
+      req.onupgradeneeded = () => {
+        const db = req.result;
+        const store = db.objectStoreNames.contains(RECORDS) ? req.transaction.objectStore(RECORDS) : db.createObjectStore(RECORDS);
+        if (!store.indexNames.contains('timestamp')) store.createIndex('timestamp', 'timestamp', { unique: false });
+      };
+      req.onsuccess = () => resolve(req.result);
+      req.onerror = (e) => {
+        e.preventDefault();
+        reject(req.error);
+      };
+    });
+  }
+
+  // Runs work(store) in one transaction; resolves with its result once the
+  // transaction is committed, rejects when it is aborted.
+  function transact(db, mode, work) {
+    return new Promise((resolve, reject) => {
+      const tx = db.transaction(RECORDS, mode);
+      let out;
+      tx.oncomplete = () => resolve(out);
+      tx.onabort = () => reject(tx.error || new DOMException('the transaction was aborted', 'AbortError'));
+      try {
+        out = work(tx.objectStore(RECORDS));
+      } catch (e) {
+        try { tx.abort(); } catch (_) { /* ended already */ }
+        throw e;
+      }
+    });
+  }
+
   const settings = {
-    running: false,
-    again: false,
-    failed: false,
+    db: null,        // null: nothing is saved in this visit
+    records: [],     // [path, record] read from IndexedDB, until the module takes them
+    running: false,  // a copy is under way
+    again: false,    // the folder changed since the copy under way began
+    timer: 0,        // a failed copy's next try
+    pause: 0,
+    waiting: [],     // resolved once the folder is saved
+
+    async load() {
+      let db;
+      try {
+        if (!window.indexedDB) throw new Error('no IndexedDB');
+        db = await openDatabase();
+      } catch (e) {
+        console.warn('twofold: progress is not saved (' + e + ')');
+        note('Your progress cannot be saved in this browser.', 'settings');
+        return;
+      }
+      try {
+        this.records = await transact(db, 'readonly', (store) => {
+          const out = [];
+          const req = store.openCursor();
+          req.onsuccess = () => {
+            const c = req.result;
+            if (!c) return;
+            out.push([String(c.key), c.value]);
+            c.continue();
+          };
+          return out;
+        });
+      } catch (e) {
+        console.warn('twofold: saved progress not read (' + e + ')');
+        note('Your saved progress could not be read, and this visit\'s progress cannot be saved.', 'settings');
+        db.close();
+        return;
+      }
+      this.db = db;
+    },
+
+    // Before main: the folder as it was saved.
+    restore() {
+      FS.mkdir(DIR);
+      for (const [path, rec] of this.records) {
+        if (!path.startsWith(DIR + '/') || !rec) continue;
+        try {
+          if (FS.isDir(rec.mode)) FS.mkdirTree(path);
+          else if (rec.contents) FS.writeFile(path, new Uint8Array(rec.contents));
+        } catch (e) {
+          console.warn('twofold: ' + path + ' not read (' + e + ')');
+        }
+      }
+      this.records = [];
+    },
+
+    // The folder as records: every file whole, as the store last replaced it.
+    folder() {
+      const out = new Map();
+      const walk = (dir) => {
+        for (const name of FS.readdir(dir)) {
+          if (name === '.' || name === '..') continue;
+          const path = dir + '/' + name;
+          const st = FS.stat(path);
+          if (FS.isDir(st.mode)) {
+            out.set(path, { timestamp: st.mtime, mode: st.mode });
+            walk(path);
+          } else if (FS.isFile(st.mode)) {
+            out.set(path, { timestamp: st.mtime, mode: st.mode, contents: FS.readFile(path) });
+          }
+        }
+      };
+      walk(DIR);
+      return out;
+    },
+
     sync() {
-      if (this.running) {
+      if (!this.db) return;
+      if (this.running || this.timer) {
         this.again = true;
         return;
       }
       this.running = true;
-      FS.syncfs(false, (err) => {
-        this.running = false;
-        if (err && !this.failed) {
-          this.failed = true;
-          note('Your progress could not be saved in this browser.');
-        }
-        if (this.again) {
-          this.again = false;
-          this.sync();
-        } else {
-          page.saved += 1;
-        }
-      });
+      this.again = false;
+      let copy;
+      try {
+        const folder = this.folder();
+        copy = transact(this.db, 'readwrite', (store) => {
+          for (const [path, rec] of folder) store.put(rec, path);
+          // A file gone from the folder (a damaged file set aside) goes from the copy.
+          const keys = store.getAllKeys();
+          keys.onsuccess = () => {
+            for (const k of keys.result) if (!folder.has(String(k))) store.delete(k);
+          };
+        });
+      } catch (e) {
+        copy = Promise.reject(e);
+      }
+      copy.then(() => this.copied(null), (e) => this.copied(e));
+    },
+
+    copied(err) {
+      this.running = false;
+      if (err) {
+        console.warn('twofold: progress not saved yet (' + err + ')');
+        note('Your progress could not be saved yet; the game keeps trying.', 'saving');
+        this.pause = Math.min(kMaxPause, this.pause ? this.pause * 2 : 250);
+        this.timer = setTimeout(() => this.retry(), this.pause);
+        return;
+      }
+      this.pause = 0;
+      clearNote('saving');
+      page.saved += 1;
+      if (this.again) {
+        this.sync();
+        return;
+      }
+      for (const resolve of this.waiting.splice(0)) resolve();
+    },
+
+    retry() {
+      if (!this.timer) return;
+      clearTimeout(this.timer);
+      this.timer = 0;
+      this.sync();
+    },
+
+    idle() {
+      return !this.running && !this.again && !this.timer;
+    },
+
+    // Resolves once every file the game replaced so far is saved.
+    saved() {
+      if (!this.db || this.idle()) return Promise.resolve();
+      this.retry();
+      return new Promise((resolve) => this.waiting.push(resolve));
     },
   };
   page.saved = 0;  // copies completed, for tests
-  page.settingsIdle = () => !settings.running && !settings.again;
+  page.settingsIdle = () => settings.idle();
+  page.restoreSettings = () => settings.restore();
+  page.saveSettings = () => {
+    settings.sync();
+    return settings.saved();
+  };
+  // A tab about to be hidden or closed tries a waiting copy at once.
+  document.addEventListener('visibilitychange', () => {
+    if (document.hidden) settings.retry();
+  });
+  window.addEventListener('pagehide', () => settings.retry());
+
+  // --- one tab plays ---------------------------------------------------------
+
+  // Each tab holds its own copy of the folder and saves it whole, so two
+  // tabs playing at once would undo each other's progress. As a second copy
+  // of the desktop game says that the game is running, one tab plays: it
+  // holds a Web Lock. Another tab says that the game is open in another tab
+  // and offers to play here; a tap asks the playing tab (on a
+  // BroadcastChannel) to save and stop, and the lock passes on once it has.
+  // A tab that has not started starts once it holds the lock, also when the
+  // playing tab is closed; a tab that stopped loads the page again, to read
+  // what the other tab saved. Without Web Locks every tab plays.
+  const LOCK = 'twofold-play';
+  const elsewhere = document.getElementById('elsewhere');
+  const hereButton = document.getElementById('here');
+  const tabs = {
+    id: Math.random().toString(36).slice(2),
+    channel: null,
+    state: 'playing',  // waiting (for the lock), playing (holds it or needs none), stopped (gave it up)
+    release: null,     // gives the lock up
+    abort: null,       // takes this tab's request out of the queue
+    granted: null,
+
+    // Resolves once this tab may play.
+    acquire() {
+      if (!navigator.locks || typeof BroadcastChannel !== 'function') return Promise.resolve();
+      this.state = 'waiting';
+      this.channel = new BroadcastChannel(LOCK);
+      this.channel.onmessage = (e) => this.heard(e.data);
+      let take = false;
+      try {
+        take = sessionStorage.getItem(LOCK) === 'take';
+        sessionStorage.removeItem(LOCK);
+      } catch (_) { /* no session storage: wait for a tap */ }
+      return new Promise((resolve) => {
+        this.granted = resolve;
+        this.queue(false).then(() => { if (take) this.ask(); });
+      });
+    },
+
+    // Asks for the lock; resolves once the request is in the queue.
+    queue(showNow) {
+      const abort = new AbortController();
+      this.abort = abort;
+      // A page being loaded again gives the lock up a moment after the new one asks.
+      const shown = setTimeout(() => this.show(), showNow ? 0 : 500);
+      navigator.locks.request(LOCK, { signal: abort.signal }, () => {
+        clearTimeout(shown);
+        this.abort = null;
+        if (this.state !== 'waiting') return null;
+        this.state = 'playing';
+        elsewhere.hidden = true;
+        if (firstFrame) splash.hidden = false;
+        this.granted();
+        return new Promise((release) => { this.release = release; });
+      }).catch((e) => {
+        clearTimeout(shown);
+        if (abort.signal.aborted) return;
+        console.warn('twofold: no lock (' + e + '): this tab plays');
+        elsewhere.hidden = true;
+        this.state = 'playing';
+        this.granted();
+      });
+      return navigator.locks.query().catch(() => {});
+    },
+
+    heard(msg) {
+      if (!msg || !msg.take || msg.take === this.id) return;
+      if (this.state === 'playing') {
+        this.stop();
+      } else if (this.state === 'waiting' && this.abort) {
+        // Into the queue again, behind the tab that asked.
+        this.abort.abort();
+        this.queue(true);
+      }
+    },
+
+    ask() {
+      if (this.state === 'stopped') {
+        try { sessionStorage.setItem(LOCK, 'take'); } catch (_) { /* the reloaded tab waits for a tap */ }
+        location.reload();
+        return;
+      }
+      hereButton.disabled = true;
+      document.getElementById('elsewhere-text').textContent = 'Waiting for the other tab to save and stop…';
+      this.channel.postMessage({ take: this.id });
+    },
+
+    // Saves, stops the game and gives the lock up.
+    stop() {
+      this.state = 'stopped';
+      page.stopped = true;
+      if (window.Module && Module._twofold_visibility) Module._twofold_visibility(1);
+      if (audio) audio.visible(false);
+      this.show();
+      settings.saved().then(() => {
+        if (this.release) this.release();
+        this.release = null;
+      });
+    },
+
+    show() {
+      if (this.state === 'playing') return;
+      document.getElementById('elsewhere-text').textContent = 'Play on there, or play here: the other tab then saves and stops.';
+      hereButton.disabled = false;
+      splash.hidden = true;
+      elsewhere.hidden = false;
+    },
+  };
+  page.stopped = false;
+  page.tab = () => tabs.state;
+  hereButton.addEventListener('click', () => tabs.ask());
+  // A stopped tab shown again, with no tab playing, plays here.
+  document.addEventListener('visibilitychange', () => {
+    if (document.hidden || tabs.state !== 'stopped') return;
+    navigator.locks.query().then((q) => {
+      if (tabs.state === 'stopped' && !q.held.some((l) => l.name === LOCK) && !q.pending.some((l) => l.name === LOCK)) tabs.ask();
+    }, () => {});
+  });
 
   // --- start-up --------------------------------------------------------------
 
@@ -695,7 +994,8 @@ var twofoldPage = (function () {
   // registered only after the first frame. Every response the page gets
   // before the worker controls it is handed to the worker's store, so a
   // visit cut short still starts offline with what it loaded.
-  const STORE = 'twofold-files';
+  // The version's own store in the worker's cache.
+  const STORE = 'twofold-' + page.version;
   const kLanes = 4;  // fetches in flight at once after the module
   const splash = document.getElementById('splash');
   const bar = document.getElementById('progress');
@@ -729,6 +1029,8 @@ var twofoldPage = (function () {
     delete early.fetches[url];  // taken once; asked for again, it is fetched again
     const r = await (asked || fetch(url, low ? { priority: 'low' } : {}));
     if (!r.ok) throw new Error(url + ': HTTP ' + r.status);
+    // A captive portal (a hotel's or a train's sign-in) answers with its own page.
+    if (!url.endsWith('.html') && /^text\/html/i.test(r.headers.get('Content-Type') || '')) throw new Error(url + ': a web page came instead');
     if (!controlled) {
       fetched.push([url, r.clone()]);
       if (storeReady) seed().catch(warn);
@@ -848,6 +1150,8 @@ var twofoldPage = (function () {
       page.failWith('Twofold needs a browser with WebAssembly.');
       return;
     }
+    // This tab plays and its settings are read, alongside the downloads.
+    const ready = tabs.acquire().then(() => (tabs.state === 'playing' ? settings.load() : null));
     const AC = window.AudioContext || window.webkitAudioContext;
     if (AC) audio = new Audio(AC);
     else note('This browser has no Web Audio: the game plays without sound.');
@@ -880,6 +1184,8 @@ var twofoldPage = (function () {
       fail(missing);
       return;
     }
+    await ready;
+    if (tabs.state !== 'playing') return;
 
     window.Module = {
       print: (t) => console.log(t),
@@ -891,7 +1197,13 @@ var twofoldPage = (function () {
         const bytes = wasmResponse.clone();
         const fallback = () => wasmResponse.clone().arrayBuffer().then((b) => WebAssembly.instantiate(b, imports));
         const made = WebAssembly.instantiateStreaming ? WebAssembly.instantiateStreaming(bytes, imports).catch(fallback) : fallback();
-        made.then((r) => receive(r.instance, r.module), (e) => page.failWith('Twofold cannot start in this browser (' + e + ').'));
+        // Bytes that are no module at all did not arrive (a portal's page, a cut file).
+        const cannot = (e) => wasmResponse.clone().arrayBuffer().then((b) => {
+          const m = new Uint8Array(b, 0, Math.min(4, b.byteLength));
+          if (String.fromCharCode(...m) !== '\0asm') fail(['twofold.wasm']);
+          else page.failWith('Twofold cannot start in this browser (' + e + ').');
+        });
+        made.then((r) => receive(r.instance, r.module), cannot);
         return {};
       },
     };
@@ -966,8 +1278,18 @@ var twofoldPage = (function () {
       navigator.serviceWorker.addEventListener('controllerchange', () => location.reload());
       reg.waiting.postMessage('take');
     });
+    // An update the worker could not fetch whole (a server halfway through
+    // an upload) is asked for again later, at growing pauses.
+    let pause = 60000;
     const follow = () => {
-      if (reg.installing) reg.installing.addEventListener('statechange', offer);
+      const w = reg.installing;
+      if (!w) return;
+      w.addEventListener('statechange', () => {
+        offer();
+        if (w.state !== 'redundant' || reg.waiting === w || reg.active === w) return;
+        setTimeout(() => reg.update().catch(() => {}), pause);
+        pause = Math.min(pause * 2, 3600000);
+      });
     };
     reg.addEventListener('updatefound', follow);
     follow();
