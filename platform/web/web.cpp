@@ -1,8 +1,8 @@
 // The web backend: a game's runtime driven by the browser's animation
 // frames, its draw list replayed on a Canvas 2D, its sounds on Web Audio,
 // its settings folder kept in IndexedDB. The page (page/twofold-page.js)
-// loads the images and fonts, mounts the settings folder and owns the
-// canvas; this file decides what is drawn where, with the same arithmetic
+// loads the images and fonts, reads and saves the settings folder and owns
+// the canvas; this file decides what is drawn where, with the same arithmetic
 // as the desktop renderer, so both put every sprite on the same pixels.
 #include "platform/web/web.hpp"
 

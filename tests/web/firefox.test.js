@@ -118,3 +118,26 @@ test('Firefox: the menu after the start screen, touch taps to a board, swipes by
   assert.equal(g.checkMove(m.before, m.after, dir), null, 'offline move');
   await page.close();
 });
+
+test('Firefox: two tabs keep both tabs\' progress: one plays, the other plays here only once the first has saved and stopped', { timeout: 180000 }, async () => {
+  const local = await serve(g.SITE);
+  const context = await browser.createBrowserContext();
+  const errors = [];
+  const open = async () => {
+    const page = await context.newPage();
+    page.waitForTimeout = (ms) => new Promise((r) => setTimeout(r, ms));
+    page.on('pageerror', (e) => errors.push(String(e)));
+    await page.setViewport({ width: 1280, height: 800 });
+    await page.goto(local.url);
+    return page;
+  };
+  try {
+    const fixture = await context.newPage();
+    await fixture.goto(local.url + 'assets/fonts.web');  // a page of the origin that does not play
+    await g.twoTabsKeepBoth(assert, open, fixture);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+    await local.close();
+  }
+});

@@ -297,15 +297,19 @@ async function twoTabsKeepBoth(assert, open, fixture) {
   // The custom board with four blocked cells and four extra tiles a move ends in a few moves.
   await storeFiles(fixture, { 'type.ini': '[type]\ntype=2\ntype1=4\ntype2=4\nplay=0\n' });
   const b = await open();
+  await b.bringToFront();
   await until(b, (s) => s && s.screen === 'rm_game_4', 20000);
   await keyMove(b);
   const a = await open();
+  await a.bringToFront();
   await a.waitForFunction(() => !document.getElementById('elsewhere').hidden, { timeout: 10000 });
   assert.match(await a.evaluate(() => document.getElementById('elsewhere').textContent), /open in another tab/);
   assert.equal(await state(a), null, 'the second tab started its game');
+  await b.bringToFront();
   const bFrame = (await state(b)).frame;
   await frames(b, 10);  // B plays on meanwhile
 
+  await a.bringToFront();
   await a.click('#here');
   await until(a, (s) => s && s.screen === 'rm_game_4', 20000);
   assert.ok(await overlayShown(b), 'B did not say that the game moved');
@@ -322,6 +326,11 @@ async function twoTabsKeepBoth(assert, open, fixture) {
   await settled(a);
   assert.equal((await state(b)).frame, stoppedAt, 'B went on while A played');
 
+  // Shown again, the stopped tab takes no move and plays no update.
+  await b.bringToFront();
+  await b.keyboard.press('ArrowLeft');
+  await new Promise((r) => setTimeout(r, 300));
+  assert.equal((await state(b)).frame, stoppedAt, 'the stopped tab went on');
   await b.click('#here');  // B loads again and plays; A stops
   s = await until(b, (t) => t && t.screen === 'rm_game_4', 20000);
   assert.ok(await overlayShown(a), 'A did not stop');
@@ -339,10 +348,13 @@ async function twoTabsKeepBoth(assert, open, fixture) {
   assert.equal((await state(a)).frame, aStopped, 'A went on while B played');
 
   const c = await open();
+  await c.bringToFront();
   await c.waitForFunction(() => !document.getElementById('elsewhere').hidden, { timeout: 10000 });
   // One more move, and B is closed as it saves it.
+  await b.bringToFront();
   await keyMove(b).catch(() => null);
   await b.close();
+  await c.bringToFront();
   s = await until(c, (t) => t && t.screen === 'rm_game_4', 20000);
   assert.equal(entity(s, 'draw').gold, coins, 'the new tab lost the coin');
   assert.ok(entity(s, 'draw').top >= Math.max(bestA, bestB), `the new tab's best ${entity(s, 'draw').top}, saved ${bestA} and ${bestB}`);

@@ -186,9 +186,10 @@ test('missing files give an error screen that fits the phone, scrolls, says what
   await context.close();
 });
 
-test('a phone held sideways says to turn it; upright, or a desktop window, does not', async () => {
+test('a phone or tablet held sideways says to turn it, beside the game and not over it; upright, or a desktop window, does not', async () => {
   for (const [name, options, shown] of [
     ['phone sideways', { ...g.PHONE, viewport: { width: 844, height: 390 } }, true],
+    ['tablet sideways', { viewport: { width: 1024, height: 768 }, deviceScaleFactor: 2, hasTouch: true, isMobile: true }, true],
     ['phone upright', g.PHONE, false],
     ['desktop', g.DESKTOP, false],
   ]) {
@@ -197,7 +198,20 @@ test('a phone held sideways says to turn it; upright, or a desktop window, does 
     await page.goto(server.url);
     await firstFrame(page);
     assert.equal(await page.locator('#turn').isVisible(), shown, name);
-    if (shown) assert.match(await page.locator('#turn').textContent(), /turn your phone/i);
+    if (shown) {
+      const text = await page.locator('#turn').textContent();
+      assert.match(text, /upright/i, name);
+      assert.doesNotMatch(text, /phone|tablet/i, name);
+      // The hint lies in the bar left of the game, whole.
+      const box = await page.locator('#turn').boundingBox();
+      const gameLeft = await page.evaluate(() => {
+        const c = document.getElementById('game');
+        const scale = Math.min(c.width / 640, c.height / 1136);
+        return Math.floor((c.width - Math.round(640 * scale)) / 2) * (c.clientWidth / c.width);
+      });
+      assert.ok(box.x >= 0 && box.x + box.width <= gameLeft + 1, `${name}: the hint at ${box.x}..${box.x + box.width}, the game from ${gameLeft}`);
+      assert.ok(box.y >= 0 && box.y + box.height <= options.viewport.height, name + ': ' + JSON.stringify(box));
+    }
     await context.close();
   }
 });
@@ -223,13 +237,19 @@ test('without WebAssembly the page says so; without Web Audio it says so and the
   }
 });
 
-test('the service worker keeps every file under its content hash once the first visit is idle', async () => {
+test('the service worker keeps every file under its content hash once the first visit is idle, in a store named after the version', async () => {
   const context = await browser.newContext(g.DESKTOP);
   const page = await context.newPage();
   await page.goto(server.url);
   await firstFrame(page);
   const want = wantStored(SITE);
   assert.deepEqual(await untilStored(page, want), want);
+  // The version the desktop game prints, in the page, on its error screen and in the worker's store.
+  const version = fs.readFileSync(path.join(g.ROOT, 'build-web/release/version.txt'), 'utf8').trim();
+  assert.match(version, /^\d+\.\d+\.\d+/);
+  assert.equal(await page.getAttribute('meta[name=version]', 'content'), version);
+  assert.equal(await page.locator('#version').textContent(), 'Twofold ' + version);
+  assert.deepEqual(await page.evaluate(() => caches.keys()), ['twofold-' + version]);
   await context.close();
 });
 
@@ -334,4 +354,87 @@ test('a new version with one file changed fetches that file only and is taken at
   await context.close();
   await local.close();
   fs.rmSync(dir, { recursive: true });
+});
+
+test('an update caught halfway through its upload (new sw.js and index.html, the old module) is not offered; the old version plays on, offline too, until the upload is whole', async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'twofold-site-'));
+  fs.cpSync(SITE, dir, { recursive: true });
+  const local = await serve(dir);
+  const context = await browser.newContext(g.PHONE);
+  const page = await context.newPage();
+  await page.goto(local.url);
+  await firstFrame(page);
+  const oldVersion = await page.evaluate(() => twofoldPage.version);
+  const oldFiles = wantStored(dir);
+  await untilStored(page, oldFiles);
+
+  // The next version: a module with one more custom section, a page with a
+  // comment, and the worker that lists both. The server gets all but the module.
+  const wasm = path.join(dir, 'twofold.wasm'), index = path.join(dir, 'index.html'), sw = path.join(dir, 'sw.js');
+  const section = Buffer.concat([Buffer.from([0x00, 0x10, 0x04]), Buffer.from('nextnew version')]);
+  const newWasm = Buffer.concat([fs.readFileSync(wasm), section]);
+  const newVersion = oldVersion + '.next';
+  const oldIndex = fs.readFileSync(index, 'utf8');
+  const newIndex = oldIndex.replace('content="' + oldVersion + '"', 'content="' + newVersion + '"') + '<!-- next -->\n';
+  const hash = (b) => crypto.createHash('sha256').update(b).digest('hex').slice(0, 16);
+  const newSw = fs.readFileSync(sw, 'utf8').replace(contentHash(wasm), hash(newWasm)).replace(contentHash(index), hash(newIndex))
+    .replace(JSON.stringify(oldVersion), JSON.stringify(newVersion));
+  fs.writeFileSync(index, newIndex);
+  fs.writeFileSync(sw, newSw);
+  // The page looks for the update; the worker's install ends, one way or the other.
+  const install = () => page.evaluate(async () => {
+    const reg = await navigator.serviceWorker.getRegistration();
+    await reg.update();
+    const w = reg.installing;
+    if (!w) return reg.waiting ? 'installed' : 'none';
+    return new Promise((resolve) => {
+      const done = () => { if (w.state === 'installed' || w.state === 'redundant') resolve(w.state); };
+      w.addEventListener('statechange', done);
+      done();
+    });
+  });
+  assert.equal(await install(), 'redundant');
+  await page.waitForTimeout(500);
+  assert.ok(await page.locator('#update').isHidden(), 'a half-uploaded version is offered');
+  assert.equal(await page.evaluate(async () => !!(await navigator.serviceWorker.getRegistration()).waiting), false);
+  // The old version keeps all its files and plays offline.
+  const kept = await stored(page);
+  assert.deepEqual(oldFiles.filter((f) => !kept.includes(f)), [], 'old files gone');
+  await context.setOffline(true);
+  await page.reload();
+  await firstFrame(page);
+  assert.equal(await page.evaluate(() => twofoldPage.version), oldVersion);
+  await page.waitForFunction(() => document.getElementById('status').textContent === 'Menu', null, { timeout: 10000 });
+  assert.ok(await page.locator('#error').isHidden());
+  await context.setOffline(false);
+
+  // The upload completes: asked again, the worker installs the version whole and offers it.
+  fs.writeFileSync(wasm, newWasm);
+  assert.equal(await install(), 'installed');
+  await page.locator('#update').waitFor({ state: 'visible', timeout: 10000 });
+  await page.click('#update');
+  await page.waitForFunction((v) => window.twofoldPage && twofoldPage.version === v &&
+    performance.getEntriesByName('twofold-first-frame').length === 1, newVersion, { timeout: 15000 });
+  assert.deepEqual(await untilStored(page, wantStored(dir)), wantStored(dir));
+  // Only the new version's store is left.
+  assert.deepEqual(await page.evaluate(() => caches.keys()), ['twofold-' + newVersion]);
+  await context.close();
+  await local.close();
+  fs.rmSync(dir, { recursive: true });
+});
+
+test('a captive portal\'s page in place of the module gets the connection advice, not "cannot start in this browser"', async () => {
+  const portal = '<!doctype html><html><head><title>Sign in to the network</title></head><body><form>Accept</form></body></html>';
+  for (const type of ['text/html', 'application/octet-stream']) {
+    const context = await browser.newContext(g.PHONE);
+    await context.route('**/twofold.wasm', (route) => route.fulfill({ status: 200, contentType: type, body: portal }));
+    const page = await context.newPage();
+    await page.goto(server.url);
+    await page.locator('#error').waitFor({ state: 'visible', timeout: 10000 });
+    const text = await page.locator('#error-text').textContent();
+    assert.match(text, /connection/i, type);
+    assert.doesNotMatch(text, /this browser/i, type);
+    assert.deepEqual(await page.locator('#error-files li').allTextContents(), ['twofold.wasm'], type);
+    await context.close();
+  }
 });
