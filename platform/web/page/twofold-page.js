@@ -447,7 +447,7 @@ var twofoldPage = (function () {
       return -1;
     };
     window.addEventListener('keydown', (e) => {
-      if (e.repeat) return;
+      if (e.repeat || page.stopped) return;  // stopped: the keys are the "Play here" screen's
       // On a target's element the browser moves the focus and clicks itself.
       if (targetsBox.contains(document.activeElement) && (e.key === 'Tab' || e.key === 'Enter' || e.key === ' ')) return;
       const nav = e.key in keys ? -1 : navKey(e);
@@ -970,6 +970,7 @@ var twofoldPage = (function () {
       hereButton.disabled = false;
       splash.hidden = true;
       elsewhere.hidden = false;
+      hereButton.focus();
     },
   };
   page.stopped = false;
