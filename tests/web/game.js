@@ -316,7 +316,7 @@ async function twoTabsKeepBoth(assert, open, fixture) {
   const stoppedAt = (await state(b)).frame;
   assert.ok(stoppedAt > bFrame);
   let s = await frames(a, 5);
-  for (let i = 0; i < 40 && s; ++i) s = await keyMove(a);
+  for (let i = 0; i < 300 && s; ++i) s = await keyMove(a);  // most such boards end within 20 moves
   s = await until(a, (t) => entity(t, 'game4_ui'), 5000);
   const bestA = entity(s, 'draw').top;
   // The panel gives its coin after 600 updates and opens a new board, which reads it.
