@@ -1,5 +1,5 @@
 // The web game over a slow phone link (not a test, a measurement):
-//   node tests/web/slow-link.js [SITE] [RUNS] [--webkit]
+//   node tests/web/slow-link.js [SITE] [RUNS] [--webkit] [--offline]
 // Serves SITE (default build-web/test-site: the state view tells when the
 // menu is up) from 127.0.0.1 through one shared link of 1.6 Mbit/s down with
 // a 150 ms round trip, so every connection of the page and of its service
@@ -8,7 +8,9 @@
 // the menu is tappable (the menu screen up and its buttons at rest, 45
 // updates after it opened, with no image still missing). Prints the median
 // of RUNS (default 5) and every run. --webkit times the first frame in
-// WebKitGTK as well (webkit.js), interleaved with Chromium's runs.
+// WebKitGTK as well (webkit.js), interleaved with Chromium's runs; --offline
+// also times offline-ready (the worker holds every file of the site) beside
+// its floor (every file's bytes as sent, at the link's rate).
 //
 // Like any common static host, the server compresses text, scripts and
 // WebAssembly (gzip, or brotli when the browser asks for it);
@@ -129,7 +131,7 @@ const WATCH_MENU = `(() => {
   requestAnimationFrame(tick);
 })();`;
 
-async function firstVisit(browser, site) {
+async function firstVisit(browser, site, offlineToo = false) {
   const link = new Link(LINK);
   const server = await serveSlow(site, link);
   const context = await browser.newContext(g.PHONE);
@@ -140,9 +142,37 @@ async function firstVisit(browser, site) {
     .then(() => page.evaluate((n) => performance.getEntriesByName(n)[0].startTime, name));
   const frame = await at('twofold-first-frame');
   const menu = await at('twofold-menu-tappable');
+  let offline = null;
+  if (offlineToo) {
+    const want = siteFiles(site).length;
+    const held = () => page.evaluate(async () => [(await (await caches.open('twofold-files')).keys()).length, performance.now()]);
+    for (const end = Date.now() + 120000; Date.now() < end;) {
+      const [n, now] = await held();
+      if (n >= want) {
+        offline = now;
+        break;
+      }
+      await page.waitForTimeout(100);
+    }
+  }
   await context.close();
   await server.close();
-  return { frame, menu, bytes: link.sent, responses: link.responses };
+  return { frame, menu, offline, bytes: link.sent, responses: link.responses };
+}
+
+// Every file the worker keeps (all but itself).
+function siteFiles(dir, prefix = '') {
+  return fs.readdirSync(dir, { withFileTypes: true }).flatMap((d) =>
+    d.isDirectory() ? siteFiles(path.join(dir, d.name), prefix + d.name + '/') : [prefix + d.name]).filter((f) => f !== 'sw.js');
+}
+// Seconds the link needs for every file of the site as the server sends it (brotli where it compresses).
+function siteFloor(site) {
+  let bytes = 0;
+  for (const f of siteFiles(site)) {
+    const file = path.join(site, f);
+    bytes += COMPRESSED.has(path.extname(f)) ? pack(file, fs.readFileSync(file), 'br').length : fs.statSync(file).size;
+  }
+  return bytes / LINK.bytesPerSecond;
 }
 
 const median = (a) => { const s = [...a].sort((x, y) => x - y); return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2; };
@@ -152,16 +182,18 @@ module.exports = { Link, LINK, serveSlow };
 if (require.main === module) {
   (async () => {
     const { chromium } = require('playwright-core');
-    const args = process.argv.slice(2).filter((a) => a !== '--webkit');
+    const args = process.argv.slice(2).filter((a) => !a.startsWith('--'));
     const withWebKit = process.argv.includes('--webkit');
+    const offlineToo = process.argv.includes('--offline');
     const site = path.resolve(args[0] || path.join(g.ROOT, 'build-web/test-site'));
     const runs = Number(args[1] || 5);
     const browser = await chromium.launch({ executablePath: g.chromiumPath() });
     const all = [], wk = [];
     for (let i = 0; i < runs; ++i) {
-      const r = await firstVisit(browser, site);
+      const r = await firstVisit(browser, site, offlineToo);
       all.push(r);
-      console.log(`  run ${i + 1}: first frame ${(r.frame / 1000).toFixed(2)} s, menu tappable ${(r.menu / 1000).toFixed(2)} s (${r.responses} responses, ${(r.bytes / 1024).toFixed(0)} KiB over the link by then)`);
+      console.log(`  run ${i + 1}: first frame ${(r.frame / 1000).toFixed(2)} s, menu tappable ${(r.menu / 1000).toFixed(2)} s` +
+        (offlineToo ? `, offline-ready ${(r.offline / 1000).toFixed(2)} s` : '') + ` (${r.responses} responses, ${(r.bytes / 1024).toFixed(0)} KiB over the link by then)`);
       if (withWebKit) {
         const link = new Link(LINK);
         const server = await serveSlow(site, link);
@@ -177,6 +209,10 @@ if (require.main === module) {
     console.log(`${site}, first visit over ${LINK.bytesPerSecond * 8 / 1e6} Mbit/s, ${LINK.rttMs} ms round trip, median of ${runs}:`);
     console.log(`  first frame     ${median(f).toFixed(2)} s (${Math.min(...f).toFixed(2)} to ${Math.max(...f).toFixed(2)})`);
     console.log(`  menu tappable   ${median(m).toFixed(2)} s (${Math.min(...m).toFixed(2)} to ${Math.max(...m).toFixed(2)})`);
+    if (offlineToo) {
+      const o = all.map((r) => r.offline / 1000), floor = siteFloor(site);
+      console.log(`  offline-ready   ${median(o).toFixed(2)} s (${Math.min(...o).toFixed(2)} to ${Math.max(...o).toFixed(2)}), floor ${floor.toFixed(2)} s, ${(median(o) / floor).toFixed(2)}x`);
+    }
     if (withWebKit) {
       const w = wk.map((v) => v / 1000);
       console.log(`  WebKitGTK first frame ${median(w).toFixed(2)} s (${Math.min(...w).toFixed(2)} to ${Math.max(...w).toFixed(2)}), ${(median(w) / median(f)).toFixed(2)}x Chromium's`);
