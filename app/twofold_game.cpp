@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "app/screens.hpp"
+#include "app/speech.hpp"
 #include "game/canvas.hpp"
 #include "game/fonts.hpp"
 #include "game/globals.hpp"
@@ -37,6 +38,7 @@ constexpr GameDescription kTwofold{
     .screens = {},  // the screen table's, below
     .start_on = start_game_on,
     .score = [](const Runtime& rt) { return globals(rt).nmb; },
+    .speech = twofold_speech,
 };
 
 }  // namespace

@@ -91,6 +91,14 @@ public:
     snapshot_keeper* undo = nullptr;
     Cell& cell(int i) { return *cells[i]; }
     const BoardGeometry& geometry() const { return geo_; }
+    // The last resolved move as it started, for the words that tell it to a
+    // screen reader (app/speech.cpp); nothing in the game reads it.
+    struct resolved_move {
+        int count = 0;      // moves resolved on this board
+        int direction = 0;  // 1..4
+        std::array<cell_copy, Cells> before{};
+    };
+    const resolved_move& last_move() const { return last_move_; }
     // A move is under way: a tile is sliding, or the move's new tiles are not
     // placed yet. Until both are done the cells are not the board to come.
     bool moving() const { return sliding() || spawn_due(); }
@@ -213,6 +221,9 @@ private:
     void resolve() {
         Runtime& r = rt();
         const int direction = static_cast<int>(globals(r).pnt);
+        ++last_move_.count;
+        last_move_.direction = direction;
+        for (int i = 0; i < Cells; ++i) last_move_.before[i] = copy_of(*cells[i]);
         globals(r).nmb += resolve_move(geo_, cells, direction, *this,
                                 [this](int from, int to, int d, int moved) { start_slide(from, to, d, moved); });
         if (sliding()) request_spawn();
@@ -220,6 +231,7 @@ private:
     }
 
     const BoardGeometry& geo_;
+    resolved_move last_move_;
 };
 
 }  // namespace tf

@@ -124,16 +124,24 @@ double resolve_move(const BoardGeometry& geo, std::array<Cell*, Cells>& cells, i
 // resolution itself, run on copies of the cells, so walls stand still and
 // every rule of a real move holds. A swipe changes the board exactly when a
 // tile travels; the cells are left untouched.
+// A cell's copy for a move run on the side: a wall keeps black != 0,
+// whatever the board's cells call it.
+struct cell_copy {
+    double x2, nmb, black;
+};
+template <class Cell>
+cell_copy copy_of(const Cell& c) {
+    return {c.x2, c.nmb, is_wall(c) ? 1.0 : 0.0};
+}
+
 template <class Cell, std::size_t Cells>
 bool some_swipe_changes(const BoardGeometry& geo, const std::array<Cell*, Cells>& cells) {
-    struct probe {
-        double x2, nmb, black;  // a wall keeps black != 0, whatever the board's cells call it
-    };
+    using probe = cell_copy;
     for (int direction = kMoveRight; direction <= kMoveDown; ++direction) {
         std::array<probe, Cells> copy{};
         std::array<probe*, Cells> at{};
         for (std::size_t i = 0; i < Cells; ++i) {
-            copy[i] = {cells[i]->x2, cells[i]->nmb, is_wall(*cells[i]) ? 1.0 : 0.0};
+            copy[i] = copy_of(*cells[i]);
             at[i] = &copy[i];
         }
         bool travelled = false;

@@ -9,7 +9,9 @@
 // and the --help text all come from here.
 #pragma once
 
+#include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "engine/frame.hpp"
@@ -23,6 +25,18 @@ class Runtime;
 struct DrawnScale {
     std::string_view sprite;
     double scale;
+};
+
+// What a screen reader hears of the game (the web page's live region),
+// worded by the game from its own state: after every update, the sentence
+// of what just happened; and, on request, the board read row by row.
+class Speech {
+public:
+    virtual ~Speech() = default;
+    // What to say after this update: "" when nothing new happened.
+    virtual std::string after_update(const Runtime& rt) = 0;
+    // The board, row by row; "" on a screen without one.
+    virtual std::string read_board(const Runtime& rt) const = 0;
 };
 
 struct GameDescription {
@@ -58,6 +72,9 @@ struct GameDescription {
     // The number the web page's live region reads out beside the screen's
     // name (the score); none: the screen's name alone.
     double (*score)(const Runtime&) = nullptr;
+    // A speaker for one run (none: the page says the screen and score alone,
+    // and the score only as it changes).
+    std::unique_ptr<Speech> (*speech)() = nullptr;
     // The rules' number, raised by a change after which the same seeds and
     // input play another game (the simulator's golden traces differ): a
     // replay recorded under other rules is refused, not played astray.

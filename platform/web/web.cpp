@@ -63,6 +63,7 @@ EM_JS(void, js_ring, (int x, int y, int w, int h, int width), { twofoldPage.ring
 EM_JS(void, js_sound, (int play, const char* name, int loop), { twofoldPage.sound(play, UTF8ToString(name), loop); });
 EM_JS(void, js_sync_settings, (), { twofoldPage.syncSettings(); });
 EM_JS(void, js_status, (const char* screen, double score), { twofoldPage.status(UTF8ToString(screen), score); });
+EM_JS(void, js_say, (const char* text), { twofoldPage.say(UTF8ToString(text)); });
 EM_JS(void, js_note, (const char* text), {
     console.warn(UTF8ToString(text));
     twofoldPage.note(UTF8ToString(text));
@@ -125,6 +126,7 @@ struct Web {
     bool hidden = false;
     std::string told_screen;  // what the page's text for assistive technology says
     double told_score = -1;
+    std::unique_ptr<Speech> speech = desc.speech ? desc.speech() : nullptr;  // the game's words for it
 
     void draw(const DrawSprite& d);
     void draw(const DrawText& d);
@@ -249,12 +251,16 @@ void turn(Web& w, std::uint64_t now, int most) {
         w.settings_written = false;
         js_sync_settings();
     }
+    // The screen's name as it opens; then the game's own words (a move, with
+    // its score), or, from a game without them, the score as it changes.
     const double score = w.desc.score ? w.desc.score(*w.rt) : 0;
-    if (w.rt->screen() != w.told_screen || score != w.told_score) {
+    if (w.rt->screen() != w.told_screen || (!w.speech && score != w.told_score)) {
         w.told_screen = w.rt->screen();
         w.told_score = score;
         js_status(w.told_screen.c_str(), w.told_score);
     }
+    if (w.speech && updates > 0)
+        if (const std::string said = w.speech->after_update(*w.rt); !said.empty()) js_say(said.c_str());
     // Nothing to show before the first update has run.
     const bool presented = w.rt->frame_number() > 0 && w.gate.should_present(w.rt->last_frame().draws);
     if (presented) w.present(w.rt->last_frame().draws);
@@ -380,6 +386,12 @@ EMSCRIPTEN_KEEPALIVE void twofold_nav(int k) {
                                                    tf::common::NavKey::Undo};
     game->focus.key(kKeys[k]);
     tf::web::on_input(*game);
+}
+
+// The board read row by row into the live region (the page's key and button).
+EMSCRIPTEN_KEEPALIVE void twofold_read_board() {
+    if (!game || !game->speech || !game->rt) return;
+    if (const std::string said = game->speech->read_board(*game->rt); !said.empty()) js_say(said.c_str());
 }
 
 // The page was hidden or shown again: no updates while hidden, and none made

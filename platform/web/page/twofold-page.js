@@ -9,6 +9,7 @@ var twofoldPage = (function () {
   const targetsBox = document.getElementById('targets');
   const noteBox = document.getElementById('note');
   const statusBox = document.getElementById('status');
+  const readBoard = document.getElementById('read-board');
   const params = new URLSearchParams(location.search);
   const ctx = canvas.getContext('2d', { alpha: false });
 
@@ -356,8 +357,16 @@ var twofoldPage = (function () {
     status(screen, score) {
       const names = { rm_start: 'Starting', rm_game: 'Menu', rm_game_3: '3 by 3 board', rm_game_4: '4 by 4 board' };
       const name = names[screen] || screen;
-      const text = screen === 'rm_game_3' || screen === 'rm_game_4' ? name + ', score ' + score : name;
+      const board = screen === 'rm_game_3' || screen === 'rm_game_4';
+      const text = board ? name + ', score ' + score : name;
+      readBoard.hidden = !board;
       if (statusBox.textContent !== text) statusBox.textContent = text;
+    },
+
+    // The game's own words of what just happened (a move, the board read
+    // out), said even when the same as before.
+    say(text) {
+      statusBox.textContent = statusBox.textContent === text ? text + '\u00a0' : text;
     },
 
     syncSettings() {
@@ -446,10 +455,17 @@ var twofoldPage = (function () {
       if (e.key === 'Backspace' || ((e.ctrlKey || e.metaKey) && (e.key === 'z' || e.key === 'Z'))) return 4;
       return -1;
     };
+    readBoard.addEventListener('click', () => Module._twofold_read_board());
     window.addEventListener('keydown', (e) => {
       if (e.repeat || page.stopped) return;  // stopped: the keys are the "Play here" screen's
       // On a target's element the browser moves the focus and clicks itself.
-      if (targetsBox.contains(document.activeElement) && (e.key === 'Tab' || e.key === 'Enter' || e.key === ' ')) return;
+      const own = targetsBox.contains(document.activeElement) || document.activeElement === readBoard;
+      if (own && (e.key === 'Tab' || e.key === 'Enter' || e.key === ' ')) return;
+      // R reads the board row by row.
+      if ((e.key === 'r' || e.key === 'R') && !e.ctrlKey && !e.metaKey && !e.altKey) {
+        Module._twofold_read_board();
+        return;
+      }
       const nav = e.key in keys ? -1 : navKey(e);
       if (!(e.key in keys) && nav < 0) return;
       e.preventDefault();
