@@ -172,7 +172,7 @@ test('a touch the browser cancels, or whose capture is lost, ends as a tap where
   await context.close();
 });
 
-test('before the first tap the game draws only sprites the page asks for first, and only characters its font holds; the screen and score are told', async () => {
+test('before the first tap the game draws only sprites the page asks for first, and only characters its font holds; the screen is told, and the move that scored with the score', async () => {
   const context = await env.browser.newContext(g.PHONE);
   await context.addInitScript(() => {
     let v;
@@ -201,7 +201,11 @@ test('before the first tap the game draws only sprites the page asks for first, 
   assert.deepEqual(drawn.filter((n) => !first.includes(n)), [], 'drawn before the first tap but not asked for first');
   await openBoard(page, touch);
   const scored = await scoreSomething(page, touch);
-  await page.waitForFunction((n) => document.getElementById('status').textContent === '4 by 4 board, score ' + n, scored.globals.nmb, { timeout: 5000 });
+  // The move that scored is told, with the score (speech.test.js checks its words).
+  await page.waitForFunction((n) => {
+    const t = document.getElementById('status').textContent.replace(/\u00a0$/, '');
+    return t.startsWith('Moved ') && t.includes(' merged into ') && t.endsWith(' Score ' + n + '.');
+  }, scored.globals.nmb, { timeout: 5000 });
   const font = fs.readFileSync(path.join(g.ROOT, 'build-web/test/font-chars.txt'), 'utf8');
   const chars = await page.evaluate(() => [...window.drawnChars].join(''));
   assert.ok(chars.length >= 5, 'drawn: ' + chars);
