@@ -132,6 +132,11 @@ boot = (
 # The page's script is in the page: one round trip less before the game can start.
 script = (page / "twofold-page.js").read_text()
 assert "</script" not in script
+# Its comment lines and indentation are for the reader of the source, not the
+# player: the first frame waits for every byte of the page. The script has no
+# template literal, so no line of a string can start with "//".
+assert "`" not in "".join(l for l in script.splitlines() if not l.lstrip().startswith("//"))
+script = "".join(l.lstrip() + "\n" for l in script.splitlines() if l.strip() and not l.lstrip().startswith("//"))
 index = (page / "index.html").read_text().replace("<!--@EARLY@-->", boot).replace("@VERSION@", html.escape(version))
 index = index.replace('<script src="twofold-page.js"></script>', "<script>\n" + script + "</script>")
 (site / "index.html").write_text(index)
