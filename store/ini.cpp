@@ -423,16 +423,21 @@ bool IniChange::apply(IniDocument& doc) const {
                 doc.set(section, key, value);
             }
             break;
-        case Kind::Add:
-            if (how == Exactly::TooLarge) return false;
-            if (how == Exactly::Exact && whole_amount(value, amount)) {
+        case Kind::Add: {
+            // A count too large to add exactly stays as it is; one as far
+            // below 0 counts as 0, as any other below 0 does.
+            if (how == Exactly::TooLarge && *held > 0) return false;
+            const bool whole = how == Exactly::Exact || how == Exactly::TooLarge;
+            if (whole && whole_amount(value, amount)) {
                 Whole sum = 0;
-                if (__builtin_add_overflow(exact > 0 ? exact : 0, amount, &sum)) return false;
+                const Whole base = how == Exactly::Exact && exact > 0 ? exact : 0;
+                if (__builtin_add_overflow(base, amount, &sum)) return false;
                 doc.set_text(section, key, whole_text(sum));
                 break;
             }
             doc.set(section, key, (held && *held > 0 ? *held : 0) + value);
             break;
+        }
     }
     return true;
 }

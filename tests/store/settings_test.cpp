@@ -280,6 +280,8 @@ TEST(SettingsWrite, WholeCountsStayExactAtAnySize) {
          "100000000000000000000000000000000000000"},
         {"39 digits", "999999999999999999999999999999999999999", IniChange::Kind::Add, 1, nullptr, false},
         {"far too large", "1e300", IniChange::Kind::Add, 1, nullptr, false},
+        {"39 digits below 0 count as 0", "-999999999999999999999999999999999999999", IniChange::Kind::Add, 2, "2"},
+        {"far below 0 counts as 0", "-1e300", IniChange::Kind::Add, 1, "1"},
         {"not whole", "2.5", IniChange::Kind::Add, 1, "3.5"},
         {"raise below, reads as the same double", "9007199254740993", IniChange::Kind::Raise, 9007199254740992.0,
          nullptr},
