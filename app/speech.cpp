@@ -30,7 +30,7 @@ const char* direction_word(int d) {
     }
 }
 
-std::string score_words(const Runtime& rt) { return "Score " + number(globals(rt).nmb) + "."; }
+std::string score_words(const Runtime& rt) { return "Score " + number(globals(rt).score) + "."; }
 
 // One board's words; `Board` is the 4x4 or the 3x3 controller.
 template <class Board>

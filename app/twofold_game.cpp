@@ -37,7 +37,7 @@ constexpr GameDescription kTwofold{
     .start = start_game,
     .screens = {},  // the screen table's, below
     .start_on = start_game_on,
-    .score = [](const Runtime& rt) { return globals(rt).nmb; },
+    .score = [](const Runtime& rt) { return globals(rt).score; },
     .speech = twofold_speech,
 };
 

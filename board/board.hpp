@@ -105,7 +105,7 @@ public:
 
     void on_update() override {
         swipe_step();
-        const double pnt = globals(rt()).pnt;
+        const double pnt = globals(rt()).move_phase;
         if (pnt >= kMoveRight && pnt <= kMoveDown && pnt == std::floor(pnt)) resolve();
     }
     // Draws nothing; it only selects the font that later draws default to.
@@ -135,12 +135,12 @@ protected:
         if (auto* s = rt().template first<typename Traits::spawner>()) s->x1 = 1;
     }
 
-    // Set-up: gesture and bookkeeping cleared, `pnt` 10, score 0.
+    // Set-up: gesture and bookkeeping cleared, `move_phase` kMoveWaiting, score 0.
     void reset_state() {
         x4 = pressed_x = pressed_y = released_x = released_y = distance_x = distance_y = 0;
         clear();
-        globals(rt()).pnt = kPntWaiting;
-        globals(rt()).nmb = 0;
+        globals(rt()).move_phase = kMoveWaiting;
+        globals(rt()).score = 0;
     }
 
     void create_cells() {
@@ -184,7 +184,7 @@ private:
         }
         // 1. Press.
         if (pressed && x4 == kIdle && !sliding()) {
-            globals(r).pnt = kPntWaiting;
+            globals(r).move_phase = kMoveWaiting;
             pressed_x = px;
             pressed_y = py;
             x4 = kPressed;
@@ -210,24 +210,24 @@ private:
         }
         // 4. Direction, once the undo button has stored its snapshot.
         if (x4 == kSnapshotStored) {
-            if (distance_x >= distance_y) globals(r).pnt = pressed_x < released_x ? kMoveRight : kMoveLeft;
-            else globals(r).pnt = pressed_y < released_y ? kMoveDown : kMoveUp;
+            if (distance_x >= distance_y) globals(r).move_phase = pressed_x < released_x ? kMoveRight : kMoveLeft;
+            else globals(r).move_phase = pressed_y < released_y ? kMoveDown : kMoveUp;
             r.play("snd_skr");
             x4 = kIdle;
         }
     }
 
-    // 5. Resolution: ends with `pnt` 12 whether or not anything moved.
+    // 5. Resolution: ends with `move_phase` kMoveResolved whether or not anything moved.
     void resolve() {
         Runtime& r = rt();
-        const int direction = static_cast<int>(globals(r).pnt);
+        const int direction = static_cast<int>(globals(r).move_phase);
         ++last_move_.count;
         last_move_.direction = direction;
         for (int i = 0; i < Cells; ++i) last_move_.before[i] = copy_of(*cells[i]);
-        globals(r).nmb += resolve_move(geo_, cells, direction, *this,
+        globals(r).score += resolve_move(geo_, cells, direction, *this,
                                 [this](int from, int to, int d, int moved) { start_slide(from, to, d, moved); });
         if (sliding()) request_spawn();
-        globals(r).pnt = kPntResolved;
+        globals(r).move_phase = kMoveResolved;
     }
 
     const BoardGeometry& geo_;

@@ -2,7 +2,7 @@
 // how a move splits the board into lines, how fast a slide glides.
 //
 // Cell index = side * row + column, row 0 at the top, column 0 at the left.
-// Direction codes (also the global `pnt` while a move is resolved and the
+// Direction codes (also the global `move_phase` while a move is resolved and the
 // slide animation's `x1`): 1 right, 2 left, 3 up, 4 down.
 #pragma once
 

@@ -1,7 +1,7 @@
 // The spawners: once the last slide animation of a move has ended, they put
 // new tiles, all of one value, on random unoccupied cells. Written once for
 // both boards; the 4x4 spawner `control_square` (board4/control.hpp) adds up
-// to the global `word` extra tiles and reports the move to the challenge
+// to the global `max_extra_tiles` extra tiles and reports the move to the challenge
 // controller.
 #pragma once
 

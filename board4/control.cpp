@@ -21,7 +21,7 @@ void control::on_create() {
         // The menu writes 0 to 4; a hand-edited value below 0 would stop new
         // tiles for good, so it counts as no extra tile. Larger values are
         // safe: a spawn never adds more tiles than there are free cells.
-        globals(r).word = std::max(0.0, read_setting(f, kExtraTilesKey));
+        globals(r).max_extra_tiles = std::max(0.0, read_setting(f, kExtraTilesKey));
     }
     create_cells();
     for (square* c : cells) c->marking_sprite = parts_.marking_sprite;

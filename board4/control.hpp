@@ -55,7 +55,7 @@ public:
     TF_FIELDS(x1, x3, word)
 
 protected:
-    // One per unoccupied cell, at most the global `word`.
+    // One per unoccupied cell, at most the global `max_extra_tiles`.
     double extra_tiles(control& board) override;
     // Reports the move to the challenge controller, if the board has one.
     void spawned(control& board) override;

@@ -8,7 +8,7 @@ namespace tf {
 double control_square::extra_tiles(control& board) {
     for (const square* c : board.cells)
         if (c->x2 == 0) word += 1;
-    if (word >= globals(rt()).word) word = globals(rt()).word;
+    if (word >= globals(rt()).max_extra_tiles) word = globals(rt()).max_extra_tiles;
     return word;
 }
 

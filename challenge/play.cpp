@@ -124,7 +124,7 @@ void control_play::on_draw() {
     // 1. The banner: frame 0 where the score panel's "High:" line will be,
     // frame 1 below it once points are scored.
     if (const std::string_view banner = banner_image(globals(r).play); !banner.empty()) {
-        const bool scored = globals(r).nmb > 0;
+        const bool scored = globals(r).score > 0;
         r.draw({.sprite = banner, .frame = scored ? 1.0 : 0.0, .x = 320, .y = scored ? 350.0 : 330.0,
                 .colour = kTeal, .alpha = 0.4});
     }

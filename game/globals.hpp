@@ -8,34 +8,35 @@
 namespace tf {
 
 struct Globals : GameState {
-    double nmb = 0;    // the score
-    double pnt = 0;    // move-phase signal: kPntWaiting, a direction 1..4, or kPntResolved
-    double play = 0;   // challenge level of the running 4x4 board, 0 none
-    double sound = 0;  // 1 once a background track has been started in this run
-    double type = 0;   // menu's custom choice: board size (always 1)
-    double type1 = 0;  // menu's custom choice: blocked cells 0..4
-    double type2 = 0;  // menu's custom choice: extra tiles per spawn 0..4
-    double word = 0;   // most extra tiles the 4x4 spawner adds to a spawn
+    double score = 0;               // the running board's score
+    double move_phase = 0;          // kMoveWaiting, a direction 1..4 while a move resolves, or kMoveResolved
+    double play = 0;                // challenge level of the running 4x4 board, 0 none
+    double sound = 0;               // 1 once a background track has been started in this run
+    double custom_size = 0;         // menu's custom choice: board size (always 1)
+    double custom_walls = 0;        // menu's custom choice: blocked cells 0..4
+    double custom_extra_tiles = 0;  // menu's custom choice: extra tiles per spawn 0..4
+    double max_extra_tiles = 0;     // most extra tiles the 4x4 spawner adds to a spawn
 
-    // Every global by name, for the simulator's trace and test messages.
+    // Every global by its trace name (the design's, which traces, replays
+    // and scripts speak), for the simulator's trace and test messages.
     void fields(FieldVisitor& v) override {
-        v.field("nmb", nmb);
-        v.field("pnt", pnt);
+        v.field("nmb", score);
+        v.field("pnt", move_phase);
         v.field("play", play);
         v.field("sound", sound);
-        v.field("type", type);
-        v.field("type1", type1);
-        v.field("type2", type2);
-        v.field("word", word);
+        v.field("type", custom_size);
+        v.field("type1", custom_walls);
+        v.field("type2", custom_extra_tiles);
+        v.field("word", max_extra_tiles);
     }
 };
 
 // The game's globals in the runtime that runs it.
 inline Globals& globals(const Runtime& rt) { return rt.state<Globals>(); }
 
-// Codes of the move-phase signal `pnt` besides the directions 1..4
+// Codes of the move phase (`move_phase`, traced as `pnt`) besides the directions 1..4
 // (board/geometry.hpp) it holds while a move is resolved.
-inline constexpr double kPntWaiting = 10;   // no move under way
-inline constexpr double kPntResolved = 12;  // a move resolved, or the board ended
+inline constexpr double kMoveWaiting = 10;   // no move under way
+inline constexpr double kMoveResolved = 12;  // a move resolved, or the board ended
 
 }  // namespace tf

@@ -51,8 +51,8 @@ void game_button1::on_update() {
 
     if (menu_tap(*this, x4, alpha)) {
         menu_click(rt());
-        if (x3 == 1) step_value(globals(rt()).type1, x1 == 1);
-        if (x3 == 2) step_value(globals(rt()).type2, x1 == 1);
+        if (x3 == 1) step_value(globals(rt()).custom_walls, x1 == 1);
+        if (x3 == 2) step_value(globals(rt()).custom_extra_tiles, x1 == 1);
         x4 = 1;
     }
     menu_cooldown(x4, timer);
@@ -89,7 +89,7 @@ void game_button2::on_update() {
     // The values are taken when the cooldown ends, so arrow taps made during
     // it still count.
     if (menu_cooldown(x4, timer)) {
-        write_board_choice(rt(), {.size = kBoard4x4, .blocked = globals(rt()).type1, .extra_tiles = globals(rt()).type2});
+        write_board_choice(rt(), {.size = kBoard4x4, .blocked = globals(rt()).custom_walls, .extra_tiles = globals(rt()).custom_extra_tiles});
         rt().open_screen(kBoard4Screen);
     }
 }

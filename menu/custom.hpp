@@ -1,5 +1,5 @@
 // The custom panel's own buttons: the arrows that set the blocked cells
-// (global type1) and the extra tiles per spawn (global type2), and "GO!".
+// (global `custom_walls`) and the extra tiles per spawn (global `custom_extra_tiles`), and "GO!".
 #pragma once
 
 #include "engine/runtime.hpp"

@@ -68,9 +68,9 @@ void game_control::on_create() {
         game_button* b = rt().create<game_button>(800, 400 + 260 * i, Layer::Draw2);
         b->x2 = i;
     }
-    globals(rt()).type = 1;
-    globals(rt()).type1 = 0;
-    globals(rt()).type2 = 0;
+    globals(rt()).custom_size = 1;
+    globals(rt()).custom_walls = 0;
+    globals(rt()).custom_extra_tiles = 0;
     rt().create<button_music>(120, 1050, Layer::Draw2);
 }
 
@@ -117,8 +117,8 @@ std::optional<TapTarget> game_button::tap_target() const {
         case 11: return TapTarget{"3 by 3"};
         case 12: return TapTarget{"4 by 4"};
         case 21: return TapTarget{"Board size: 4 by 4"};
-        case 22: return TapTarget{"Blocked cells: " + whole_text(globals(rt()).type1)};
-        case 23: return TapTarget{"Extra tiles: " + whole_text(globals(rt()).type2)};
+        case 22: return TapTarget{"Blocked cells: " + whole_text(globals(rt()).custom_walls)};
+        case 23: return TapTarget{"Extra tiles: " + whole_text(globals(rt()).custom_extra_tiles)};
         default: return TapTarget{"Button " + whole_text(x2)};
     }
 }
@@ -230,7 +230,7 @@ void game_button::on_draw() {
         r.draw_text(x - 30, y - 20, code == 11 ? "3*3" : "4*4");
     } else if (code == 22 || code == 23) {
         r.set_font("fnt");
-        r.draw_text(x - 5, y - 20, whole_text(code == 22 ? globals(r).type1 : globals(r).type2));
+        r.draw_text(x - 5, y - 20, whole_text(code == 22 ? globals(r).custom_walls : globals(r).custom_extra_tiles));
     }
 }
 

@@ -22,7 +22,7 @@ void game4_ui::on_update() {
     if (timer >= kShownFor) {
         // Added to the count stored now, not to `gold`: a home reward written
         // while the panel was open must not be lost.
-        gold = add_coins(r, score_coins(globals(r).nmb) + 1);
+        gold = add_coins(r, score_coins(globals(r).score) + 1);
         r.open_screen(kBoard4Screen);
     }
 }

@@ -14,7 +14,7 @@ namespace tf {
 
 void score_panel::start(std::optional<BestSlot> slot) {
     Runtime& r = rt();
-    globals(r).nmb = 0;
+    globals(r).score = 0;
     slot_ = slot;
     IniFile f = open_settings(r, kTopFile);
     // A level that selects no slot starts from 0 and keeps its best for this
@@ -27,7 +27,7 @@ void score_panel::start(std::optional<BestSlot> slot) {
 
 void score_panel::on_update() {
     Runtime& r = rt();
-    const double score = globals(r).nmb;
+    const double score = globals(r).score;
     // 1. A new best is stored the moment it is reached.
     if (score > top) {
         top = score;
@@ -43,7 +43,7 @@ void score_panel::on_update() {
     // 4. End of the board.
     if (x3 == kWatching && board_has_ended()) x3 = kJustEnded;
     if (x3 == kJustEnded) {
-        globals(r).pnt = kPntResolved;
+        globals(r).move_phase = kMoveResolved;
         r.create<game4_ui>(320, 500, Layer::Draw1);
         x3 = kGameOverOpened;
     }
@@ -64,7 +64,7 @@ void score_panel::on_draw() {
     r.draw({.sprite = "spr_bg9", .x = 140, .y = 120, .yscale = 0.5});
     r.draw({.sprite = "spr_bg21", .x = 145, .y = 120, .colour = kTeal, .alpha = 0.4});
     r.set_font("fnt_5");
-    r.draw_text(133 - 15 * x2, 125, value_text(globals(r).nmb), kTeal, 0.4);
+    r.draw_text(133 - 15 * x2, 125, value_text(globals(r).score), kTeal, 0.4);
     r.draw({.sprite = "spr_bg18", .x = 440, .y = 85, .alpha = 0.5});
     r.draw({.sprite = "spr_bg10", .x = 430, .y = 75});
     r.draw({.sprite = "spr_bg20", .x = 430, .y = 75, .colour = kTeal, .alpha = 0.4});
@@ -98,7 +98,7 @@ bool draw::change_due() {
 }
 
 // A challenge board shows its best only once the first points are scored.
-bool draw::best_line_shown() const { return globals(rt()).nmb > 0 || globals(rt()).play == 0; }
+bool draw::best_line_shown() const { return globals(rt()).score > 0 || globals(rt()).play == 0; }
 
 void game3_draw::on_create() {
     start(kBestSlot3x3);

@@ -13,7 +13,7 @@
 // phase 5; the snapshot step (first step of the button's update) then records
 // every cell and the score and answers with `board->x4` = 2.
 //
-// The undo: while `pnt` is 12 (a move resolved, or the board ended) the
+// The undo: while `move_phase` is kMoveResolved (a move resolved, or the board ended) the
 // button compares the board with its snapshot on every update. A move that
 // changed the board promotes the snapshot into the previous snapshot; one that
 // changed nothing reverts the snapshot to the previous one, so that it never
@@ -87,7 +87,7 @@ public:
 
     void on_create() override {
         sprite = "spr_bg13";
-        Score = globals(rt()).nmb;
+        Score = globals(rt()).score;
         Score_1 = Score;
     }
 
@@ -100,7 +100,7 @@ public:
             square_1[i] = board->cells[i]->x2;
             square_2[i] = board->cells[i]->nmb;
         }
-        Score = globals(rt()).nmb;
+        Score = globals(rt()).score;
         board->x4 = Board::kSnapshotStored;
         last = kSnapshotTaken;
     }
@@ -111,7 +111,7 @@ public:
         // With no undo yet there is no snapshot to compare: the start values
         // are no board (a board that ends before its first swipe must not
         // make them the undo target).
-        if (globals(rt()).pnt == kPntResolved && last != kNoUndo)
+        if (globals(rt()).move_phase == kMoveResolved && last != kNoUndo)
             last = board_matches_snapshot() ? kChangedNothing : kBoardDiffers;
         if (last == kChangedNothing) revert();
         else if (last == kBoardDiffers) promote();
@@ -213,7 +213,7 @@ private:
                 board->cells[i]->x2 = square_1[i];
                 board->cells[i]->nmb = square_2[i];
             }
-            globals(r).nmb = Score;
+            globals(r).score = Score;
             last = kUndoUsed;
             // A tap after the last slide of a move but before the spawner has
             // placed that move's tiles takes the whole move back: the restored

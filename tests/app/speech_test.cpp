@@ -141,7 +141,7 @@ TYPED_TEST(Speech, TheBoardIsReadRowByRow) {
     std::vector<double> v(B::kCells, 0);
     v[0] = 2, v[1] = 16, v[B::kCells - 1] = 1024;
     l.open(v);
-    globals(l.g.rt()).nmb = 36;
+    globals(l.g.rt()).score = 36;
     const std::string empty3 = "empty, empty, empty";
     const std::string want = B::kSide == 4
         ? "Row 1: 2, 16, empty, empty. Row 2: empty, empty, empty, empty. Row 3: empty, empty, empty, empty. "

@@ -48,9 +48,9 @@ TEST(Board4Move, MergesAddTheirFullSumBeyondTheDrawingCap) {
     test::put(ctl, 3, 65536);
     test::put(ctl, 4, 100000);
     test::put(ctl, 7, 100000);
-    globals(g.rt()).pnt = 1;
+    globals(g.rt()).move_phase = 1;
     g.sim.step();
-    EXPECT_EQ(globals(g.rt()).nmb, 131072 + 200000);
+    EXPECT_EQ(globals(g.rt()).score, 131072 + 200000);
     EXPECT_EQ(ctl.cells[7]->nmb, 100000);  // drawn after the move: capped again
     EXPECT_EQ(ctl.cells[3]->nmb, 100000);
 }

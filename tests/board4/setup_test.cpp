@@ -19,7 +19,7 @@ TEST(Board4Setup, BlockedCellsOnePerQuadrantAndStartingTilesOfTwo) {
             g.open(kBoard4Screen);
             auto& ctl = test::board<test::Board4>(g);
             EXPECT_EQ(ctl.black, k);
-            EXPECT_EQ(globals(g.rt()).word, 3);
+            EXPECT_EQ(globals(g.rt()).max_extra_tiles, 3);
             int per_quadrant[4] = {}, blocked = 0, tiles = 0;
             for (int i = 0; i < 16; ++i) {
                 const square& c = *ctl.cells[i];
@@ -58,7 +58,7 @@ TEST(Board4Setup, ANegativeExtraTileOptionStillSpawnsOneTile) {
     test::Game g;
     g.dir.write("type.ini", "[type]\ntype2=-3\n");
     auto& ctl = test::open_empty<test::Board4>(g);
-    EXPECT_EQ(globals(g.rt()).word, 0);
+    EXPECT_EQ(globals(g.rt()).max_extra_tiles, 0);
     test::put(ctl, 0, 2);
     g.sim.key(Key::Right);
     g.sim.run(11);
@@ -112,7 +112,7 @@ TEST(Board3Setup, CreatesItsEntitiesInOrderAndTwoOrThreeTwos) {
         SCOPED_TRACE(seed);
         test::Game g(static_cast<std::uint64_t>(seed));
         g.dir.write("type.ini", "[type]\ntype1=4\ntype2=4\nplay=2\n");  // no options on this board
-        globals(g.rt()).word = 0;
+        globals(g.rt()).max_extra_tiles = 0;
         g.open(kBoard3Screen);
         std::vector<std::string> names;
         for (Entity* e : g.rt().live_entities()) names.push_back(e->name());
@@ -120,7 +120,7 @@ TEST(Board3Setup, CreatesItsEntitiesInOrderAndTwoOrThreeTwos) {
         for (int i = 0; i < 9; ++i) want.push_back("game3_square" + std::to_string(i));
         want.insert(want.end(), {"game3_button", "game3_button_last", "game3_draw", "game3_control_square"});
         ASSERT_EQ(names, want);
-        EXPECT_EQ(globals(g.rt()).word, 0);
+        EXPECT_EQ(globals(g.rt()).max_extra_tiles, 0);
         auto& ctl = test::board<test::Board3>(g);
         int tiles = 0;
         for (int i = 0; i < 9; ++i) {
@@ -153,11 +153,11 @@ TYPED_TEST(Setup, ClearsScoreAndPhaseAndStartsMusicOnlyWhenSilent) {
     using B = TypeParam;
     test::Game g;
     g.dir.write("music.ini", "[music]\nbgm=3\n");
-    globals(g.rt()).nmb = 512;
-    globals(g.rt()).pnt = 12;
+    globals(g.rt()).score = 512;
+    globals(g.rt()).move_phase = 12;
     g.open(B::kScreen);
-    EXPECT_EQ(globals(g.rt()).nmb, 0);
-    EXPECT_EQ(globals(g.rt()).pnt, 10);
+    EXPECT_EQ(globals(g.rt()).score, 0);
+    EXPECT_EQ(globals(g.rt()).move_phase, 10);
     EXPECT_EQ(globals(g.rt()).sound, 1);
     const FrameOutput first = g.sim.step();
     ASSERT_EQ(first.sounds.size(), 1u);
@@ -165,11 +165,11 @@ TYPED_TEST(Setup, ClearsScoreAndPhaseAndStartsMusicOnlyWhenSilent) {
 
     // A later board, with the track playing: no restart, no change.
     g.dir.write("music.ini", "[music]\nbgm=5\n");
-    globals(g.rt()).nmb = 64;
-    globals(g.rt()).pnt = 12;
+    globals(g.rt()).score = 64;
+    globals(g.rt()).move_phase = 12;
     g.rt().open_screen(B::kScreen);
-    EXPECT_EQ(globals(g.rt()).nmb, 0);
-    EXPECT_EQ(globals(g.rt()).pnt, 10);
+    EXPECT_EQ(globals(g.rt()).score, 0);
+    EXPECT_EQ(globals(g.rt()).move_phase, 10);
     EXPECT_TRUE(g.sim.step().sounds.empty());
     auto& ctl = test::board<B>(g);
     EXPECT_EQ(ctl.x4, 0);

@@ -31,7 +31,7 @@ TYPED_TEST(SlideAndSpawn, SlidesGlideEightUpdatesThenTheSpawnerActs) {
         auto& ctl = test::open_empty<B>(g);
         test::put(ctl, 0, 2);
         test::put(ctl, near_start, 4);
-        globals(g.rt()).pnt = 1;
+        globals(g.rt()).move_phase = 1;
         g.sim.step();
         auto slides = g.rt().template find<typename B::Slide>();
         ASSERT_EQ(slides.size(), 2u);
@@ -95,7 +95,7 @@ TYPED_TEST(SlideAndSpawn, EverySlideGlidesTowardItsEndCell) {
         test::Game g;
         auto& ctl = test::open_empty<B>(g);
         test::put(ctl, c.from, 2);
-        globals(g.rt()).pnt = c.direction;
+        globals(g.rt()).move_phase = c.direction;
         g.sim.step();
         auto slides = g.rt().template find<typename B::Slide>();
         ASSERT_EQ(slides.size(), 1u);
@@ -150,7 +150,7 @@ TEST(Board4Spawner, PlacesUpToWordExtraTilesOfOneValue) {
             test::Game g(static_cast<std::uint64_t>(seed));
             auto& ctl = test::open_empty<test::Board4>(g);
             for (int i = c.free; i < 16; ++i) test::put(ctl, i, 8);
-            globals(g.rt()).word = c.word;
+            globals(g.rt()).max_extra_tiles = c.word;
             auto* spawner = g.rt().first<control_square>();
             spawner->x1 = 1;
             g.sim.step();
@@ -169,7 +169,7 @@ TEST(Board4Spawner, PlacesUpToWordExtraTilesOfOneValue) {
 TEST(Board3Spawner, PlacesOneTileWhateverTheExtraTileOption) {
     test::Game g;
     auto& ctl = test::open_empty<test::Board3>(g);
-    globals(g.rt()).word = 4;
+    globals(g.rt()).max_extra_tiles = 4;
     auto* spawner = g.rt().first<game3_control_square>();
     spawner->x1 = 1;
     g.sim.step();

@@ -25,16 +25,16 @@ TYPED_TEST(Swipe, ResolvedInTheFrameAfterTheReleaseInBothUpdateOrders) {
             test::put(ctl, 0, 2);
             auto* undo = g.rt().template first<typename B::Undo>();
             ASSERT_NE(undo, nullptr);
-            globals(g.rt()).pnt = 12;
+            globals(g.rt()).move_phase = 12;
             g.sim.press(100, 700);
             if (!same_frame) {
                 g.sim.step();
                 EXPECT_EQ(ctl.x4, 1);
-                EXPECT_EQ(globals(g.rt()).pnt, 10);
+                EXPECT_EQ(globals(g.rt()).move_phase, 10);
             }
             g.sim.release(300, 710);
             const FrameOutput release = g.sim.step();
-            EXPECT_EQ(globals(g.rt()).pnt, 10);
+            EXPECT_EQ(globals(g.rt()).move_phase, 10);
             EXPECT_EQ(ctl.cells[0]->x2, 1);
             EXPECT_FALSE(test::played(release, "snd_skr"));
             EXPECT_EQ(ctl.x4, reverse ? 5 : 2);
@@ -44,7 +44,7 @@ TYPED_TEST(Swipe, ResolvedInTheFrameAfterTheReleaseInBothUpdateOrders) {
 
             const FrameOutput move = g.sim.step();
             EXPECT_TRUE(test::played(move, "snd_skr"));
-            EXPECT_EQ(globals(g.rt()).pnt, 12);
+            EXPECT_EQ(globals(g.rt()).move_phase, 12);
             EXPECT_EQ(ctl.x4, 0);
             EXPECT_EQ(ctl.cells[0]->x2, 0);
             EXPECT_EQ(ctl.cells[B::kSide - 1]->nmb, 2);
@@ -84,11 +84,11 @@ TYPED_TEST(Swipe, ThresholdAndDirectionRule) {
             EXPECT_FALSE(skr);
             EXPECT_EQ(ctl.x4, 0);
             EXPECT_EQ(undo->last, -1);
-            EXPECT_EQ(globals(g.rt()).pnt, 10);
+            EXPECT_EQ(globals(g.rt()).move_phase, 10);
             EXPECT_TRUE(slides.empty());
         } else {
             EXPECT_TRUE(skr);
-            EXPECT_EQ(globals(g.rt()).pnt, 12);
+            EXPECT_EQ(globals(g.rt()).move_phase, 12);
             ASSERT_EQ(slides.size(), 1u);
             EXPECT_EQ(slides[0]->x1, c.direction);
         }
@@ -107,7 +107,7 @@ TYPED_TEST(Swipe, PressesAreRefusedWhileASlideExists) {
     g.swipe(400, 700, 400, 1000);  // refused press, then its release in phase 0
     g.sim.step();
     EXPECT_EQ(ctl.x4, 0);
-    EXPECT_EQ(globals(g.rt()).pnt, 12);
+    EXPECT_EQ(globals(g.rt()).move_phase, 12);
     g.sim.press(400, 700);  // pressed while sliding, released when the slide is gone
     g.sim.run(8);
     ASSERT_FALSE(g.rt().template exists<typename B::Slide>());
@@ -115,7 +115,7 @@ TYPED_TEST(Swipe, PressesAreRefusedWhileASlideExists) {
     g.sim.step();
     g.sim.step();
     EXPECT_EQ(ctl.x4, 0);
-    EXPECT_EQ(globals(g.rt()).pnt, 12);
+    EXPECT_EQ(globals(g.rt()).move_phase, 12);
     EXPECT_EQ(ctl.cells[B::kSide - 1]->x2, 1);  // nothing moved down
 
     g.swipe(400, 700, 400, 1000);  // the board is still: accepted
@@ -130,11 +130,11 @@ TYPED_TEST(Swipe, ASwipeThatMovesNothingStillSnapshotsAndEnds) {
     auto& ctl = test::open_empty<B>(g);
     test::put(ctl, B::kSide - 1, 4);
     auto* undo = g.rt().template first<typename B::Undo>();
-    globals(g.rt()).nmb = 36;
+    globals(g.rt()).score = 36;
     g.swipe(100, 700, 400, 700);
     g.sim.step();
     EXPECT_TRUE(test::played(g.sim.step(), "snd_skr"));
-    EXPECT_EQ(globals(g.rt()).pnt, 12);
+    EXPECT_EQ(globals(g.rt()).move_phase, 12);
     EXPECT_EQ(undo->last, -1);  // nothing changed, and there is no earlier undo to fall back to
     EXPECT_EQ(undo->Score, 36);
     EXPECT_EQ(undo->square_2[B::kSide - 1], 4);
@@ -142,7 +142,7 @@ TYPED_TEST(Swipe, ASwipeThatMovesNothingStillSnapshotsAndEnds) {
     EXPECT_EQ(g.rt().template first<typename B::Spawner>()->x1, 0);
     g.sim.run(20);
     EXPECT_EQ(test::occupied(ctl), 1);
-    EXPECT_EQ(globals(g.rt()).pnt, 12);  // until the next accepted press
+    EXPECT_EQ(globals(g.rt()).move_phase, 12);  // until the next accepted press
 }
 
 // An arrow key is a swipe from the board's centre, 200 units long.
@@ -166,7 +166,7 @@ TYPED_TEST(Swipe, ArrowKeysSwipeThroughTheSameSteps) {
             EXPECT_EQ(ctl.pressed_y, B::kCentreY);
             EXPECT_EQ(ctl.released_x, B::kCentreX + c.dx);
             EXPECT_EQ(ctl.released_y, B::kCentreY + c.dy);
-            EXPECT_EQ(globals(g.rt()).pnt, 10);
+            EXPECT_EQ(globals(g.rt()).move_phase, 10);
             EXPECT_TRUE(test::played(g.sim.step(), "snd_skr"));
             auto slides = g.rt().template find<typename B::Slide>();
             ASSERT_EQ(slides.size(), 1u);
@@ -175,7 +175,7 @@ TYPED_TEST(Swipe, ArrowKeysSwipeThroughTheSameSteps) {
             g.sim.key(Key::Left);  // refused while the slide exists
             g.sim.step();
             EXPECT_EQ(ctl.x4, 0);
-            EXPECT_EQ(globals(g.rt()).pnt, 12);
+            EXPECT_EQ(globals(g.rt()).move_phase, 12);
         }
     }
 }
@@ -237,9 +237,9 @@ TYPED_TEST(Swipe, ASwipeTheMomentTheSlidesEndIsSnapshottedWithTheNewTile) {
             }
             ASSERT_NE(ctl.x4, 0);
             bool skr = false;
-            for (int i = 0; i < 3 && globals(g.rt()).pnt != 12; ++i) skr |= test::played(g.sim.step(), "snd_skr");
+            for (int i = 0; i < 3 && globals(g.rt()).move_phase != 12; ++i) skr |= test::played(g.sim.step(), "snd_skr");
             EXPECT_TRUE(skr);
-            EXPECT_EQ(globals(g.rt()).pnt, 12);
+            EXPECT_EQ(globals(g.rt()).move_phase, 12);
             auto* undo = g.rt().template first<typename B::Undo>();
             double shown = 0;
             for (double v : undo->square_1) shown += v;

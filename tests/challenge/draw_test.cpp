@@ -205,7 +205,7 @@ TEST(ChallengeDrawing, BannerTakesTheBestLinesPlaceUntilTheFirstPoints) {
         Game g;
         open_quiet(g, level);
         for (double score : {0.0, 4.0}) {
-            globals(g.rt()).nmb = score;
+            globals(g.rt()).score = score;
             const FrameOutput& f = g.sim.step();
             int banners = 0;
             for (const char* image : images) banners += static_cast<int>(sprites_named(f, image).size());

@@ -90,7 +90,7 @@ std::array<double, 12> pairs() {
 // acted (forward update order only; otherwise the board after the effect).
 Values16 swipe_right(Game& g, control& c) {
     Runtime& r = g.rt();
-    globals(r).pnt = 1;
+    globals(r).move_phase = 1;
     g.sim.step();
     control_play* p = r.first<control_play>();
     control_square* s = r.first<control_square>();
@@ -165,12 +165,12 @@ TEST(ChallengeController, CountsMovesAndRenewsWithTheEffectOnTheNewMarkings) {
                 // Frozen tiles of this fixture would stop its moving tile.
                 const std::set<int> old_slots = slot_set(p);
                 const std::array<double, 16> old_marks = marks(c);
-                globals(g.rt()).nmb = 0;
+                globals(g.rt()).score = 0;
                 p.TP = 0;  // so that a portal exchange that moves nothing shows as none
                 p.timer = 0;
                 const Values16 reported = swipe_right(g, c);
                 const Values16 after = values(c);
-                EXPECT_EQ(globals(g.rt()).nmb, 0) << "an effect changed the score";
+                EXPECT_EQ(globals(g.rt()).score, 0) << "an effect changed the score";
                 const bool renewed = move == period;
                 EXPECT_EQ(p.x3, renewed ? 0 : move);
                 if (renewed) {
@@ -263,7 +263,7 @@ TEST(ChallengeController, CountsMovesAndRenewsWithTheEffectOnTheNewMarkings) {
             const double x3 = p.x3, tped = p.tped, tp1 = p.tp1, tp2 = p.tp2, tp3 = p.tp3;
             p.TP = 0;
             p.timer = 0;
-            globals(g.rt()).pnt = 1;
+            globals(g.rt()).move_phase = 1;
             g.sim.run(20);
             EXPECT_FALSE(g.rt().exists<image_square>());
             EXPECT_EQ(values(c), still);
@@ -296,7 +296,7 @@ TEST(ChallengeController, HandshakeWithTheSpawnerInBothUpdateOrders) {
             mark_cells(p, c.cells, level);
             for (int move = 1; move <= 4; ++move) {
                 fixed_board(c, pairs());
-                globals(g.rt()).pnt = 1;
+                globals(g.rt()).move_phase = 1;
                 int effects = 0;
                 for (int f = 0; f < 20; ++f) {
                     p.TP = 0;
@@ -331,7 +331,7 @@ TEST(Ice, FrozenTilesAreWallsForMovesOnly) {
     for (int i = 0; i < 16; ++i) put(c, i, full[i]);
     c.cells[15]->black = 2;  // 4 next to 4: its only equal pair
     for (int d = 1; d <= 4; ++d) {
-        globals(g.rt()).pnt = d;
+        globals(g.rt()).move_phase = d;
         g.sim.run(12);
         EXPECT_FALSE(g.rt().exists<image_square>());
     }
@@ -344,7 +344,7 @@ TEST(Ice, FrozenTilesAreWallsForMovesOnly) {
     for (int i = 12; i < 15; ++i) c.cells[i]->x2 = 0;
     put(c, 12, 4);
     p.x2 = 100;  // this move counts; keep the freeze
-    globals(g.rt()).pnt = 1;
+    globals(g.rt()).move_phase = 1;
     g.sim.run(12);
     EXPECT_EQ(c.cells[14]->x2, 1);
     EXPECT_EQ(c.cells[14]->nmb, 4);
@@ -399,7 +399,7 @@ TEST(ChallengeController, UndoIsOffOnEveryLevelAndAValueNamingNoLevelIsAnOrdinar
         EXPECT_EQ(played(f, "snd_skr1"), !challenge);
         // The best-score line shows from the start on an ordinary board.
         bool high = false;
-        globals(g.rt()).nmb = 0;
+        globals(g.rt()).score = 0;
         for (const auto& cmd : g.sim.step().draws)
             if (const auto* t = std::get_if<DrawText>(&cmd)) high = high || t->text == "High:";
         EXPECT_EQ(high, !challenge);

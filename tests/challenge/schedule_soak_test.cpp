@@ -93,7 +93,7 @@ void play_randomly(Game& g, std::uint64_t seed, int frames, Seen& seen) {
         }
         if (p->serial() != last_play) {  // a new board
             last_play = p->serial();
-            last_score = globals(rt).nmb;
+            last_score = globals(rt).score;
             last_x3 = p->x3;
             seen.levels.insert(globals(rt).play);
         }
@@ -103,8 +103,8 @@ void play_randomly(Game& g, std::uint64_t seed, int frames, Seen& seen) {
         check_board(rt, *p, *board, renewed);
         if (::testing::Test::HasFatalFailure()) return;
         // The score moves only with a move's merges, which always slide.
-        if (globals(rt).nmb != last_score) { ASSERT_TRUE(rt.exists<image_square>()) << "an effect changed the score"; }
-        last_score = globals(rt).nmb;
+        if (globals(rt).score != last_score) { ASSERT_TRUE(rt.exists<image_square>()) << "an effect changed the score"; }
+        last_score = globals(rt).score;
         last_x3 = p->x3;
     }
 }

@@ -71,16 +71,16 @@ TEST(Flow, MenuToBoardToGameOverToAFreshBoardAndHome) {
         const double* s = swipes[i % 4];
         g.swipe(s[0], s[1], s[2], s[3]);
         p.step();
-        if (p.until([&] { return rt.exists<game4_ui>(); }, 14)) final_score = globals(rt).nmb;
+        if (p.until([&] { return rt.exists<game4_ui>(); }, 14)) final_score = globals(rt).score;
     }
     ASSERT_GE(final_score, 0) << "the board never ended";
-    EXPECT_EQ(globals(rt).pnt, 12);
+    EXPECT_EQ(globals(rt).move_phase, 12);
 
     // 600 updates later a fresh 4x4 board stands, coins and best stored.
     ASSERT_TRUE(p.until([&] { return !rt.exists<game4_ui>(); }, 601));
     EXPECT_EQ(rt.screen(), "rm_game_4");
-    EXPECT_EQ(globals(rt).nmb, 0);
-    EXPECT_EQ(globals(rt).pnt, 10);
+    EXPECT_EQ(globals(rt).score, 0);
+    EXPECT_EQ(globals(rt).move_phase, 10);
     const int tiles = visible_tiles(rt);  // the two or three starting tiles
     EXPECT_TRUE(tiles == 2 || tiles == 3) << tiles;
     const double coins = std::round(final_score / 5000) + 1;

@@ -227,11 +227,11 @@ TEST(Keyboard, EveryPanelLevelAndTheMusicButtonByKeys) {
         g.sim.run(16);
         key(g, NavKey::Activate);
         g.sim.run(16);
-        EXPECT_EQ(globals(g.rt()).type1, 2);
+        EXPECT_EQ(globals(g.rt()).custom_walls, 2);
         tab_to(g, "More extra tiles");
         key(g, NavKey::Activate);
         g.sim.run(16);
-        EXPECT_EQ(globals(g.rt()).type2, 1);
+        EXPECT_EQ(globals(g.rt()).custom_extra_tiles, 1);
         EXPECT_NE(std::find(target_names(g).begin(), target_names(g).end(), "Blocked cells: 2"), target_names(g).end());
         tab_to(g, "Start the custom game");
         key(g, NavKey::Activate);

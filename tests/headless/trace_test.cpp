@@ -134,8 +134,8 @@ TEST(TraceWriter, WritesEveryPartOfAFrameOnOneLine) {
         r.create<plain>(0, 0, Layer::Draw1);
     });
     rt.open_screen("rm_probe");
-    globals(rt).nmb = 8;
-    globals(rt).pnt = 12;
+    globals(rt).score = 8;
+    globals(rt).move_phase = 12;
     rt.play("snd_skr");
     rt.loop("snd_bg");
     rt.stop("snd_bg1");

@@ -42,13 +42,13 @@ TEST(CustomPanel, ArrowsFadeInOnceTheValueButtonsRestAndIgnoreTapsUntilOpaque) {
         EXPECT_NEAR(plus->alpha, 0.9, 1e-9);
         EXPECT_EQ(test::count_sound(early, kClick), 0);
         EXPECT_EQ(plus->x4, 0);
-        EXPECT_EQ(globals(g.rt()).type1, 0);
+        EXPECT_EQ(globals(g.rt()).custom_walls, 0);
 
         const FrameOutput& shown = tap(g, plus);  // the tenth step: fully shown
         EXPECT_EQ(plus->alpha, 1);
         EXPECT_EQ(test::count_sound(shown, kClick), 1);
         EXPECT_EQ(plus->x4, 1);
-        EXPECT_EQ(globals(g.rt()).type1, 1);
+        EXPECT_EQ(globals(g.rt()).custom_walls, 1);
         for (game_button1* a : g.rt().find<game_button1>()) EXPECT_EQ(a->alpha, 1);
         g.sim.step();
         EXPECT_EQ(plus->alpha, 1);
@@ -73,15 +73,15 @@ TEST(CustomPanel, ArrowsStepTheirRowsValueWithinZeroToFour) {
         test::open_menu(g);
         test::open_panel(g, 1);
         g.sim.run(10);
-        globals(g.rt()).type1 = c.type1;
-        globals(g.rt()).type2 = c.type2;
+        globals(g.rt()).custom_walls = c.type1;
+        globals(g.rt()).custom_extra_tiles = c.type2;
         game_button1* a = arrow(g, c.row, c.right);
         const FrameOutput& f = tap(g, a);
         EXPECT_EQ(test::count_sound(f, kClick), 1);
         EXPECT_EQ(a->x4, 1);
-        EXPECT_EQ(globals(g.rt()).type1, c.want1);
-        EXPECT_EQ(globals(g.rt()).type2, c.want2);
-        EXPECT_EQ(globals(g.rt()).type, 1);
+        EXPECT_EQ(globals(g.rt()).custom_walls, c.want1);
+        EXPECT_EQ(globals(g.rt()).custom_extra_tiles, c.want2);
+        EXPECT_EQ(globals(g.rt()).custom_size, 1);
     }
 }
 
@@ -160,15 +160,15 @@ TEST(CustomPanel, ACustomBoardOpensWithTheChosenBlockedCellsAndExtraTiles) {
         tap(g, arrow(g, 2, 1));
         g.sim.run(15);
     }
-    ASSERT_EQ(globals(g.rt()).type1, 2);
-    ASSERT_EQ(globals(g.rt()).type2, 3);
+    ASSERT_EQ(globals(g.rt()).custom_walls, 2);
+    ASSERT_EQ(globals(g.rt()).custom_extra_tiles, 3);
     tap(g, g.rt().first<game_button2>());
     g.sim.run(15);
     ASSERT_EQ(g.rt().screen(), "rm_game_4");
     const control* board = g.rt().first<control>();
     ASSERT_NE(board, nullptr);
     EXPECT_EQ(board->black, 2);
-    EXPECT_EQ(globals(g.rt()).word, 3);
+    EXPECT_EQ(globals(g.rt()).max_extra_tiles, 3);
     int blocked = 0;
     for (const square* c : g.rt().find<square>()) blocked += c->black == 1;
     EXPECT_EQ(blocked, 2);

@@ -188,8 +188,8 @@ TEST(MenuBackButton, StaysPressedFadesOnEveryUpdateAfterItsCooldownAndReopensThe
         test::open_panel(g, 1);
         game_button3* back = g.rt().first<game_button3>();
         ASSERT_EQ(back->x, 120);
-        globals(g.rt()).type1 = 3;
-        globals(g.rt()).type2 = 4;
+        globals(g.rt()).custom_walls = 3;
+        globals(g.rt()).custom_extra_tiles = 4;
         globals(g.rt()).sound = 0;  // to see the back button's write
         tap(g, back);
         for (int after = 1; after <= 14; ++after) {
@@ -214,9 +214,9 @@ TEST(MenuBackButton, StaysPressedFadesOnEveryUpdateAfterItsCooldownAndReopensThe
         EXPECT_FALSE(g.rt().exists<game4_room>());
         EXPECT_EQ(codes(g), (std::vector<double>{0, 1, 2}));
         EXPECT_EQ(button(g, 0)->x, 800);
-        EXPECT_EQ(globals(g.rt()).type, 1);
-        EXPECT_EQ(globals(g.rt()).type1, 0);
-        EXPECT_EQ(globals(g.rt()).type2, 0);
+        EXPECT_EQ(globals(g.rt()).custom_size, 1);
+        EXPECT_EQ(globals(g.rt()).custom_walls, 0);
+        EXPECT_EQ(globals(g.rt()).custom_extra_tiles, 0);
     }
 }
 
@@ -361,7 +361,7 @@ TEST(MenuDrawing, ButtonsDrawShadowFaceAndCaption) {
     Game g;
     test::open_menu(g);
     test::open_panel(g, 1);
-    globals(g.rt()).type1 = 3;
+    globals(g.rt()).custom_walls = 3;
     tap(g, button(g, 22));
     const FrameOutput& f = g.sim.step();
     auto has = [&](const DrawCommand& want) {

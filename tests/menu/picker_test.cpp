@@ -133,7 +133,7 @@ TEST(ChallengePicker, EachCodeStartsItsLevel) {
         ASSERT_EQ(g.rt().screen(), "rm_game_4");
         EXPECT_EQ(globals(g.rt()).play, level);
         ASSERT_TRUE(g.rt().exists<control_play>());
-        EXPECT_EQ(globals(g.rt()).word, 0);
+        EXPECT_EQ(globals(g.rt()).max_extra_tiles, 0);
         for (const square* c : g.rt().first<control>()->cells) EXPECT_NE(c->black, 1);
     }
 }

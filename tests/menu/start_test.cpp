@@ -135,11 +135,11 @@ TEST(Fades, GlobalsSurviveTheScreenChange) {
     g.open(kMenuScreen);
     g.rt().create<game_room4>(320, 600, Layer::Square);
     globals(g.rt()).sound = 1;
-    globals(g.rt()).type1 = 3;
+    globals(g.rt()).custom_walls = 3;
     g.sim.run(47);
     EXPECT_EQ(g.rt().screen(), "rm_game_4");
     EXPECT_EQ(globals(g.rt()).sound, 1);
-    EXPECT_EQ(globals(g.rt()).type1, 3);
+    EXPECT_EQ(globals(g.rt()).custom_walls, 3);
 }
 
 }  // namespace

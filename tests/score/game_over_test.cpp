@@ -105,7 +105,7 @@ TYPED_TEST(GameOver, PanelTimingThenCoinsAndAFresh4x4Board) {
         g.sim.step();
         game4_ui* ui = g.rt().first<game4_ui>();
         ASSERT_NE(ui, nullptr);
-        EXPECT_EQ(globals(g.rt()).pnt, 12);
+        EXPECT_EQ(globals(g.rt()).move_phase, 12);
         EXPECT_EQ(g.rt().first<typename B::Panel>()->x3, 2);
         EXPECT_EQ(ui->x, 320);
         EXPECT_EQ(ui->y, 500);
@@ -128,7 +128,7 @@ TYPED_TEST(GameOver, PanelTimingThenCoinsAndAFresh4x4Board) {
         g.sim.step();
         EXPECT_EQ(g.rt().screen(), "rm_game_4");
         EXPECT_FALSE(g.rt().exists<game4_ui>());
-        EXPECT_EQ(globals(g.rt()).nmb, 0);
+        EXPECT_EQ(globals(g.rt()).score, 0);
         EXPECT_EQ(g.rt().first<draw>()->x3, 0);
         EXPECT_EQ(g.dir.read("top.ini"), "[gold]\none=6\n" + best);
         EXPECT_EQ(g.rt().first<draw>()->gold, 6) << "the new board shows the rewarded count";
@@ -162,7 +162,7 @@ TEST(CoinRewards, PanelAndHomeRewardsByScore) {
             g.dir.write("top.ini", c.stored);
             open_board<Board4>(g, false, distinct<Board4>());
             g.sim.step();
-            globals(g.rt()).nmb = c.score;
+            globals(g.rt()).score = c.score;
             g.sim.run(599);
             ASSERT_TRUE(g.rt().exists<game4_ui>());
             g.sim.step();
@@ -173,7 +173,7 @@ TEST(CoinRewards, PanelAndHomeRewardsByScore) {
             Game g;
             g.dir.write("top.ini", c.stored);
             g.open(kBoard4Screen);
-            globals(g.rt()).nmb = c.score;
+            globals(g.rt()).score = c.score;
             EXPECT_TRUE(tap_clicks(g, kHomeX, kHomeY));
             EXPECT_EQ(g.dir.read("top.ini"), count(c.home_count));
         }
@@ -278,7 +278,7 @@ TYPED_TEST(GameOver, HomeTapWhileThePanelRunsOutKeepsBothRewards) {
         g.dir.write("top.ini", "[gold]\none=10\n");
         open_board<B>(g, reverse, distinct<B>());
         g.sim.step();
-        globals(g.rt()).nmb = 7500;  // home 2, panel 3
+        globals(g.rt()).score = 7500;  // home 2, panel 3
         ASSERT_TRUE(g.rt().exists<game4_ui>());
         while (g.rt().first<game4_ui>()->timer < 580) g.sim.step();
         EXPECT_TRUE(tap_clicks(g, kHomeX, kHomeY));

@@ -54,9 +54,9 @@ TEST(ScorePanel, BestScorePerMode) {
         ASSERT_NE(panel, nullptr);
         EXPECT_EQ(panel->top, c.loaded);
         EXPECT_EQ(panel->gold, 9);
-        EXPECT_EQ(globals(g.rt()).nmb, 0);
+        EXPECT_EQ(globals(g.rt()).score, 0);
 
-        globals(g.rt()).nmb = 200;
+        globals(g.rt()).score = 200;
         g.sim.step();
         EXPECT_EQ(panel->top, 200);
         const std::string line = c.stored_line;
@@ -64,7 +64,7 @@ TEST(ScorePanel, BestScorePerMode) {
             line.empty() ? kStored : replaced(kStored, line, line.substr(0, line.rfind('=') + 1) + "200");
         EXPECT_EQ(g.dir.read("top.ini"), expected);
 
-        globals(g.rt()).nmb = 150;  // as after an undo: the best stays
+        globals(g.rt()).score = 150;  // as after an undo: the best stays
         g.sim.step();
         EXPECT_EQ(panel->top, 200);
         EXPECT_EQ(g.dir.read("top.ini"), expected);
@@ -89,7 +89,7 @@ TEST(ScorePanel, ScoreTextShiftsByItsDigits) {
     g.open(kBoard4Screen);
     for (const Case& c : cases) {
         SCOPED_TRACE("score " + std::to_string(c.score));
-        globals(g.rt()).nmb = c.score;
+        globals(g.rt()).score = c.score;
         const auto t = texts(g.sim.step(), "fnt_5");
         ASSERT_EQ(t.size(), 1u);
         EXPECT_EQ(t[0].x, c.x);
@@ -105,10 +105,10 @@ TEST(ScorePanel, ShiftFollowsTheScoreDownAfterAnUndo) {
         Game g;
         open_board<Board4>(g, reverse, Board4::sparse(), 8);
         swipe<Board4>(g, 1);
-        ASSERT_EQ(globals(g.rt()).nmb, 12);
+        ASSERT_EQ(globals(g.rt()).score, 12);
         EXPECT_EQ(texts(g.sim.step(), "fnt_5").at(0).x, 118);
         EXPECT_TRUE(tap_undo(g));
-        ASSERT_EQ(globals(g.rt()).nmb, 8);
+        ASSERT_EQ(globals(g.rt()).score, 8);
         EXPECT_EQ(texts(g.sim.step(), "fnt_5").at(0).x, 133);
         EXPECT_EQ(g.dir.read("top.ini"), "[top]\none=12\n");
     }
@@ -133,7 +133,7 @@ TEST(ScorePanel, BestLineAndCoins) {
         g.dir.write("type.ini", c.type_ini);
         g.dir.write("top.ini", "[gold]\none=-3\n");
         g.open(c.screen);
-        globals(g.rt()).nmb = c.score;
+        globals(g.rt()).score = c.score;
         const FrameOutput& f = g.sim.step();
         const auto coins = texts(f, "fnt_2");
         ASSERT_EQ(coins.size(), 1u);
@@ -157,7 +157,7 @@ TEST(ScorePanel, DrawsBackdropSlotsAndPlates) {
         const bool big = std::string(screen) == "rm_game_4";
         Game g;
         g.open(screen);
-        globals(g.rt()).nmb = 0;
+        globals(g.rt()).score = 0;
         const FrameOutput& f = g.sim.step();
         std::vector<DrawCommand> want;
         auto sprite = [&](const char* name, double x, double y, double ys, Colour c, double a, double xs = 1) {

@@ -27,7 +27,7 @@ TYPED_TEST(Undo, BeforeTheFirstSwipeATapRestoresNothing) {
         const Cells before = cells<B>(g);
         EXPECT_TRUE(tap_undo(g));
         EXPECT_EQ(cells<B>(g), before);
-        EXPECT_EQ(globals(g.rt()).nmb, 0);
+        EXPECT_EQ(globals(g.rt()).score, 0);
         EXPECT_EQ(undo<B>(g).last, -1);
     }
 }
@@ -45,24 +45,24 @@ TYPED_TEST(Undo, ATapTakesBackTheLastChangingSwipeOnly) {
 
         swipe<B>(g, 1);
         ASSERT_NE(cells<B>(g), start);
-        EXPECT_EQ(globals(g.rt()).nmb, 4);
+        EXPECT_EQ(globals(g.rt()).score, 4);
         EXPECT_EQ(undo<B>(g).last, 1.5);
         EXPECT_TRUE(tap_undo(g));
         EXPECT_EQ(cells<B>(g), start);
-        EXPECT_EQ(globals(g.rt()).nmb, 0);
+        EXPECT_EQ(globals(g.rt()).score, 0);
         EXPECT_EQ(undo<B>(g).last, 0.5);
         EXPECT_TRUE(tap_undo(g));  // nothing left to take back
         EXPECT_EQ(cells<B>(g), start);
 
         swipe<B>(g, 1);
         const Cells first = cells<B>(g);
-        const double first_score = globals(g.rt()).nmb;
+        const double first_score = globals(g.rt()).score;
         swipe<B>(g, 2);  // the 4 stands at the right end of row 0, so this moves it
         ASSERT_NE(cells<B>(g), first);
-        const double best = globals(g.rt()).nmb;
+        const double best = globals(g.rt()).score;
         EXPECT_TRUE(tap_undo(g));
         EXPECT_EQ(cells<B>(g), first);
-        EXPECT_EQ(globals(g.rt()).nmb, first_score);
+        EXPECT_EQ(globals(g.rt()).score, first_score);
         g.sim.run(20);
         EXPECT_EQ(cells<B>(g), first) << "a restore places no tile";
         EXPECT_FALSE(g.rt().template exists<typename B::Slide>());
@@ -96,7 +96,7 @@ TYPED_TEST(Undo, UnchangedSwipesKeepTheTargetAndTheTapClosesTheGameOverPanel) {
 
         EXPECT_TRUE(tap_undo(g));
         EXPECT_EQ(cells<B>(g), start);
-        EXPECT_EQ(globals(g.rt()).nmb, 100);
+        EXPECT_EQ(globals(g.rt()).score, 100);
         EXPECT_FALSE(g.rt().exists<game4_ui>());
         EXPECT_EQ(g.rt().first<typename B::Panel>()->x3, 0);
         EXPECT_EQ(g.dir.read("top.ini").find("gold"), std::string::npos) << g.dir.read("top.ini");
@@ -123,7 +123,7 @@ TYPED_TEST(Undo, UnchangedSwipesAroundATapNeverLoseTheBoard) {
         EXPECT_EQ(undo<B>(g).last, -1);
         EXPECT_TRUE(tap_undo(g));
         EXPECT_EQ(cells<B>(g), start);
-        EXPECT_EQ(globals(g.rt()).nmb, 100);
+        EXPECT_EQ(globals(g.rt()).score, 100);
 
         swipe<B>(g, 1);
         ASSERT_NE(cells<B>(g), start);
@@ -134,7 +134,7 @@ TYPED_TEST(Undo, UnchangedSwipesAroundATapNeverLoseTheBoard) {
         EXPECT_EQ(undo<B>(g).last, 2) << "the board equals the reverted target";
         EXPECT_TRUE(tap_undo(g));
         EXPECT_EQ(cells<B>(g), start);
-        EXPECT_EQ(globals(g.rt()).nmb, 100);
+        EXPECT_EQ(globals(g.rt()).score, 100);
     }
 }
 
@@ -163,7 +163,7 @@ TYPED_TEST(Undo, TapsDuringAMoveAndBeforeItsSpawn) {
         EXPECT_EQ(cells<B>(g), start);
         g.sim.run(20);
         EXPECT_EQ(cells<B>(g), start);
-        EXPECT_EQ(globals(g.rt()).nmb, 0);
+        EXPECT_EQ(globals(g.rt()).score, 0);
         EXPECT_EQ(g.rt().first<typename B::Spawner>()->x1, 0);
     }
 }

@@ -131,7 +131,7 @@ struct TrackCheck {
 std::string board_seen(Runtime& rt) {
     int blocked = 0;
     for (square* c : rt.find<square>()) blocked += c->black == 1;
-    return rt.screen() + " blocked " + std::to_string(blocked) + " extra " + std::to_string(int(globals(rt).word)) +
+    return rt.screen() + " blocked " + std::to_string(blocked) + " extra " + std::to_string(int(globals(rt).max_extra_tiles)) +
            " level " + std::to_string(int(globals(rt).play));
 }
 
@@ -158,7 +158,7 @@ Result soak(const Case& c, std::uint64_t seed, std::uint64_t frames) {
     double release_x = 0, release_y = 0;
     std::uint64_t release_at = 0;
     std::string last_screen;  // so that a run opened on a board sees it as its first
-    double last_pnt = globals(rt).pnt;
+    double last_pnt = globals(rt).move_phase;
     std::vector<Entity*> shown;
     TrackCheck tracks;
 
@@ -237,8 +237,8 @@ Result soak(const Case& c, std::uint64_t seed, std::uint64_t frames) {
             last_screen = screen;
         }
         if (rt.exists<game_button4>()) ++r.picker_frames;
-        if (globals(rt).pnt == 12 && last_pnt != 12) ++r.moves;
-        last_pnt = globals(rt).pnt;
+        if (globals(rt).move_phase == 12 && last_pnt != 12) ++r.moves;
+        last_pnt = globals(rt).move_phase;
     }
     r.writes = check.writes();
     return r;

@@ -111,7 +111,7 @@ void set_board(Game& g, const std::vector<double>& values, double score = 0) {
         c.cells[i]->x2 = values[i] != 0 ? 1 : 0;
         c.cells[i]->nmb = values[i] != 0 ? values[i] : 2;
     }
-    globals(g.rt()).nmb = score;
+    globals(g.rt()).score = score;
 }
 
 // Every cell's (x2, nmb), stale values of empty cells included.

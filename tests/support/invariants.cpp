@@ -92,18 +92,18 @@ std::string broken_invariant(Runtime& rt) {
     FiniteFields finite(nullptr);
     globals(rt).fields(finite);
     if (!finite.found.empty()) return finite.found;
-    const double p = g.pnt;
+    const double p = g.move_phase;
     if (!(p == 0 || p == 10 || p == 12 || whole_in(p, 1, 4))) return "global pnt = " + std::to_string(p);
-    if (!whole(g.nmb) || g.nmb < 0) return "global nmb = " + std::to_string(g.nmb);
+    if (!whole(g.score) || g.score < 0) return "global nmb = " + std::to_string(g.score);
     // No challenge, or a level of the table.
     if (g.play != 0 && !find_level(g.play)) return "global play = " + std::to_string(g.play);
     if (g.sound != 0 && g.sound != 1) return "global sound = " + std::to_string(g.sound);
-    if (g.type != 0 && g.type != 1) return "global type = " + std::to_string(g.type);
+    if (g.custom_size != 0 && g.custom_size != 1) return "global type = " + std::to_string(g.custom_size);
     // The custom choices, in the range of the keys they are stored in.
     const auto in_row = [](double v, const SettingKey& k) { return whole_in(v, k.lo, k.hi); };
-    if (!in_row(g.type1, kBlockedKey)) return "global type1 = " + std::to_string(g.type1);
-    if (!in_row(g.type2, kExtraTilesKey)) return "global type2 = " + std::to_string(g.type2);
-    if (!in_row(g.word, kExtraTilesKey)) return "global word = " + std::to_string(g.word);
+    if (!in_row(g.custom_walls, kBlockedKey)) return "global type1 = " + std::to_string(g.custom_walls);
+    if (!in_row(g.custom_extra_tiles, kExtraTilesKey)) return "global type2 = " + std::to_string(g.custom_extra_tiles);
+    if (!in_row(g.max_extra_tiles, kExtraTilesKey)) return "global word = " + std::to_string(g.max_extra_tiles);
 
     const double level = rt.exists<control_play>() ? g.play : 0;
     std::string found;

@@ -53,11 +53,11 @@ void check_example(const LineExample<N>& ex, int direction, const std::array<std
             }
         }
     }
-    globals(g.rt()).pnt = direction;
+    globals(g.rt()).move_phase = direction;
     g.sim.step();
 
-    EXPECT_EQ(globals(g.rt()).pnt, 12);
-    EXPECT_EQ(globals(g.rt()).nmb, ex.score * N);
+    EXPECT_EQ(globals(g.rt()).move_phase, 12);
+    EXPECT_EQ(globals(g.rt()).score, ex.score * N);
     auto slides = g.rt().template find<typename B::Slide>();
     ASSERT_EQ(slides.size(), ex.slides.size() * N);
     for (std::size_t k = 0; k < N; ++k) {
