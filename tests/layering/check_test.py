@@ -24,6 +24,10 @@ cases = [
     # A program may include any library, but not a library's insides.
     ("app/game_main.cpp", "platform/sdl/renderer.hpp", "which is inside sdl"),
     ("tests/second_game/game_main.cpp", "platform/sdl/window_identity.hpp", "which is inside sdl"),
+    ("app/sim_main.cpp", "platform/headless/version.hpp", "which is inside headless"),
+    # A library that may use another still may not reach inside it.
+    ("platform/sdl/desktop.cpp", "store/disk.hpp", "which is inside store"),
+    ("menu/menu.cpp", "store/disk.hpp", "which is inside store"),
 ]
 
 
