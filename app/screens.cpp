@@ -21,9 +21,9 @@ namespace {
 
 // What the boards' set-up creates from the folders built on the boards.
 const board_parts<control> kBoard4Parts{
-    [](Runtime& r) -> Entity* { return r.create<button>(350, 160, Layer::Draw2); },
-    [](Runtime& r, control& c) -> snapshot_keeper* { return r.create<button_last>(570, 160, Layer::Draw2, &c); },
-    [](Runtime& r) -> Entity* { return r.create<control_play>(510, 930, Layer::Draw1); },
+    [](Runtime& r) -> Entity* { return r.create<button>(350, 160, Layer::CellsAndButtons); },
+    [](Runtime& r, control& c) -> snapshot_keeper* { return r.create<button_last>(570, 160, Layer::CellsAndButtons, &c); },
+    [](Runtime& r) -> Entity* { return r.create<control_play>(510, 930, Layer::Overlays); },
     count_move,
     marking_sprite,
 };
@@ -35,9 +35,9 @@ const menu_parts kMenuParts{static_cast<int>(levels().size()), [] {
                              }()};
 
 const board_parts<game3_control> kBoard3Parts{
-    [](Runtime& r) -> Entity* { return r.create<game3_button>(350, 160, Layer::Draw2); },
+    [](Runtime& r) -> Entity* { return r.create<game3_button>(350, 160, Layer::CellsAndButtons); },
     [](Runtime& r, game3_control& c) -> snapshot_keeper* {
-        return r.create<game3_button_last>(570, 160, Layer::Draw2, &c);
+        return r.create<game3_button_last>(570, 160, Layer::CellsAndButtons, &c);
     },
 };
 

@@ -125,7 +125,7 @@ protected:
         return s && s->x1 == 1;
     }
     void start_slide(int from, int to, int direction, int move) {
-        auto* s = rt().template create<typename Traits::slide>(cells[from]->x, cells[from]->y, Layer::SquareImage,
+        auto* s = rt().template create<typename Traits::slide>(cells[from]->x, cells[from]->y, Layer::Slides,
                                                                 Traits::geometry, &cells);
         s->x1 = direction;
         s->x2 = to;
@@ -145,7 +145,7 @@ protected:
 
     void create_cells() {
         for (int i = 0; i < Cells; ++i)
-            cells[i] = rt().template create<Cell>(geo_.cell_x(i), geo_.cell_y(i), Layer::Draw2, i);
+            cells[i] = rt().template create<Cell>(geo_.cell_x(i), geo_.cell_y(i), Layer::CellsAndButtons, i);
     }
 
     // Two or three tiles, each on a random unoccupied cell; no value is

@@ -6,12 +6,13 @@
 
 namespace tf {
 
+// (The design calls them "draw2", "square_image", "draw1" and "square".)
 enum class Layer : int {
-    Screen,       // what a screen holds from its start: score panels, the menu title
-    Draw2,        // cells, buttons
-    SquareImage,  // slide animations
-    Draw1,        // challenge effects, the game-over panel
-    Square,       // fades
+    Screen,           // what a screen holds from its start: score panels, the menu title
+    CellsAndButtons,  // cells, buttons
+    Slides,           // slide animations
+    Overlays,         // challenge effects, the game-over panel
+    Fades,            // fades over everything
 };
 
 }  // namespace tf

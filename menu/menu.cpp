@@ -65,13 +65,13 @@ void menu_click(Runtime& rt) { rt.play("snd_skr1"); }
 void game_control::on_create() {
     rt().rng().seed_from_clock();
     for (int i = 0; i < 3; ++i) {
-        game_button* b = rt().create<game_button>(800, 400 + 260 * i, Layer::Draw2);
+        game_button* b = rt().create<game_button>(800, 400 + 260 * i, Layer::CellsAndButtons);
         b->x2 = i;
     }
     globals(rt()).custom_size = 1;
     globals(rt()).custom_walls = 0;
     globals(rt()).custom_extra_tiles = 0;
-    rt().create<button_music>(120, 1050, Layer::Draw2);
+    rt().create<button_music>(120, 1050, Layer::CellsAndButtons);
 }
 
 // ---------------------------------------------------------------- game_draw
@@ -158,25 +158,25 @@ void game_button::act() {
     auto leave_panel = [&r] {
         for (game_button* b : r.find<game_button>()) b->x1 = 1;
     };
-    auto value_button = [&r](double at_y, double code) { r.create<game_button>(800, at_y, Layer::Draw2)->x2 = code; };
+    auto value_button = [&r](double at_y, double code) { r.create<game_button>(800, at_y, Layer::CellsAndButtons)->x2 = code; };
 
     switch (static_cast<int>(x2)) {
         case 0:  // the size panel
             leave_panel();
             value_button(400, 11);
             value_button(700, 12);
-            r.create<game_button3>(800, 1000, Layer::Draw2);
+            r.create<game_button3>(800, 1000, Layer::CellsAndButtons);
             break;
         case 1:  // the custom panel
             leave_panel();
             value_button(400, 21);
             value_button(600, 22);
             value_button(800, 23);
-            r.create<game_button2>(800, 1000, Layer::Draw2);
-            r.create<game_button3>(800, 1000, Layer::Draw2);
+            r.create<game_button2>(800, 1000, Layer::CellsAndButtons);
+            r.create<game_button3>(800, 1000, Layer::CellsAndButtons);
             for (int i = 0; i < 3; ++i) {
                 for (int n = 0; n < 2; ++n) {
-                    game_button1* a = r.create<game_button1>(100 + 430 * n, 400 + 200 * i, Layer::Draw2);
+                    game_button1* a = r.create<game_button1>(100 + 430 * n, 400 + 200 * i, Layer::CellsAndButtons);
                     a->x1 = n;
                     a->x3 = i;
                 }
@@ -184,7 +184,7 @@ void game_button::act() {
             break;
         case 2: {  // the challenge panel
             leave_panel();
-            r.create<game_button3>(800, 1000, Layer::Draw2);
+            r.create<game_button3>(800, 1000, Layer::CellsAndButtons);
             // A button per level and the random one (code: the number of
             // levels), in two columns, the left one first; each code is also
             // the frame of its label. Five levels make three rows.
@@ -195,7 +195,7 @@ void game_button::act() {
                 for (int n = 0; n < 2; ++n) {
                     const int code = i + rows * n;
                     if (code > levels) continue;
-                    game_button4* b = r.create<game_button4>(800, picker_row_y(i, rows), Layer::Draw2, levels);
+                    game_button4* b = r.create<game_button4>(800, picker_row_y(i, rows), Layer::CellsAndButtons, levels);
                     b->x2 = code;
                     b->x1 = n;
                 }
@@ -203,12 +203,12 @@ void game_button::act() {
             break;
         }
         case 11: {  // "3*3"
-            r.create<game_room3>(320, 600, Layer::Square);
+            r.create<game_room3>(320, 600, Layer::Fades);
             write_board_choice(r, {.size = kBoard3x3});
             break;
         }
         case 12: {  // "4*4"
-            r.create<game_room4>(320, 600, Layer::Square);
+            r.create<game_room4>(320, 600, Layer::Fades);
             write_board_choice(r, {.size = kBoard4x4});
             break;
         }
@@ -255,7 +255,7 @@ void game_button3::on_update() {
     if (x4 == 1) {
         timer += 1;
         if (timer > 15) {
-            rt().create<game4_room>(320, 640, Layer::Square);
+            rt().create<game4_room>(320, 640, Layer::Fades);
             globals(rt()).sound = 1;
         }
     }
@@ -306,7 +306,7 @@ void game_button4::on_update() {
         menu_click(r);
         x4 = 1;
         write_board_choice(r, {.size = kBoard4x4, .level = level()});
-        r.create<game_room4>(320, 600, Layer::Square);
+        r.create<game_room4>(320, 600, Layer::Fades);
     }
     // 3. Pressed for good; the track counts as started from the 15th update on.
     if (x4 == 1) {

@@ -22,7 +22,7 @@ void home_button::on_update() {
     // Added to the count stored now: the game-over panel may have written
     // its reward since the board started.
     gold = add_coins(r, score_coins(globals(r).score));
-    r.create<game4_room>(320, 600, Layer::Square);
+    r.create<game4_room>(320, 600, Layer::Fades);
     x1 = 1;
 }
 

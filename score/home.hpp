@@ -1,8 +1,8 @@
 // The home buttons `button` (4x4) and `game3_button` (3x3), created by the
-// board controllers at (350, 160) on "draw2". Their image `spr_bg11` is the
-// tap area. One tap, accepted at any time (also during a slide or while the
-// game-over panel is open), grants the home coins and fades to the menu; the
-// button then stays pressed until the screen changes.
+// board controllers at (350, 160) on `Layer::CellsAndButtons`. Their image
+// `spr_bg11` is the tap area. One tap, accepted at any time (also during a
+// slide or while the game-over panel is open), grants the home coins and
+// fades to the menu; the button then stays pressed until the screen changes.
 #pragma once
 
 #include "engine/runtime.hpp"

@@ -44,7 +44,7 @@ void score_panel::on_update() {
     if (x3 == kWatching && board_has_ended()) x3 = kJustEnded;
     if (x3 == kJustEnded) {
         globals(r).move_phase = kMoveResolved;
-        r.create<game4_ui>(320, 500, Layer::Draw1);
+        r.create<game4_ui>(320, 500, Layer::Overlays);
         x3 = kGameOverOpened;
     }
 }

@@ -79,7 +79,7 @@ TEST(Board4Setup, CreatesItsEntitiesInOrderWhereTheyBelong) {
     for (int i = 0; i < 16; ++i) {
         EXPECT_EQ(ctl.cells[i]->x, test::Board4::cell_x(i));
         EXPECT_EQ(ctl.cells[i]->y, test::Board4::cell_y(i));
-        EXPECT_EQ(ctl.cells[i]->layer(), Layer::Draw2);
+        EXPECT_EQ(ctl.cells[i]->layer(), Layer::CellsAndButtons);
     }
     auto* home = g.rt().first<button>();
     auto* undo = g.rt().first<button_last>();
@@ -90,8 +90,8 @@ TEST(Board4Setup, CreatesItsEntitiesInOrderWhereTheyBelong) {
     EXPECT_EQ(home->y, 160);
     EXPECT_EQ(undo->x, 570);
     EXPECT_EQ(undo->y, 160);
-    EXPECT_EQ(home->layer(), Layer::Draw2);
-    EXPECT_EQ(undo->layer(), Layer::Draw2);
+    EXPECT_EQ(home->layer(), Layer::CellsAndButtons);
+    EXPECT_EQ(undo->layer(), Layer::CellsAndButtons);
     EXPECT_EQ(undo->last, -1);
     EXPECT_EQ(undo->sprite, "spr_bg13");
     EXPECT_EQ(home->sprite, "spr_bg11");
@@ -102,7 +102,7 @@ TEST(Board4Setup, CreatesItsEntitiesInOrderWhereTheyBelong) {
     ASSERT_NE(play, nullptr);
     EXPECT_EQ(play->x, 510);
     EXPECT_EQ(play->y, 930);
-    EXPECT_EQ(play->layer(), Layer::Draw1);
+    EXPECT_EQ(play->layer(), Layer::Overlays);
     EXPECT_GT(play->serial(), g.rt().first<button_last>()->serial());
 }
 

@@ -13,7 +13,7 @@ namespace tf {
 namespace {
 
 // Layers as a game names them, bottom to top.
-enum class Layer { Screen, Draw2, SquareImage, Draw1, Square };
+enum class Layer { Screen, CellsAndButtons, Slides, Overlays, Fades };
 
 // A log shared by the probe entities of one test.
 std::vector<std::string>* g_log = nullptr;
@@ -67,7 +67,7 @@ TEST_F(RuntimeTest, CreationStepRunsBeforeCreateReturnsAndFirstUpdateIsNextFrame
     probe* made = nullptr;
     rt.first<probe>()->act = [&](probe& self) {
         if (!made) {
-            made = self.rt().create<probe>(5, 6, Layer::Draw2, "b");
+            made = self.rt().create<probe>(5, 6, Layer::CellsAndButtons, "b");
             note(made->tag == "b" ? "returned" : "?");
         }
     };
@@ -83,8 +83,8 @@ TEST_F(RuntimeTest, CreationStepRunsBeforeCreateReturnsAndFirstUpdateIsNextFrame
 TEST_F(RuntimeTest, RemovalIsSeenAtOnceAndTheEntityRunsNoMoreSteps) {
     rt.open_screen("one");
     probe* a = rt.first<probe>();
-    probe* b = rt.create<probe>(0, 0, Layer::Draw2, "b");
-    rt.create<other>(0, 0, Layer::Draw2);
+    probe* b = rt.create<probe>(0, 0, Layer::CellsAndButtons, "b");
+    rt.create<other>(0, 0, Layer::CellsAndButtons);
     EXPECT_TRUE(rt.exists<other>());
     a->act = [&](probe& self) {
         other* o = self.rt().first<other>();
@@ -109,7 +109,7 @@ TEST_F(RuntimeTest, AnEntityRemovingItselfStopsBeingFound) {
 
 TEST_F(RuntimeTest, OpeningAScreenTakesEffectAfterTheCurrentUpdate) {
     rt.open_screen("one");
-    rt.create<probe>(0, 0, Layer::Draw2, "b");
+    rt.create<probe>(0, 0, Layer::CellsAndButtons, "b");
     rt.state<counters>().score = 77;
     rt.first<probe>()->act = [](probe& self) {
         self.rt().open_screen("two");
@@ -149,7 +149,7 @@ TEST_F(RuntimeTest, ReopeningTheSameScreenStartsItAfresh) {
 
 TEST_F(RuntimeTest, UpdatesRunInCreationOrderOrReversed) {
     rt.open_screen("one");
-    rt.create<probe>(0, 0, Layer::Draw2, "b");
+    rt.create<probe>(0, 0, Layer::CellsAndButtons, "b");
     rt.create<probe>(0, 0, Layer::Screen, "c");
     for (bool reverse : {false, true}) {
         SCOPED_TRACE(reverse ? "reverse" : "forward");
@@ -166,10 +166,10 @@ TEST_F(RuntimeTest, UpdatesRunInCreationOrderOrReversed) {
 
 TEST_F(RuntimeTest, DrawsRunByLayerThenCreationOrder) {
     rt.open_screen("one");  // a on "screen"
-    rt.create<probe>(0, 0, Layer::Square, "fade");
-    rt.create<probe>(0, 0, Layer::Draw1, "effect");
-    rt.create<probe>(0, 0, Layer::SquareImage, "slide");
-    rt.create<probe>(0, 0, Layer::Draw2, "cell");
+    rt.create<probe>(0, 0, Layer::Fades, "fade");
+    rt.create<probe>(0, 0, Layer::Overlays, "effect");
+    rt.create<probe>(0, 0, Layer::Slides, "slide");
+    rt.create<probe>(0, 0, Layer::CellsAndButtons, "cell");
     rt.create<probe>(0, 0, Layer::Screen, "panel");
     log.clear();
     rt.step({});
@@ -209,7 +209,7 @@ TEST_F(RuntimeTest, SoundsAndDrawsBelongToTheFrameThatMadeThem) {
 // from, the command keeps naming that sprite after the text changes or goes.
 TEST_F(RuntimeTest, DrawnSpriteNamesOutliveAndIgnoreTheTextTheyCameFrom) {
     rt.open_screen("one");
-    auto* e = rt.create<other>(0, 0, Layer::Draw2);
+    auto* e = rt.create<other>(0, 0, Layer::CellsAndButtons);
     auto names = [](const FrameOutput& f) {
         std::vector<std::string> out;
         for (const auto& d : f.draws)
@@ -272,7 +272,7 @@ TEST(HitTest, UsesFrameSizeOriginAndScale) {
     Runtime rt(services());
     rt.add_screen("s", [](Runtime&) {});
     rt.open_screen("s");
-    auto* e = rt.create<other>(300, 200, Layer::Draw2);
+    auto* e = rt.create<other>(300, 200, Layer::CellsAndButtons);
     e->sprite = "box";  // 100 x 50, origin (50, 25): covers x 250..350, y 175..225
     struct Case {
         double px, py, xs, ys;

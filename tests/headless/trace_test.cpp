@@ -18,7 +18,7 @@ namespace tf {
 namespace {
 
 // Layers as a game names them, bottom to top.
-enum class Layer { Screen, Draw2, SquareImage, Draw1, Square };
+enum class Layer { Screen, CellsAndButtons, Slides, Overlays, Fades };
 
 std::string number(double v) {
     std::string s;
@@ -130,8 +130,8 @@ public:
 TEST(TraceWriter, WritesEveryPartOfAFrameOnOneLine) {
     Runtime rt(test::services());
     rt.add_screen("rm_probe", [](Runtime& r) {
-        r.create<probe>(10, 20.5, Layer::Square, 3);
-        r.create<plain>(0, 0, Layer::Draw1);
+        r.create<probe>(10, 20.5, Layer::Fades, 3);
+        r.create<plain>(0, 0, Layer::Overlays);
     });
     rt.open_screen("rm_probe");
     globals(rt).score = 8;

@@ -110,7 +110,7 @@ TEST(MenuSizePanel, BoardButtonsWriteTheirKeysAndFadeToTheirBoard) {
         ASSERT_NE(cover, nullptr);
         EXPECT_EQ(cover->x, 320);
         EXPECT_EQ(cover->y, 600);
-        EXPECT_EQ(cover->layer(), Layer::Square);
+        EXPECT_EQ(cover->layer(), Layer::Fades);
         g.sim.run(46);
         EXPECT_EQ(g.rt().screen(), "rm_game");
         g.sim.step();
@@ -208,7 +208,7 @@ TEST(MenuBackButton, StaysPressedFadesOnEveryUpdateAfterItsCooldownAndReopensThe
         const game4_room* cover = g.rt().first<game4_room>();
         EXPECT_EQ(cover->x, 320);
         EXPECT_EQ(cover->y, 640);
-        EXPECT_EQ(cover->layer(), Layer::Square);
+        EXPECT_EQ(cover->layer(), Layer::Fades);
         g.sim.step();  // the first fade's 47th update: the menu afresh
         EXPECT_FALSE(g.rt().exists<game_button3>());
         EXPECT_FALSE(g.rt().exists<game4_room>());

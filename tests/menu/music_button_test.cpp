@@ -105,13 +105,13 @@ TEST(MusicButton, TapIsRefusedOnlyWhileASlideOrAChallengeControllerExists) {
         bool taken;
     } cases[] = {
         {"nothing else", [](Game&) {}, true},
-        {"a fade to the menu", [](Game& g) { g.rt().create<game4_room>(320, 640, Layer::Square); }, true},
+        {"a fade to the menu", [](Game& g) { g.rt().create<game4_room>(320, 640, Layer::Fades); }, true},
         {"a slide animation",
-         [](Game& g) { g.rt().create<image_square>(320, 600, Layer::SquareImage, kBoard4, nullptr); }, false},
+         [](Game& g) { g.rt().create<image_square>(320, 600, Layer::Slides, kBoard4, nullptr); }, false},
         {"a challenge controller",
          [](Game& g) {
              g.dir.write("type.ini", "[type]\nplay=1\n");
-             ASSERT_TRUE(g.rt().create<control_play>(510, 930, Layer::Draw1)->alive());
+             ASSERT_TRUE(g.rt().create<control_play>(510, 930, Layer::Overlays)->alive());
          },
          false},
     };
@@ -146,7 +146,7 @@ TEST(MusicButton, ABoardAndBackNeitherRestartsNorChangesTheTrack) {
     listen(47);
     ASSERT_EQ(g.rt().screen(), "rm_game_4");
     listen(5);
-    g.rt().create<game4_room>(320, 600, Layer::Square);  // as the board's home button does
+    g.rt().create<game4_room>(320, 600, Layer::Fades);  // as the board's home button does
     listen(47);
     ASSERT_EQ(g.rt().screen(), "rm_game");
     listen(5);

@@ -51,7 +51,7 @@ TEST(ChallengePicker, AButtonPerLevelAndTheRandomOneInTwoColumnsSlideInAtTheirSp
         EXPECT_EQ(b[k]->x2, want_codes[k]);
         EXPECT_EQ(b[k]->x1, b[k]->x2 < rows ? 0 : 1);
         EXPECT_EQ(b[k]->x, 800);
-        EXPECT_EQ(b[k]->layer(), Layer::Draw2);
+        EXPECT_EQ(b[k]->layer(), Layer::CellsAndButtons);
         EXPECT_TRUE(b[k]->play >= 1 && b[k]->play <= n);
     }
     EXPECT_EQ(g.rt().find<game_button3>().size(), 1u);
@@ -187,7 +187,7 @@ TEST(ChallengePicker, ASecondButtonDuringTheFadeWinsAndAFadeToTheMenuBlocks) {
     {
         Game g;
         open_challenges(g);
-        g.rt().create<game4_room>(320, 640, Layer::Square);
+        g.rt().create<game4_room>(320, 640, Layer::Fades);
         const FrameOutput f = tap(g, picker(g, 2));
         EXPECT_EQ(count_sound(f, kClick), 0);
         EXPECT_EQ(picker(g, 2)->x4, 0);

@@ -70,7 +70,7 @@ TEST(StartScreen, ShowsTheGamesNameWhileItWaits) {
 template <class F>
 int opening_update(test::Game& g, std::vector<double>* alphas = nullptr, std::vector<double>* drawn = nullptr) {
     g.open(kMenuScreen);
-    F* f = g.rt().create<F>(320, 600, Layer::Square);
+    F* f = g.rt().create<F>(320, 600, Layer::Fades);
     EXPECT_EQ(f->alpha, 0.1);
     for (int update = 1; update <= 100; ++update) {
         const FrameOutput& out = g.sim.step();
@@ -117,9 +117,9 @@ TEST(Fades, TheFadeCreatedFirstWinsAndEndsTheOthers) {
         test::Game g;
         g.rt().set_reverse_updates(reverse);
         g.open(kMenuScreen);
-        g.rt().create<game_room3>(320, 600, Layer::Square);
+        g.rt().create<game_room3>(320, 600, Layer::Fades);
         g.sim.run(5);
-        g.rt().create<game_room4>(320, 600, Layer::Square);
+        g.rt().create<game_room4>(320, 600, Layer::Fades);
         g.sim.run(41);
         EXPECT_EQ(g.rt().screen(), "rm_game");
         g.sim.step();  // the first fade's 47th update
@@ -133,7 +133,7 @@ TEST(Fades, TheFadeCreatedFirstWinsAndEndsTheOthers) {
 TEST(Fades, GlobalsSurviveTheScreenChange) {
     test::Game g;
     g.open(kMenuScreen);
-    g.rt().create<game_room4>(320, 600, Layer::Square);
+    g.rt().create<game_room4>(320, 600, Layer::Fades);
     globals(g.rt()).sound = 1;
     globals(g.rt()).custom_walls = 3;
     g.sim.run(47);

@@ -109,7 +109,7 @@ TYPED_TEST(GameOver, PanelTimingThenCoinsAndAFresh4x4Board) {
         EXPECT_EQ(g.rt().first<typename B::Panel>()->x3, 2);
         EXPECT_EQ(ui->x, 320);
         EXPECT_EQ(ui->y, 500);
-        EXPECT_EQ(ui->layer(), Layer::Draw1);
+        EXPECT_EQ(ui->layer(), Layer::Overlays);
         EXPECT_EQ(ui->gold, 5);
         for (int k = 1; k < 600; ++k) {
             const FrameOutput& f = g.sim.step();
@@ -230,7 +230,7 @@ TYPED_TEST(GameOver, HomeButtonRewardsOnceAndFadesToTheMenu) {
         ASSERT_NE(fade, nullptr);
         EXPECT_EQ(fade->x, 320);
         EXPECT_EQ(fade->y, 600);
-        EXPECT_EQ(fade->layer(), Layer::Square);
+        EXPECT_EQ(fade->layer(), Layer::Fades);
         const std::string rewarded = "[gold]\none=5\n[top]\n" + std::string(B::kSide == 4 ? "one" : "3X3") + "=10004\n";
         EXPECT_EQ(g.dir.read("top.ini"), rewarded);
         g.sim.run(20);

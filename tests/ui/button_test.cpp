@@ -53,7 +53,7 @@ TEST(ButtonTap, CountsOnlyAPressOnTheImageInItsOwnUpdate) {
     };
     for (const Case& c : cases) {
         Runtime rt{services()};
-        rt.add_screen("s", [](Runtime& r) { r.create<probe_button>(320, 500, Layer::Draw1); });
+        rt.add_screen("s", [](Runtime& r) { r.create<probe_button>(320, 500, Layer::Overlays); });
         rt.open_screen("s");
         rt.step(c.input);
         const auto* b = rt.first<probe_button>();
@@ -66,7 +66,7 @@ TEST(ButtonTap, CountsOnlyAPressOnTheImageInItsOwnUpdate) {
 // on the button at the given frame.
 TEST(ButtonLook, ShadowOffsetUnderTheFace) {
     Runtime rt{services()};
-    rt.add_screen("s", [](Runtime& r) { r.create<probe_button>(320, 500, Layer::Draw1); });
+    rt.add_screen("s", [](Runtime& r) { r.create<probe_button>(320, 500, Layer::Overlays); });
     rt.open_screen("s");
     const FrameOutput& f = rt.step({});
     ASSERT_EQ(f.draws.size(), 2u);
