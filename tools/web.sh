@@ -40,7 +40,20 @@ rm -rf "$site"
 mkdir -p "$site/assets/sprites" "$site/assets/sounds" "$site/fonts" "$site/icons"
 page=platform/web/page
 cp "$page/manifest.webmanifest" "$site/"
-cp "$build/twofold.js" "$build/twofold.wasm" "$build/twofold-vorbis.wasm" "$page/vorbis-worker.js" "$site/"
+cp "$build/twofold.wasm" "$build/twofold-vorbis.wasm" "$page/vorbis-worker.js" "$site/"
+# The scripts the first frame waits for go out minified (Debian's terser:
+# local names shortened, dead code and comments gone; names the page and
+# the module share stay as they are, being global or properties). The
+# first frame waits for every byte of them.
+minify() {  # IN OUT
+    node -e '
+        const fs = require("fs");
+        require("terser").minify(fs.readFileSync(process.argv[1], "utf8"), { ecma: 2020, compress: { passes: 2 }, format: { comments: false } })
+            .then((r) => fs.writeFileSync(process.argv[2], r.code), (e) => { console.error(process.argv[1] + ": " + e); process.exit(1); });
+    ' "$1" "$2"
+}
+minify "$build/twofold.js" "$site/twofold.js"
+minify "$page/twofold-page.js" "$build/twofold-page.min.js"
 cp assets/*.manifest "$site/assets/"
 cp assets/sprites/*.svg "$site/assets/sprites/"
 cp assets/sounds/*.ogg "$site/assets/sounds/"
@@ -100,7 +113,7 @@ icon 512 300 "$site/icons/icon-maskable-512.png"
 release=$(sed -n 's/^project(twofold VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 cmake -DRELEASE="$release" -DSOURCE_DIR="$PWD" -DGIT="$(command -v git || true)" -DFORMAT=text \
     -DOUTPUT="$build/version.txt" -P cmake/version.cmake
-python3 - "$site" "$page" "$build/first-frame.txt" "$(cat "$build/version.txt")" <<'EOF'
+python3 - "$site" "$page" "$build/first-frame.txt" "$(cat "$build/version.txt")" "$build/twofold-page.min.js" <<'EOF'
 import hashlib, html, json, pathlib, sys
 site, page, report, version = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2]), pathlib.Path(sys.argv[3]), sys.argv[4]
 sprites = []
@@ -129,16 +142,12 @@ boot = (
     "  twofoldEarly.fetches[path] = f;\n"
     "}\n"
     "</script>" % json.dumps(listed, separators=(",", ":")))
-# The page's script is in the page: one round trip less before the game can start.
-script = (page / "twofold-page.js").read_text()
+# The page's script (minified above) is in the page: one round trip less
+# before the game can start.
+script = (pathlib.Path(sys.argv[5])).read_text()
 assert "</script" not in script
-# Its comment lines and indentation are for the reader of the source, not the
-# player: the first frame waits for every byte of the page. The script has no
-# template literal, so no line of a string can start with "//".
-assert "`" not in "".join(l for l in script.splitlines() if not l.lstrip().startswith("//"))
-script = "".join(l.lstrip() + "\n" for l in script.splitlines() if l.strip() and not l.lstrip().startswith("//"))
 index = (page / "index.html").read_text().replace("<!--@EARLY@-->", boot).replace("@VERSION@", html.escape(version))
-index = index.replace('<script src="twofold-page.js"></script>', "<script>\n" + script + "</script>")
+index = index.replace('<script src="twofold-page.js"></script>', "<script>\n" + script + "\n</script>")
 (site / "index.html").write_text(index)
 first = [("index.html", (site / "index.html").stat().st_size)] + [(p, n) for p, g, n in listed if g == "first"]
 report.write_text("".join("%s %d\n" % f for f in first))
