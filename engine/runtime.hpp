@@ -116,6 +116,10 @@ public:
     // True for an entity that reads the arrow keys (a board takes them as
     // swipes); where none does, the arrows move the focus instead.
     virtual bool takes_arrows() const { return false; }
+    // The screen this entity opens when it is done (a fade leading to one),
+    // so that a backend can make that screen's images ready meanwhile; ""
+    // for one that opens none.
+    virtual std::string_view leads_to() const { return {}; }
 
     // "square5" for numbered kinds, else the kind.
     std::string name() const;

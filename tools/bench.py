@@ -120,19 +120,20 @@ class XTest:
 
 
 def read_log(path):
-    """The frame log's turns as tuples (wake, end, updates, presented, rested, input, update_ns, draw_ns, swap_ns)."""
+    """The frame log's turns as tuples (wake, end, updates, presented, rested, input, update_ns, draw_ns, swap_ns,
+    first: it showed a screen's first frame; the floor's are all 0)."""
     turns = []
     with open(path) as f:
         for l in f:
             v = [int(x) for x in l.split()]
             if len(v) >= 9:
-                turns.append(tuple(v[:9]))
+                turns.append(tuple((v + [0])[:10]))
     return turns
 
 
 def turn_parts(t):
     """Where a turn went, in ms: events and waking, updates, drawing, SDL_RenderPresent."""
-    wake, end, _, presented, _, _, update, draw, swap = t
+    wake, end, _, presented, _, _, update, draw, swap = t[:9]
     upd = update or wake
     d0 = draw if presented and draw else end
     s0 = swap if presented and swap else end
@@ -489,16 +490,22 @@ def main():
         log("  longest loop turn of each step of the minute (from the tap that opens it; its first frame among them),"
             " Twofold / floor over the same seconds, Twofold's longest frame interval, and where that turn went"
             " (waking, updates, drawing, SDL_RenderPresent):")
-        worst = 0.0
+        worst = first_turn = 0.0
         for (label, gs), (_, fs), (_, t0, t1) in zip(g["segments"], f["segments"], segments):
             worst = max(worst, gs.get("longest_turn", 0))
             lo, hi = g["spawn_ns"] + int(t0 * 1e9), g["spawn_ns"] + int(t1 * 1e9)
             inside = [t for t in g["turns"] if lo <= t[0] < hi]
             parts_ms = turn_parts(max(inside, key=lambda t: t[1] - t[0])) if inside else (0, 0, 0, 0)
+            first = next((t for t in inside if t[9]), None)
+            if first:
+                first_turn = max(first_turn, (first[1] - first[0]) / 1e6)
             log(f"    {label:<34} {gs.get('longest_turn', float('nan')):6.2f} ms / {fs.get('longest_turn', float('nan')):6.2f} ms"
                 f"   (interval max {gs.get('max', float('nan')):.2f} ms, {int(gs.get('frames', 0))} frames;"
-                f" {' + '.join(f'{v:.2f}' for v in parts_ms)})")
+                f" {' + '.join(f'{v:.2f}' for v in parts_ms)})"
+                + (f"; the screen's first frame {(first[1] - first[0]) / 1e6:.2f} ms"
+                   f" ({' + '.join(f'{v:.2f}' for v in turn_parts(first))})" if first else ""))
         log(f"  longest loop turn of any step: {worst:.2f} ms (budget 16.7 ms)")
+        log(f"  longest turn of a screen's first frame: {first_turn:.2f} ms")
 
     if "web" in parts:
         web()

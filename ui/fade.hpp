@@ -17,6 +17,7 @@ public:
     void on_update() override;
     void on_draw() override;
     TF_FIELDS(timer, alpha)
+    std::string_view leads_to() const override { return target(); }
 
 protected:
     virtual const char* target() const = 0;

@@ -34,6 +34,7 @@
 #include "platform/sdl/frame_log.hpp"
 #include "platform/sdl/input.hpp"
 #include "platform/sdl/renderer.hpp"
+#include "platform/sdl/screen_preview.hpp"
 #include "platform/sdl/version.hpp"
 #include "platform/sdl/window_identity.hpp"
 #include "store/settings.hpp"
@@ -477,6 +478,8 @@ bool Desktop::run(Runtime& rt, common::ReplayRecorder* recorder) {
     bool still = false;   // the last update showed nothing new
     bool broken = false;  // the check found a missing or damaged file
     std::optional<Box> shown_ring;  // the focus ring over the frame, once a key shows it
+    std::string coming;  // the screen a fade leads to, its first frame's textures made ahead
+    std::string shown_screen;  // the screen of the last frame presented (for the frame log)
 
     for (bool running = true; running;) {
         const std::int64_t wake = log.on() ? steady_ns() : 0;
@@ -566,6 +569,21 @@ bool Desktop::run(Runtime& rt, common::ReplayRecorder* recorder) {
             if (log.on()) draw_at = steady_ns();
             d.renderer->present(rt.last_frame().draws, shown_ring);
         }
+        // The screen a fade leads to is known from the fade's first update:
+        // its first frame is made now, and its textures and texts a little
+        // every turn of the fade, so that the frame has none to make. They
+        // are kept until that frame is shown (or the fade goes another way).
+        if (updates > 0 && sound_started) {
+            const std::string_view next = coming_screen(rt);
+            if (!next.empty() && next != coming) {
+                coming = next;
+                d.renderer->prepare(first_frame_of(*d.game, rt, coming));
+            } else if (next.empty() && !coming.empty() && (presented || rt.screen() != coming)) {
+                coming.clear();
+                d.renderer->release_prepared();
+            }
+        }
+        if (!coming.empty()) d.renderer->prepare_some(1.0);
         // Once the first frame is up the sound loader and the check of the
         // fonts and sounds begin (opening the mixer's and the text
         // renderer's libraries and the device before it would delay it), and
@@ -615,8 +633,13 @@ bool Desktop::run(Runtime& rt, common::ReplayRecorder* recorder) {
             still = !presented;
             if (still && !took_input) clock.hold();
         }
+        bool first_of_screen = false;
+        if (log.on() && presented && rt.screen() != shown_screen) {
+            first_of_screen = true;
+            shown_screen = rt.screen();
+        }
         if (log.on()) log.add({wake, steady_ns(), updates, presented, rested, took_input, update_at, draw_at,
-                              presented ? d.renderer->swap_ns() : 0});
+                              presented ? d.renderer->swap_ns() : 0, first_of_screen});
 
         // Sleep until the next update is due (at rest: until a batch of them
         // is); on a still screen input wakes it. Vsync, where present waits

@@ -1,7 +1,7 @@
 // A record of the loop's turns for the benchmarks (tools/bench.sh): when each
 // turn woke, when its work ended, how many updates it ran, whether it
-// presented, whether it woke from a rest, and when its first update began
-// and whether that took input. Kept in memory and written as text once, at the end, so that
+// presented, whether it woke from a rest, when its first update began
+// and whether that took input, and whether it showed a screen's first frame. Kept in memory and written as text once, at the end, so that
 // keeping it costs a frame nothing; only kept when TWOFOLD_FRAME_LOG names a
 // file. Times are steady-clock nanoseconds, the clock a parent process can
 // read too, so start-up can be measured from before the program ran.
@@ -26,6 +26,7 @@ struct Turn {
     // When its present began drawing, and when it handed the frame to
     // SDL_RenderPresent (0: it presented nothing): where a long turn went.
     std::int64_t draw_ns = 0, swap_ns = 0;
+    bool first = false;  // it presented a screen's first frame
 };
 
 inline std::int64_t steady_ns() {
@@ -52,16 +53,16 @@ public:
     void add(const Turn& t) {
         if (on() && turns_.size() < kCapacity) turns_.push_back(t);
     }
-    // "wake_ns end_ns updates presented rested input update_ns draw_ns swap_ns" a line. False when it cannot be written.
+    // "wake_ns end_ns updates presented rested input update_ns draw_ns swap_ns first" a line. False when it cannot be written.
     bool write() const {
         if (!on()) return true;
         FILE* f = std::fopen(path_.c_str(), "w");
         if (!f) return false;
         for (const Turn& t : turns_)
-            std::fprintf(f, "%lld %lld %d %d %d %d %lld %lld %lld\n", static_cast<long long>(t.wake_ns),
+            std::fprintf(f, "%lld %lld %d %d %d %d %lld %lld %lld %d\n", static_cast<long long>(t.wake_ns),
                          static_cast<long long>(t.end_ns), t.updates, t.presented ? 1 : 0, t.rested ? 1 : 0,
                          t.input ? 1 : 0, static_cast<long long>(t.update_ns), static_cast<long long>(t.draw_ns),
-                         static_cast<long long>(t.swap_ns));
+                         static_cast<long long>(t.swap_ns), t.first ? 1 : 0);
         return std::fclose(f) == 0;
     }
     const std::vector<Turn>& turns() const { return turns_; }

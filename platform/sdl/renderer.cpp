@@ -75,6 +75,7 @@ void Renderer::reset() {
     scaled_.clear();
     texts_.clear();
     close_fonts();
+    prepared_made_ = 0;  // made again, at the new scale
 }
 
 void Renderer::set_layout(const common::Letterbox& box) {
@@ -500,6 +501,52 @@ void Renderer::draw(const DrawSprite& d) {
     SDL_RenderCopyExF(renderer_, t, &src, &dst, p.angle, &centre, static_cast<SDL_RendererFlip>(flip));
 }
 
+std::size_t Renderer::first_shown(const std::vector<DrawCommand>& draws) const {
+    for (std::size_t i = draws.size(); i-- > 0;) {
+        const auto* d = std::get_if<DrawSprite>(&draws[i]);
+        if (d && covers_canvas(*d)) return i;
+    }
+    return 0;
+}
+
+void Renderer::make_ahead(const DrawSprite& d) {
+    const SpriteInfo* info = assets_.sprites.find(d.sprite);
+    if (!info || !common::shows(d)) return;
+    SpriteRaster* r = nullptr;
+    if (const int steps = common::scaled_raster_steps(d)) r = scaled_sprite(d.sprite, *info, steps);
+    const bool scaled = r != nullptr;
+    if (!r) r = sprite(d.sprite, *info);
+    if (r->uniform && d.rot == 0 && !r->pixels.empty()) return;  // drawn as a filled box
+    FrameTexture* ft = texture(*r, r->uniform ? 0 : frame_of(d, *info));
+    if (!ft) return;
+    // Its sampling too, as its draw will set it (nothing of it is queued now).
+    sample(*ft, !common::place_sprite(d, *info, r->frame_width, r->height, scaled, box_).pixel_copy);
+}
+
+void Renderer::prepare(std::vector<DrawCommand> draws) {
+    prepared_ = std::move(draws);
+    prepared_.erase(prepared_.begin(), prepared_.begin() + static_cast<std::ptrdiff_t>(first_shown(prepared_)));
+    prepared_made_ = 0;
+}
+
+bool Renderer::prepare_some(double budget_ms) {
+    if (!renderer_) return false;
+    const Uint64 start = SDL_GetPerformanceCounter();
+    const double per_ms = static_cast<double>(SDL_GetPerformanceFrequency()) / 1000;
+    while (prepared_made_ < prepared_.size()) {
+        const DrawCommand& c = prepared_[prepared_made_++];
+        if (const auto* d = std::get_if<DrawSprite>(&c)) make_ahead(*d);
+        else if (const auto& t = std::get<DrawText>(c); !t.text.empty() && t.alpha > 0) text(t);
+        if (static_cast<double>(SDL_GetPerformanceCounter() - start) >= budget_ms * per_ms) break;
+    }
+    return prepared_made_ < prepared_.size();
+}
+
+void Renderer::release_prepared() {
+    prepared_.clear();
+    prepared_made_ = 0;
+}
+
 bool Renderer::covers_canvas(const DrawSprite& d) const {
     if (!(d.alpha >= 1) || d.rot != 0) return false;
     const auto it = sprites_.find(d.sprite);
@@ -532,8 +579,7 @@ void Renderer::sample(FrameTexture& r, bool linear) {
     SDL_SetTextureScaleMode(r.texture.get(), SDL_ScaleModeLinear);
 }
 
-void Renderer::draw(const DrawText& d) {
-    if (d.text.empty() || !(d.alpha > 0)) return;
+Renderer::TextEntry* Renderer::text(const DrawText& d) {
     // Rendered white and tinted at draw time, so one texture serves every colour.
     std::string key = d.font;
     key += '\0';
@@ -541,7 +587,7 @@ void Renderer::draw(const DrawText& d) {
     TextEntry* e = texts_.find(key);
     if (!e) {
         TTF_Font* f = font(d.font);
-        if (!f) return;
+        if (!f) return nullptr;
         TextEntry entry;
         // Wrapped rendering with no width limit breaks lines at '\n' only.
         if (SDL_Surface* s = font_libs().TTF_RenderUTF8_Blended_Wrapped(f, d.text.c_str(), SDL_Color{255, 255, 255, 255}, 0)) {
@@ -557,7 +603,13 @@ void Renderer::draw(const DrawText& d) {
         }
         e = &texts_.put(key, std::move(entry));
     }
-    if (!e->texture) return;
+    return e->texture ? e : nullptr;
+}
+
+void Renderer::draw(const DrawText& d) {
+    if (d.text.empty() || !(d.alpha > 0)) return;
+    TextEntry* e = text(d);
+    if (!e) return;
     SDL_Texture* t = e->texture.get();
     SDL_SetTextureColorMod(t, d.colour.r, d.colour.g, d.colour.b);
     SDL_SetTextureAlphaMod(t, alpha_byte(d.alpha));
@@ -639,20 +691,17 @@ void Renderer::present(const std::vector<DrawCommand>& draws, const std::optiona
     // every frame: what lies under an opaque one is not drawn, and a run of
     // the same translucent layer is drawn once, at the opacity the run adds
     // up to (each layer lets 1 - alpha of what is under it through).
-    std::size_t from = 0;
-    for (std::size_t i = draws.size(); i-- > 0;) {
-        const auto* d = std::get_if<DrawSprite>(&draws[i]);
-        if (d && covers_canvas(*d)) {
-            from = i;
-            break;
-        }
-    }
+    const std::size_t from = first_shown(draws);
     // What this present draws is marked first, so that what it does not
-    // draw can make room before new textures are made.
-    for (std::size_t i = from; i < draws.size(); ++i)
-        if (const auto* d = std::get_if<DrawSprite>(&draws[i]))
+    // draw can make room before new textures are made; so is what was made
+    // ahead for the screen to come.
+    const auto mark = [this](const DrawCommand& c) {
+        if (const auto* d = std::get_if<DrawSprite>(&c))
             if (const SpriteInfo* info = assets_.sprites.find(d->sprite))
                 if (FrameTexture* t = slot_for(*d, *info)) t->drawn = presents_;
+    };
+    for (std::size_t i = from; i < draws.size(); ++i) mark(draws[i]);
+    for (std::size_t i = 0; i < prepared_made_; ++i) mark(prepared_[i]);
     drop_idle_textures();
     for (std::size_t i = from; i < draws.size(); ++i) {
         const auto* d = std::get_if<DrawSprite>(&draws[i]);

@@ -148,6 +148,16 @@ public:
     // such as a screen's first fade. The next present draws over it. One
     // way a call, so that no turn holds them all; false once all are done.
     bool warm_up();
+    // Makes ahead, a little at a time, the textures and texts that `draws`
+    // needs (the first frame of the screen a fade leads to), so that its
+    // first present has none to make: they are kept, drawn or not, until
+    // release_prepared(). Replaces what an earlier call asked for.
+    void prepare(std::vector<DrawCommand> draws);
+    // Makes what prepare() asked for, for up to `budget_ms` (one draw's at
+    // least); false once all is made.
+    bool prepare_some(double budget_ms);
+    // What prepare() made is kept as any other from now on (the screen is up).
+    void release_prepared();
     // When the last present handed its frame to SDL_RenderPresent, in
     // steady-clock nanoseconds (for the frame log).
     std::int64_t swap_ns() const { return swap_ns_; }
@@ -204,6 +214,9 @@ private:
         Colour colour;         // a uniform raster's one colour
         std::uint8_t alpha = 0;  // and its opacity
     };
+    // Where a present of `draws` begins: at the last draw that hides the
+    // whole canvas, since nothing under it shows.
+    std::size_t first_shown(const std::vector<DrawCommand>& draws) const;
     // True when the draw hides the whole canvas under one opaque colour.
     bool covers_canvas(const DrawSprite& d) const;
     // True when b draws the very one-colour box a draws, both translucent.
@@ -237,6 +250,11 @@ private:
     // once a draw scales or turns one.
     void sample(FrameTexture& t, bool linear);
     void draw(const DrawText& d);
+    struct TextEntry;
+    // The rendered text, made when it is not there; null when it cannot be.
+    TextEntry* text(const DrawText& d);
+    // Makes the texture a draw of `d` uses, draws nothing.
+    void make_ahead(const DrawSprite& d);
     void close_fonts();
 
     SDL_Renderer* renderer_;
@@ -260,6 +278,8 @@ private:
     std::size_t untrimmed_ = 0;  // bytes of textures dropped since memory was last handed back
     std::int64_t swap_ns_ = 0;
     int warmed_ = 0;  // ways of drawing drawn by warm_up()
+    std::vector<DrawCommand> prepared_;  // what prepare() asked for, from its first shown draw
+    std::size_t prepared_made_ = 0;      // of which made so far
     std::vector<std::uint32_t> band_;  // pixels on their way into a texture, a band of rows at a time
     Prerenderer prerender_;  // last: its thread ends before the rest goes
 };

@@ -535,6 +535,54 @@ TEST_F(RendererTest, UndrawnTexturesAreDroppedAndMadeAgainToTheSamePixels) {
     EXPECT_TRUE(pixels() == first);
 }
 
+// A screen's textures made ahead, one draw's a turn: kept, undrawn, however
+// long the fade before it lasts and whatever it holds, so that the screen's
+// first present makes none and shows the very pixels it would have made.
+TEST_F(RendererTest, WhatIsMadeAheadIsKeptUntilReleasedAndDrawsTheSame) {
+    std::ofstream(assets.sprite_file("spr_big"))
+        << "<svg xmlns='http://www.w3.org/2000/svg' width='1200' height='1200' viewBox='0 0 1200 1200'>"
+           "<circle cx='600' cy='600' r='590' fill='#00ff00' fill-opacity='0.6'/></svg>";
+    assets.sprites.add("spr_big", SpriteInfo{1, 1200, 1200, 600, 600});
+    DrawSprite big;
+    big.sprite = "spr_big";
+    big.x = 320;
+    big.y = 568;
+    big.xscale = big.yscale = 0.9;  // scaled, so sampled linear
+    DrawText label;
+    label.text = "HH";
+    label.font = "fnt";
+    label.x = 100;
+    label.y = 100;
+    const std::vector<DrawCommand> coming{big, sprite(320, 300), label};
+    auto pixels = [&] {
+        const auto* p = static_cast<const Uint32*>(surface->pixels);
+        return std::vector<Uint32>(p, p + surface->h * surface->pitch / 4);
+    };
+    renderer->present(coming);
+    const std::vector<Uint32> made_in_the_frame = pixels();
+    for (std::uint64_t i = 0; i < Renderer::kIdlePresents; ++i) renderer->present({});
+    ASSERT_EQ(renderer->sprite_textures(), 0u);
+
+    renderer->prepare(coming);
+    EXPECT_TRUE(renderer->prepare_some(0));  // no time: one draw's a call
+    EXPECT_EQ(renderer->sprite_textures(), 1u);
+    while (renderer->prepare_some(0)) {
+    }
+    EXPECT_EQ(renderer->sprite_textures(), 2u);
+    // The big one is more than undrawn textures may hold, yet stays.
+    DrawSprite other = sprite(100, 900);
+    other.frame = 1;
+    for (std::uint64_t i = 0; i < Renderer::kIdlePresents + 10; ++i) renderer->present({other});
+    EXPECT_EQ(renderer->sprite_textures(), 3u);
+    renderer->present(coming);
+    EXPECT_EQ(renderer->sprite_textures(), 3u);
+    EXPECT_TRUE(pixels() == made_in_the_frame);
+
+    renderer->release_prepared();
+    renderer->present({other});
+    EXPECT_EQ(renderer->sprite_textures(), 2u);  // the big one goes as any undrawn one does
+}
+
 TEST_F(RendererTest, TextShowsInItsColourBelowAndRightOfItsCorner) {
     DrawText t;
     t.text = "HH";
