@@ -66,11 +66,11 @@ struct board_words {
         }
         told = std::string("Moved ") + direction_word(m.direction) + ".";
         for (int i = 0; i < Cells; ++i) {
-            const bool stayed = m.before[i].x2 == 1 && !left[i];
+            const bool stayed = m.before[i].occupied == 1 && !left[i];
             held_after[i] = stayed || arrived[i] > 0;
             if (arrived[i] + (stayed ? 1 : 0) == 2)
-                told += " " + number(copy[i].nmb / 2) + " and " + number(copy[i].nmb / 2) + " merged into " +
-                        number(copy[i].nmb) + " at " + place(i, Side) + ".";
+                told += " " + number(copy[i].value / 2) + " and " + number(copy[i].value / 2) + " merged into " +
+                        number(copy[i].value) + " at " + place(i, Side) + ".";
         }
         waiting = true;
     }
@@ -78,8 +78,8 @@ struct board_words {
     // Once the move is over: the tiles that were not there when it resolved.
     void finish(const Board& b, const Runtime& rt, std::string& out) {
         for (int i = 0; i < Cells; ++i)
-            if (b.cells[i]->x2 == 1 && !held_after[i])
-                told += " New " + number(b.cells[i]->nmb) + " at " + place(i, Side) + ".";
+            if (b.cells[i]->occupied == 1 && !held_after[i])
+                told += " New " + number(b.cells[i]->value) + " at " + place(i, Side) + ".";
         out += told + " " + score_words(rt);
         told.clear();
         waiting = false;
@@ -100,7 +100,7 @@ struct board_words {
             out += (row ? " Row " : "Row ") + std::to_string(row + 1) + ":";
             for (int col = 0; col < Side; ++col) {
                 const auto& c = *b.cells[row * Side + col];
-                std::string word = c.x2 == 1 ? number(c.nmb) : "empty";
+                std::string word = c.occupied == 1 ? number(c.value) : "empty";
                 if constexpr (requires { c.black; }) {
                     if (c.black == square::kBlocked) word = "wall";
                     else if (c.black == square::kFrozen) word = "frozen " + word;

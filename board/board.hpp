@@ -3,7 +3,7 @@
 // set-up steps the boards share. The kinds `control` and `game3_control` are
 // thin classes over it that add their own set-up and name their own entities.
 //
-// Swipe phases (`x4`): 0 idle, 1 pressed, 5 released and waiting for the
+// Swipe phases (`swipe_phase`): 0 idle, 1 pressed, 5 released and waiting for the
 // snapshot, 2 snapshot stored (written by the undo button). Every update runs,
 // in this order: press, release, snapshot request, direction, resolution; one
 // update can pass through several of them. The request is repeated on every
@@ -30,7 +30,7 @@
 namespace tf {
 
 // The undo button as the swipe sees it: asked for a snapshot on every update
-// of phase 5, it answers by writing the controller's `x4` = 2.
+// of phase 5, it answers by writing the controller's `swipe_phase` = 2.
 class snapshot_keeper : public Entity {
 public:
     virtual void ask_snapshot() = 0;  // its `last` = 1
@@ -57,7 +57,7 @@ struct board_parts {
 //   struct traits {
 //       using cell = ...;      // the cell kind
 //       using slide = ...;     // the slide animation kind
-//       using spawner = ...;   // the spawner kind (its `x1`: 1 a spawn is due)
+//       using spawner = ...;   // the spawner kind (its `spawn_due`: 1 a spawn is due)
 //       static constexpr int cells = ...;
 //       static constexpr const BoardGeometry& geometry = ...;
 //   };
@@ -71,13 +71,13 @@ public:
     static constexpr double kSwipeThreshold = 50;  // a longer move along either axis is a swipe
     static constexpr double kKeySwipe = 200;       // length of the swipe an arrow key stands for
 
-    // Swipe phases (`x4`).
+    // Swipe phases (`swipe_phase`).
     static constexpr double kIdle = 0;
     static constexpr double kPressed = 1;
     static constexpr double kReleased = 5;        // waiting for the snapshot
     static constexpr double kSnapshotStored = 2;  // written by the undo button
 
-    double x4 = kIdle;  // swipe phase
+    double swipe_phase = kIdle;  // swipe phase
 
     bool takes_arrows() const override { return true; }  // an arrow key is a swipe
     double pressed_x = 0, pressed_y = 0;    // pointer at the press
@@ -122,22 +122,22 @@ protected:
     // The spawner's request of the last move is still open.
     bool spawn_due() const {
         const auto* s = rt().template first<typename Traits::spawner>();
-        return s && s->x1 == 1;
+        return s && s->spawn_due == 1;
     }
     void start_slide(int from, int to, int direction, int move) {
         auto* s = rt().template create<typename Traits::slide>(cells[from]->x, cells[from]->y, Layer::Slides,
                                                                 Traits::geometry, &cells);
-        s->x1 = direction;
-        s->x2 = to;
+        s->direction = direction;
+        s->end_cell = to;
         s->move = move;
     }
     void request_spawn() {
-        if (auto* s = rt().template first<typename Traits::spawner>()) s->x1 = 1;
+        if (auto* s = rt().template first<typename Traits::spawner>()) s->spawn_due = 1;
     }
 
     // Set-up: gesture and bookkeeping cleared, `move_phase` kMoveWaiting, score 0.
     void reset_state() {
-        x4 = pressed_x = pressed_y = released_x = released_y = distance_x = distance_y = 0;
+        swipe_phase = pressed_x = pressed_y = released_x = released_y = distance_x = distance_y = 0;
         clear();
         globals(rt()).move_phase = kMoveWaiting;
         globals(rt()).score = 0;
@@ -157,8 +157,8 @@ protected:
         for (long long t = 0; t < count; ++t) {
             for (int attempt = 0; attempt < 999; ++attempt) {
                 const long long c = r.whole(0, 16);
-                if (c < Cells && cells[static_cast<std::size_t>(c)]->x2 == 0) {
-                    cells[static_cast<std::size_t>(c)]->x2 = 1;
+                if (c < Cells && cells[static_cast<std::size_t>(c)]->occupied == 0) {
+                    cells[static_cast<std::size_t>(c)]->occupied = 1;
                     break;
                 }
             }
@@ -171,7 +171,7 @@ private:
         const Pointer& ptr = r.pointer();
         bool pressed = ptr.pressed, released = ptr.released;
         double px = ptr.press_x, py = ptr.press_y, rx = ptr.x, ry = ptr.y;
-        if (!pressed && !released && x4 == kIdle && !r.input().keys.empty()) {
+        if (!pressed && !released && swipe_phase == kIdle && !r.input().keys.empty()) {
             pressed = released = true;
             px = rx = geo_.centre_x();
             py = ry = geo_.centre_y();
@@ -183,37 +183,37 @@ private:
             }
         }
         // 1. Press.
-        if (pressed && x4 == kIdle && !sliding()) {
+        if (pressed && swipe_phase == kIdle && !sliding()) {
             globals(r).move_phase = kMoveWaiting;
             pressed_x = px;
             pressed_y = py;
-            x4 = kPressed;
+            swipe_phase = kPressed;
         }
         // 2. Release.
-        if (released && x4 == kPressed) {
+        if (released && swipe_phase == kPressed) {
             released_x = rx;
             released_y = ry;
             distance_x = std::fabs(pressed_x - released_x);
             distance_y = std::fabs(pressed_y - released_y);
-            x4 = kReleased;
+            swipe_phase = kReleased;
         }
         // 3. Snapshot request, or a tap dropped. In the first frame without a
         // slide the spawner may not have placed the last move's tiles yet (it
         // can update after the undo button); the request waits for them, so
         // that the snapshot is the board the player saw.
-        if (x4 == kReleased) {
+        if (swipe_phase == kReleased) {
             if (distance_x > kSwipeThreshold || distance_y > kSwipeThreshold) {
                 if (!spawn_due()) request_snapshot();
             } else {
-                x4 = kIdle;
+                swipe_phase = kIdle;
             }
         }
         // 4. Direction, once the undo button has stored its snapshot.
-        if (x4 == kSnapshotStored) {
+        if (swipe_phase == kSnapshotStored) {
             if (distance_x >= distance_y) globals(r).move_phase = pressed_x < released_x ? kMoveRight : kMoveLeft;
             else globals(r).move_phase = pressed_y < released_y ? kMoveDown : kMoveUp;
             r.play("snd_skr");
-            x4 = kIdle;
+            swipe_phase = kIdle;
         }
     }
 

@@ -39,12 +39,12 @@ std::string value_text(double v) {
 void board_cell::draw_tile(double face_scale) {
     Runtime& r = rt();
     r.draw({.sprite = "spr_bg3", .frame = index, .x = x, .y = y, .xscale = face_scale, .yscale = face_scale,
-            .alpha = x2});
-    const ValueLabel label = value_label(nmb);
-    if (label.most) nmb = 100000;
+            .alpha = occupied});
+    const ValueLabel label = value_label(value);
+    if (label.most) value = 100000;
     r.set_font(label.font);
-    r.draw_text(x + label.dx, y + label.dy, label.most ? "most" : value_text(nmb), kWhite, x2);
-    index = face_frame(nmb, index);
+    r.draw_text(x + label.dx, y + label.dy, label.most ? "most" : value_text(value), kWhite, occupied);
+    index = face_frame(value, index);
 }
 
 }  // namespace tf

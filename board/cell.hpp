@@ -12,18 +12,18 @@ namespace tf {
 
 // What both boards' cells have in common. The value of an unoccupied cell is
 // stale, except that a tile sliding into it writes its value there at once
-// while `x2` stays 0 until the slide has ended.
+// while `occupied` stays 0 until the slide has ended.
 class board_cell : public Entity {
 public:
     explicit board_cell(int index_on_board) : n_(index_on_board) {}
     int number() const override { return n_; }
 
-    double x2 = 0;     // occupied flag (a blocked cell counts as occupied); also the tile's opacity
-    double nmb = 2;    // tile value; starts at 2, so a cell given x2 = 1 alone shows a 2
-    double index = 0;  // face frame, derived from nmb by the drawing
+    double occupied = 0;  // occupied flag (a blocked cell counts as occupied); also the tile's opacity
+    double value = 2;     // tile value; starts at 2, so a cell given occupied = 1 alone shows a 2
+    double index = 0;     // face frame, derived from the value by the drawing
 
 protected:
-    // Face at opacity x2, value label, then the face frame brought up to date
+    // Face at opacity `occupied`, value label, then the face frame brought up to date
     // (so a changed value shows its new face from the next frame on).
     void draw_tile(double face_scale);
 

@@ -3,7 +3,7 @@
 //
 // Cell index = side * row + column, row 0 at the top, column 0 at the left.
 // Direction codes (also the global `move_phase` while a move is resolved and the
-// slide animation's `x1`): 1 right, 2 left, 3 up, 4 down.
+// slide animation's `direction`): 1 right, 2 left, 3 up, 4 down.
 #pragma once
 
 namespace tf {

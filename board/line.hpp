@@ -45,9 +45,9 @@ double resolve_line(const std::array<Cell*, N>& line, line_book& book) {
     constexpr int D = static_cast<int>(N) - 1;
     double* travel[3] = {&book.move1, &book.move2, &book.move3};
     // A place holds a tile when its cell is occupied or a tile slid into it
-    // earlier in this line (its x2 stays 0 until the slide ends).
+    // earlier in this line (it stays unoccupied until the slide ends).
     bool holds[N];
-    for (std::size_t p = 0; p < N; ++p) holds[p] = line[p]->x2 == 1;
+    for (std::size_t p = 0; p < N; ++p) holds[p] = line[p]->occupied == 1;
     auto takes_no_merge = [&](int p) {
         if (p == D) return book.used1 != 0;
         if (p == D - 1) return book.used2 != 0;
@@ -63,17 +63,17 @@ double resolve_line(const std::array<Cell*, N>& line, line_book& book) {
             Cell& here = *line[p];
             Cell& next = *line[p + 1];
             if (!holds[p + 1]) {
-                next.nmb = here.nmb;
-                here.nmb = 0;
-                here.x2 = 0;
+                next.value = here.value;
+                here.value = 0;
+                here.occupied = 0;
                 holds[p + 1] = true;
                 holds[p] = false;
                 ++p;
-            } else if (next.nmb == here.nmb && !is_wall(next) && !takes_no_merge(p + 1)) {
-                const double sum = next.nmb + here.nmb;
-                next.nmb = sum;
-                here.nmb = 0;
-                here.x2 = 0;
+            } else if (next.value == here.value && !is_wall(next) && !takes_no_merge(p + 1)) {
+                const double sum = next.value + here.value;
+                next.value = sum;
+                here.value = 0;
+                here.occupied = 0;
                 holds[p] = false;
                 added += sum;
                 if (p + 1 == D - 1) book.used2 = 1;
@@ -127,11 +127,11 @@ double resolve_move(const BoardGeometry& geo, std::array<Cell*, Cells>& cells, i
 // A cell's copy for a move run on the side: a wall keeps black != 0,
 // whatever the board's cells call it.
 struct cell_copy {
-    double x2, nmb, black;
+    double occupied, value, black;
 };
 template <class Cell>
 cell_copy copy_of(const Cell& c) {
-    return {c.x2, c.nmb, is_wall(c) ? 1.0 : 0.0};
+    return {c.occupied, c.value, is_wall(c) ? 1.0 : 0.0};
 }
 
 template <class Cell, std::size_t Cells>

@@ -14,10 +14,10 @@ namespace tf {
 template <class Cell, int Cells>
 class slide_animation : public Entity {
 public:
-    double x1 = 0;     // direction code: 1 right, 2 left, 3 up, 4 down
-    double x2 = 0;     // index of the end cell
-    double move = 0;   // cells travelled
-    double timer = 0;  // updates since creation
+    double direction = 0;  // direction code: 1 right, 2 left, 3 up, 4 down
+    double end_cell = 0;   // index of the end cell
+    double move = 0;       // cells travelled
+    double timer = 0;      // updates since creation
     double scale = 0.6;
 
     // `cells` is the board's cell array, which lives as long as the screen.
@@ -29,21 +29,21 @@ public:
         timer += 1;
         scale += timer < 3 ? -0.05 : 0.05;
         if (timer > 7) {
-            const int end = static_cast<int>(x2);
-            if (cells_ && end >= 0 && end < Cells && end == x2 && (*cells_)[end]) (*cells_)[end]->x2 = 1;
+            const int end = static_cast<int>(end_cell);
+            if (cells_ && end >= 0 && end < Cells && end == end_cell && (*cells_)[end]) (*cells_)[end]->occupied = 1;
             rt().remove(this);
             return;
         }
         const double d = geo_.glide() * move;
-        if (x1 == kMoveRight) x += d;
-        else if (x1 == kMoveLeft) x -= d;
-        else if (x1 == kMoveUp) y -= d;
-        else if (x1 == kMoveDown) y += d;
+        if (direction == kMoveRight) x += d;
+        else if (direction == kMoveLeft) x -= d;
+        else if (direction == kMoveUp) y -= d;
+        else if (direction == kMoveDown) y += d;
     }
 
     void on_draw() override { rt().draw({.sprite = sprite, .x = x, .y = y, .xscale = scale, .yscale = scale}); }
 
-    TF_FIELDS(x1, x2, move, timer, scale)
+    TF_FIELDS((x1, direction), (x2, end_cell), move, timer, scale)
 
 private:
     const BoardGeometry& geo_;

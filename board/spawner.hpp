@@ -24,9 +24,9 @@ void spawn_tiles(Rng& rng, const std::array<Cell*, Cells>& cells, double value, 
         for (int attempt = 0; attempt < 999; ++attempt) {
             const long long c = rng.whole(0, draw_max);
             const auto i = static_cast<std::size_t>(c);
-            if (c >= 0 && c < static_cast<long long>(Cells) && cells[i]->x2 == 0) {
-                cells[i]->x2 = 1;
-                cells[i]->nmb = value;
+            if (c >= 0 && c < static_cast<long long>(Cells) && cells[i]->occupied == 0) {
+                cells[i]->occupied = 1;
+                cells[i]->value = value;
                 break;
             }
         }
@@ -39,20 +39,20 @@ void spawn_tiles(Rng& rng, const std::array<Cell*, Cells>& cells, double value, 
 template <class Board>
 class board_spawner : public Entity {
 public:
-    double x1 = 0;  // spawn request: 1 due, 0 idle
-    double x3 = 2;  // value of the tiles of the current spawn
+    double spawn_due = 0;   // spawn request: 1 due, 0 idle
+    double tile_value = 2;  // value of the tiles of the current spawn
 
     void on_create() override { rt().rng().seed_from_clock(); }
     void on_update() override {
         Runtime& r = rt();
-        if (x1 != 1 || r.template exists<typename Board::traits::slide>()) return;
+        if (spawn_due != 1 || r.template exists<typename Board::traits::slide>()) return;
         if (!board_) board_ = r.template first<Board>();
         if (!board_) return;
-        x3 = spawn_value(r.rng());
+        tile_value = spawn_value(r.rng());
         const double count = 1 + extra_tiles(*board_);
-        spawn_tiles(r.rng(), board_->cells, x3, count, Board::traits::geometry.spawn_draw_max);
+        spawn_tiles(r.rng(), board_->cells, tile_value, count, Board::traits::geometry.spawn_draw_max);
         spawned(*board_);
-        x1 = 0;
+        spawn_due = 0;
     }
 
 protected:

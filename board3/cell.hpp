@@ -14,7 +14,7 @@ public:
     using board_cell::board_cell;
 
     void on_draw() override { draw_tile(kBoard3.face_scale); }
-    TF_FIELDS(x2, nmb, index)
+    TF_FIELDS((x2, occupied), (nmb, value), index)
 };
 
 }  // namespace tf

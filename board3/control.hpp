@@ -33,7 +33,8 @@ public:
     explicit game3_control(const board_parts<game3_control>& parts) : parts_(parts) {}
 
     void on_create() override;
-    TF_FIELDS(x4, pressed_x, pressed_y, released_x, released_y, distance_x, distance_y, move1, move2, used1)
+    TF_FIELDS((x4, swipe_phase), pressed_x, pressed_y, released_x, released_y, distance_x, distance_y, move1,
+              move2, used1)
 
 private:
     const board_parts<game3_control>& parts_;
@@ -49,7 +50,7 @@ public:
 class game3_control_square final : public board_spawner<game3_control> {
 public:
     TF_KIND("game3_control_square")
-    TF_FIELDS(x1, x3)
+    TF_FIELDS((x1, spawn_due), (x3, tile_value))
 };
 
 }  // namespace tf

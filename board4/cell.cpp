@@ -8,8 +8,8 @@ namespace tf {
 
 void square::on_draw() {
     if (black == kBlocked) {
-        rt().draw({.sprite = "spr_bg3", .frame = index, .x = x, .y = y, .colour = kBlack, .alpha = x2});
-        nmb = -2;
+        rt().draw({.sprite = "spr_bg3", .frame = index, .x = x, .y = y, .colour = kBlack, .alpha = occupied});
+        value = -2;
         return;
     }
     if (black != kOpen && black != kFrozen) return;

@@ -25,7 +25,7 @@ public:
     std::string_view (*marking_sprite)(double marking) = nullptr;
 
     void on_draw() override;
-    TF_FIELDS(x2, nmb, black, tp, index)
+    TF_FIELDS((x2, occupied), (nmb, value), black, tp, index)
 };
 
 }  // namespace tf

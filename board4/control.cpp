@@ -46,9 +46,9 @@ void control::place_blocked_cells() {
         const long long s = rng.whole(0, 4);
         if (q <= 3 && *flags[q] == 0 && s <= 3) {
             square& c = cell(quadrants[q][s]);
-            c.x2 = 1;
+            c.occupied = 1;
             c.black = square::kBlocked;
-            c.nmb = -2;
+            c.value = -2;
             *flags[q] = 1;
             ++placed;
         }

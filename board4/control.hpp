@@ -26,7 +26,7 @@ class control final : public board_control<board4_traits> {
 public:
     TF_KIND("control")
 
-    double black = 0;  // blocked cells wanted (custom option "type1")
+    double black = 0;                                       // blocked cells wanted (custom option "type1")
     double black1 = 0, black2 = 0, black3 = 0, black4 = 0;  // quadrant 0..3 holds its blocked cell
 
     // Created by the set-up and living as long as the screen.
@@ -36,8 +36,8 @@ public:
     const board_parts<control>& parts() const { return parts_; }
 
     void on_create() override;
-    TF_FIELDS(black, x4, pressed_x, pressed_y, released_x, released_y, distance_x, distance_y, move1, move2,
-              move3, used, used1, used2, black1, black2, black3, black4)
+    TF_FIELDS(black, (x4, swipe_phase), pressed_x, pressed_y, released_x, released_y, distance_x, distance_y,
+              move1, move2, move3, used, used1, used2, black1, black2, black3, black4)
 
 private:
     void place_blocked_cells();
@@ -50,9 +50,9 @@ class control_square final : public board_spawner<control> {
 public:
     TF_KIND("control_square")
 
-    double word = 0;  // during a spawn: tiles to add beyond the first; 0 between spawns
+    double extra_count = 0;  // during a spawn: tiles to add beyond the first; 0 between spawns
 
-    TF_FIELDS(x1, x3, word)
+    TF_FIELDS((x1, spawn_due), (x3, tile_value), (word, extra_count))
 
 protected:
     // One per unoccupied cell, at most the global `max_extra_tiles`.

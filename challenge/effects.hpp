@@ -22,7 +22,7 @@ namespace tf {
 
 inline constexpr double kNoCell = 16;
 
-// The effect animation codes of `TP` (0: none runs); each effect starts its
+// The effect animation codes of `animation` (0: none runs); each effect starts its
 // own, and its level's row says how it is drawn.
 inline constexpr double kAnimNone = 0;
 inline constexpr double kAnimPortals = 1;
@@ -35,22 +35,22 @@ inline constexpr double kAnimSame = 5;
 int slot_cell(double slot);
 
 // A cell that holds a tile an effect may act on: occupied and not a wall.
-inline bool holds_tile(const square& c) { return c.x2 == 1 && c.black != square::kBlocked; }
+inline bool holds_tile(const square& c) { return c.occupied == 1 && c.black != square::kBlocked; }
 
 // --- markings --------------------------------------------------------------
 
 // The level's marking value on a cell (its row's), 0 for none.
 double marking_of_level(double level);
 
-// Draws the portal pair: tp1 any cell, tp2 redrawn until it differs.
+// Draws the portal pair: slot1 any cell, slot2 redrawn until it differs.
 void draw_portals(control_play& p, Rng& rng);
 
-// Creation markings of levels 3..5: n1 from 1 to 3, three independent cells,
-// the slots beyond n1 emptied. Slots may coincide.
+// Creation markings of levels 3..5: markings_drawn from 1 to 3, three independent cells,
+// the slots beyond markings_drawn emptied. Slots may coincide.
 void draw_triple_on_creation(control_play& p, Rng& rng);
 
-// Renewal markings of levels 3..5: as on creation, but tp2 and tp3 are drawn
-// again until all three differ, so the board shows exactly n1 marked cells.
+// Renewal markings of levels 3..5: as on creation, but slot2 and slot3 are drawn
+// again until all three differ, so the board shows exactly markings_drawn marked cells.
 void draw_triple_on_renewal(control_play& p, Rng& rng);
 
 // Clears every cell's marking and marks the cells the slots name.
@@ -58,13 +58,13 @@ void mark_cells(const control_play& p, const Cells16& cells, double level);
 
 // --- level 1: ice ------------------------------------------------------------
 
-// The freeze of a renewal: thaws every frozen tile, then freezes n1 (1 or 2)
+// The freeze of a renewal: thaws every frozen tile, then freezes markings_drawn (1 or 2)
 // occupied, unfrozen tiles, each found in at most 999 draws; records them in
-// ice1 / ice2 (16 for a tile that was not found).
+// frozen1 / frozen2 (16 for a tile that was not found).
 void freeze(control_play& p, const Cells16& cells, Rng& rng);
 
 // --- after-move effects ------------------------------------------------------
-// Each ends with its animation code, timer = 0 and tped = 0.
+// Each ends with its animation code, timer = 0 and effect_due = 0.
 
 // Level 2: the tiles on the two portals change places (swap, jump or
 // nothing), without merging. Returns whether a tile moved.
@@ -75,11 +75,11 @@ bool portal_exchange(control_play& p, const Cells16& cells);
 void fire(control_play& p, const Cells16& cells);
 
 // Level 4: slot by slot, the tile on the wind cell is blown to a random empty
-// cell other than its own; wind1..wind3 record where each landed.
+// cell other than its own; wind_cell1..wind_cell3 record where each landed.
 void blow(control_play& p, const Cells16& cells, Rng& rng);
 
 // Level 5: slot by slot, the tile on the same cell merges into a random tile
-// of equal value anywhere else; wind1..wind3 record the partners.
+// of equal value anywhere else; wind_cell1..wind_cell3 record the partners.
 void same_merge(control_play& p, const Cells16& cells, Rng& rng);
 
 // Runs the after-move effect of the level, if it has one.

@@ -19,9 +19,9 @@ class square;
 
 using Cells16 = std::array<square*, 16>;
 
-// A level's effect animation, run while the controller's `TP` holds its code.
+// A level's effect animation, run while the controller's `animation` holds its code.
 struct EffectAnimation {
-    double code;              // the `TP` that runs it (0 is none)
+    double code;              // the `animation` that runs it (0 is none)
     std::string_view image;
     double divisor;           // frame = timer / divisor, halves rounded up
     double alpha0;            // opacity = alpha0 - fade * timer
@@ -33,11 +33,11 @@ struct EffectAnimation {
     bool forget_targets;      // the target fields name no cell once it ends
 };
 
-// How a level marks its cells: the slots it uses (tp1, tp2, tp3) and how they are drawn.
+// How a level marks its cells: the slots it uses (slot1, slot2, slot3) and how they are drawn.
 enum class Markings {
     None,
-    Pair,    // tp1 and tp2, always two different cells
-    Triple,  // n1 of tp1..tp3, from 1 to 3
+    Pair,    // slot1 and slot2, always two different cells
+    Triple,  // markings_drawn of slot1..slot3, from 1 to 3
 };
 
 struct Level {

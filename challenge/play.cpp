@@ -31,17 +31,17 @@ std::string_view banner_image(double level) {
 
 void count_move(Runtime& rt) {
     if (control_play* play = rt.first<control_play>()) {
-        play->x3 += 1;
-        play->tped = 1;
+        play->moves += 1;
+        play->effect_due = 1;
     }
 }
 
 bool control_play::change_due() const {
     const Level* level = find_level(globals(rt()).play);
     if (!level) return false;
-    const bool renewal_due = x1 == 1 || x3 >= x2;        // latched on the controller's next update
-    const bool effect_due = level->after_move && tped == 1;  // level 1 leaves tped raised, with no effect
-    return renewal_due || effect_due;
+    const bool renewal = renewal_due == 1 || moves >= period;  // latched on the controller's next update
+    const bool effect = level->after_move && effect_due == 1;  // level 1 leaves effect_due raised, with no effect
+    return renewal || effect;
 }
 
 bool control_play::find_board() {
@@ -58,11 +58,11 @@ bool control_play::find_board() {
 void control_play::on_create() {
     Runtime& r = rt();
     r.rng().seed_from_clock();
-    x1 = x3 = tped = TP = timer = wind = 0;
-    windnmb1 = windnmb2 = windnmb3 = 0;
-    tp11 = tp12 = tp21 = tp22 = 0;
-    ice1 = ice2 = 16;
-    wind1 = wind2 = wind3 = 16;
+    renewal_due = moves = effect_due = animation = timer = wind_taken = 0;
+    wind_value1 = wind_value2 = wind_value3 = 0;
+    portal1_value = portal1_taken = portal2_value = portal2_taken = 0;
+    frozen1 = frozen2 = 16;
+    wind_cell1 = wind_cell2 = wind_cell3 = 16;
     {
         IniFile f = open_settings(r, kBoardFile);
         globals(r).play = challenge_level(read_setting(f, kLevelKey));
@@ -74,7 +74,7 @@ void control_play::on_create() {
         return;
     }
     const Level& level = *find_level(globals(r).play);
-    x2 = static_cast<double>(r.rng().whole(static_cast<long long>(level.period_min),
+    period = static_cast<double>(r.rng().whole(static_cast<long long>(level.period_min),
                                            static_cast<long long>(level.period_max)));
     if (level.markings == Markings::Pair) draw_portals(*this, r.rng());
     else if (level.markings == Markings::Triple) draw_triple_on_creation(*this, r.rng());
@@ -98,10 +98,10 @@ void control_play::renew() {
     if (level->markings == Markings::Pair) draw_portals(*this, r.rng());
     else if (level->markings == Markings::Triple) draw_triple_on_renewal(*this, r.rng());
     mark_cells(*this, cells_, globals(r).play);
-    x1 = 0;
-    x2 = static_cast<double>(
+    renewal_due = 0;
+    period = static_cast<double>(
         r.rng().whole(static_cast<long long>(level->period_min), static_cast<long long>(level->period_max)));
-    x3 = 0;
+    moves = 0;
 }
 
 void control_play::on_update() {
@@ -112,11 +112,11 @@ void control_play::on_update() {
         marks_due_ = false;
     }
     // 1. Latch.
-    if (x3 >= x2 && x1 == 0) x1 = 1;
+    if (moves >= period && renewal_due == 0) renewal_due = 1;
     // 2. Renewal, once the board is still.
-    if (x1 == 1 && !r.exists<image_square>()) renew();
-    // 3. After-move effect (none on level 1, which leaves tped alone).
-    if (tped == 1) after_move(*this, cells_, r.rng(), globals(r).play);
+    if (renewal_due == 1 && !r.exists<image_square>()) renew();
+    // 3. After-move effect (none on level 1, which leaves effect_due alone).
+    if (effect_due == 1) after_move(*this, cells_, r.rng(), globals(r).play);
 }
 
 void control_play::on_draw() {
@@ -129,14 +129,14 @@ void control_play::on_draw() {
                 .colour = kTeal, .alpha = 0.4});
     }
     // 2. The effect animation.
-    if (TP != kAnimNone) draw_animation();
+    if (animation != kAnimNone) draw_animation();
 }
 
 void control_play::draw_animation() {
     Runtime& r = rt();
-    const EffectAnimation* a = effect_animation(TP);
+    const EffectAnimation* a = effect_animation(animation);
     if (!a) {  // no such animation: nothing runs
-        TP = kAnimNone;
+        animation = kAnimNone;
         timer = 0;
         return;
     }
@@ -156,7 +156,7 @@ void control_play::draw_animation() {
             for (std::size_t j = 0; j < k; ++j) seen = seen || slot_cell(targets[j]) == i;
             if (seen) continue;
             const square& c = *cells_[i];
-            if (a->occupied_only && c.x2 != 1) continue;
+            if (a->occupied_only && c.occupied != 1) continue;
             r.draw({.sprite = a->image, .frame = frame, .x = c.x, .y = c.y, .alpha = alpha});
         }
     }
@@ -166,7 +166,7 @@ void control_play::draw_animation() {
         if (a->forget_targets)
             for (double control_play::*t : a->targets)
                 if (t) this->*t = kNoCell;
-        TP = kAnimNone;
+        animation = kAnimNone;
     }
 }
 

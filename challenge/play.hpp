@@ -6,9 +6,9 @@
 // row of the level table (challenge/levels.hpp) says; its draw step shows the
 // level's banner and the effect animations.
 //
-// One update runs, in this order: the latch (x3 reached the period), the
-// renewal once no slide animation exists, the after-move effect on tped. So
-// the counted move that completes a period acts on the new markings.
+// One update runs, in this order: the latch (`moves` reached the period),
+// the renewal once no slide animation exists, the after-move effect on
+// `effect_due`. So the counted move that completes a period acts on the new markings.
 #pragma once
 
 #include <array>
@@ -46,26 +46,29 @@ class control_play final : public Entity {
 public:
     TF_KIND("control_play")
 
-    double x3 = 0;    // counted moves since creation or the last renewal (the spawner adds 1 per move)
-    double x2 = 0;    // period: counted moves between renewals
-    double x1 = 0;    // renewal latch: 1 due, waiting for the board to be still
-    double tped = 0;  // after-move signal raised by the spawner
-    double tp1 = 0, tp2 = 0, tp3 = 0;  // marking slots: cell indices, 16 names no cell
-    double n1 = 0;    // markings drawn at the latest placement
-    double ice1 = 16, ice2 = 16;       // cells frozen at the latest renewal
-    double tp11 = 0, tp21 = 0;         // values taken from the two portals
-    double tp12 = 0, tp22 = 0;         // whether a tile was taken from each portal
-    double wind = 0;                   // a tile was taken from the slot's cell
-    double windnmb1 = 0, windnmb2 = 0, windnmb3 = 0;  // values taken per slot
-    double wind1 = 16, wind2 = 16, wind3 = 16;        // landing / partner cells per slot
-    double TP = 0;     // effect animation code
+    double moves = 0;        // counted moves since creation or the last renewal (the spawner adds 1 per move)
+    double period = 0;       // counted moves between renewals
+    double renewal_due = 0;  // renewal latch: 1 due, waiting for the board to be still
+    double effect_due = 0;   // after-move signal raised by the spawner
+    double slot1 = 0, slot2 = 0, slot3 = 0;  // marking slots: cell indices, 16 names no cell
+    double markings_drawn = 0;               // markings drawn at the latest placement
+    double frozen1 = 16, frozen2 = 16;       // cells frozen at the latest renewal
+    double portal1_value = 0, portal2_value = 0;  // values taken from the two portals
+    double portal1_taken = 0, portal2_taken = 0;  // whether a tile was taken from each portal
+    double wind_taken = 0;                        // a tile was taken from the slot's cell
+    double wind_value1 = 0, wind_value2 = 0, wind_value3 = 0;  // values taken per slot
+    double wind_cell1 = 16, wind_cell2 = 16, wind_cell3 = 16;  // landing / partner cells per slot
+    double animation = 0;  // effect animation code (kAnim...)
     double timer = 0;  // animation frame counter
 
     void on_create() override;
     void on_update() override;
     void on_draw() override;
-    TF_FIELDS(x3, x2, x1, tped, tp1, tp2, tp3, n1, ice1, ice2, tp11, tp12, tp21, tp22, wind, windnmb1,
-              windnmb2, windnmb3, wind1, wind2, wind3, TP, timer)
+    TF_FIELDS((x3, moves), (x2, period), (x1, renewal_due), (tped, effect_due), (tp1, slot1), (tp2, slot2),
+              (tp3, slot3), (n1, markings_drawn), (ice1, frozen1), (ice2, frozen2), (tp11, portal1_value),
+              (tp12, portal1_taken), (tp21, portal2_value), (tp22, portal2_taken), (wind, wind_taken),
+              (windnmb1, wind_value1), (windnmb2, wind_value2), (windnmb3, wind_value3), (wind1, wind_cell1),
+              (wind2, wind_cell2), (wind3, wind_cell3), (TP, animation), timer)
 
     // The renewal or the after-move effect of the last counted move has not
     // run yet, so the board may still change before the next move. Nothing

@@ -150,12 +150,24 @@ private:
     std::string_view kind() const override { return kind_name; }
 
 // Gives a kind its field list, each member named once, in the order the
-// trace and test messages show them: TF_FIELDS(x1, timer) lists `x1` as "x1"
-// and `timer` as "timer". A kind's fields are written beside its
-// declarations in this one line, and the trace takes them from it.
+// trace and test messages show them. An entry is a member, traced by its
+// own name, or `(name, member)`, a member traced by another name (the one
+// traces and scripts speak): TF_FIELDS((x1, direction), timer) lists
+// `direction` as "x1" and `timer` as "timer". A kind's fields are written
+// beside its declarations in this one line, and the trace takes them from it.
 #define TF_FIELDS(...) \
     void fields(::tf::FieldVisitor& tf_visitor) override { TF_FOR_EACH(TF_FIELD_ONE, __VA_ARGS__) }
-#define TF_FIELD_ONE(member) tf_visitor.field(#member, member);
+#define TF_FIELD_ONE(entry) TF_FIELD_PICK(TF_FIELD_IS_PAIR(entry))(entry)
+#define TF_FIELD_PICK(is_pair) TF_FIELD_PICK_(is_pair)
+#define TF_FIELD_PICK_(is_pair) TF_FIELD_AS_##is_pair
+#define TF_FIELD_AS_0(member) tf_visitor.field(#member, member);
+#define TF_FIELD_AS_1(pair) TF_FIELD_NAMED pair
+#define TF_FIELD_NAMED(name, member) tf_visitor.field(#name, member);
+// 1 for an entry in parentheses, 0 for a plain member.
+#define TF_FIELD_IS_PAIR(entry) TF_FIELD_SECOND(TF_FIELD_PROBE entry, 0, ~)
+#define TF_FIELD_PROBE(...) ~, 1
+#define TF_FIELD_SECOND(...) TF_FIELD_SECOND_(__VA_ARGS__)
+#define TF_FIELD_SECOND_(a, b, ...) b
 
 // TF_FOR_EACH(M, a, b, c) expands to M(a) M(b) M(c), for up to 256 arguments.
 #define TF_FOR_EACH(macro, ...) __VA_OPT__(TF_EXPAND(TF_FOR_EACH_STEP(macro, __VA_ARGS__)))

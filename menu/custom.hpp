@@ -11,18 +11,18 @@ namespace tf {
 class game_button1 : public Entity {
 public:
     TF_KIND("game_button1")
-    double x1 = 0;     // 0 left (decrease), 1 right (increase)
-    double x2 = 0;     // 1 once told to show; never set back
-    double x3 = 0;     // row: 0 board size, 1 blocked cells, 2 extra tiles
-    double x4 = 0;     // 1 pressed (cooldown); frame of the face
-    double timer = 0;  // cooldown counter
-    double alpha = 0;  // opacity of everything it draws
+    double increases = 0;  // 0 left (decrease), 1 right (increase)
+    double shown = 0;      // 1 once told to show; never set back
+    double row = 0;        // row: 0 board size, 1 blocked cells, 2 extra tiles
+    double pressed = 0;    // 1 pressed (cooldown); frame of the face
+    double timer = 0;      // cooldown counter
+    double alpha = 0;      // opacity of everything it draws
 
     void on_create() override;
     void on_update() override;
     void on_draw() override;
     std::optional<TapTarget> tap_target() const override;  // once told to show
-    TF_FIELDS(x1, x2, x3, x4, timer, alpha)
+    TF_FIELDS((x1, increases), (x2, shown), (x3, row), (x4, pressed), timer, alpha)
 };
 
 // "GO!": at the end of its cooldown stores the custom choice and opens the
@@ -30,14 +30,14 @@ public:
 class game_button2 : public Entity {
 public:
     TF_KIND("game_button2")
-    double x4 = 0;     // 1 pressed (cooldown); frame of the face
-    double timer = 0;  // cooldown counter
+    double pressed = 0;  // 1 pressed (cooldown); frame of the face
+    double timer = 0;    // cooldown counter
 
     void on_create() override;
     void on_update() override;
     void on_draw() override;
     std::optional<TapTarget> tap_target() const override { return TapTarget{"Start the custom game"}; }
-    TF_FIELDS(x4, timer)
+    TF_FIELDS((x4, pressed), timer)
 };
 
 }  // namespace tf

@@ -40,7 +40,7 @@ std::string whole_text(double v) { return std::to_string(static_cast<long long>(
 
 
 void show_arrows(Runtime& rt) {
-    for (game_button1* a : rt.find<game_button1>()) a->x2 = 1;
+    for (game_button1* a : rt.find<game_button1>()) a->shown = 1;
 }
 
 }  // namespace
@@ -66,7 +66,7 @@ void game_control::on_create() {
     rt().rng().seed_from_clock();
     for (int i = 0; i < 3; ++i) {
         game_button* b = rt().create<game_button>(800, 400 + 260 * i, Layer::CellsAndButtons);
-        b->x2 = i;
+        b->code = i;
     }
     globals(rt()).custom_size = 1;
     globals(rt()).custom_walls = 0;
@@ -102,15 +102,15 @@ void game_draw::on_draw() {
 void game_button::on_create() {
     rt().rng().seed_from_clock();
     sprite = "spr_game_ui1";
-    x1 = 0;
-    x2 = 0;
-    x4 = 0;
+    leaving = 0;
+    code = 0;
+    pressed = 0;
     timer = 0;
 }
 
 std::optional<TapTarget> game_button::tap_target() const {
-    if (x1 != 0) return std::nullopt;  // leaving with its panel
-    switch (static_cast<int>(x2)) {
+    if (leaving != 0) return std::nullopt;  // leaving with its panel
+    switch (static_cast<int>(code)) {
         case 0: return TapTarget{"Classic"};
         case 1: return TapTarget{"Custom game"};
         case 2: return TapTarget{"Challenges"};
@@ -119,24 +119,24 @@ std::optional<TapTarget> game_button::tap_target() const {
         case 21: return TapTarget{"Board size: 4 by 4"};
         case 22: return TapTarget{"Blocked cells: " + whole_text(globals(rt()).custom_walls)};
         case 23: return TapTarget{"Extra tiles: " + whole_text(globals(rt()).custom_extra_tiles)};
-        default: return TapTarget{"Button " + whole_text(x2)};
+        default: return TapTarget{"Button " + whole_text(code)};
     }
 }
 
 void game_button::on_update() {
     // Slide in and rest; a resting button tells the arrows to show.
-    if (x1 == 0 && x > kRestX) x -= 15;
-    if (x1 == 0 && x <= kRestX) {
+    if (leaving == 0 && x > kRestX) x -= 15;
+    if (leaving == 0 && x <= kRestX) {
         x = kRestX;
         show_arrows(rt());
     }
-    if (x2 == 21 && x == kRestX) show_arrows(rt());
+    if (code == 21 && x == kRestX) show_arrows(rt());
 
     // Slide out, taking the music button along, and go.
-    if (x1 == 1) {
+    if (leaving == 1) {
         if (x > kGoneX) {
             x -= 15;
-            for (button_music* m : rt().find<button_music>()) m->x3 = 1;
+            for (button_music* m : rt().find<button_music>()) m->leaving = 1;
         }
         if (x <= kGoneX) {
             // A removed button takes no more taps.
@@ -145,22 +145,24 @@ void game_button::on_update() {
         }
     }
 
-    if (menu_tap(*this, x4, image_alpha)) {
+    if (menu_tap(*this, pressed, image_alpha)) {
         menu_click(rt());
         act();
-        x4 = 1;
+        pressed = 1;
     }
-    menu_cooldown(x4, timer);
+    menu_cooldown(pressed, timer);
 }
 
 void game_button::act() {
     Runtime& r = rt();
     auto leave_panel = [&r] {
-        for (game_button* b : r.find<game_button>()) b->x1 = 1;
+        for (game_button* b : r.find<game_button>()) b->leaving = 1;
     };
-    auto value_button = [&r](double at_y, double code) { r.create<game_button>(800, at_y, Layer::CellsAndButtons)->x2 = code; };
+    auto value_button = [&r](double at_y, double button_code) {
+        r.create<game_button>(800, at_y, Layer::CellsAndButtons)->code = button_code;
+    };
 
-    switch (static_cast<int>(x2)) {
+    switch (static_cast<int>(code)) {
         case 0:  // the size panel
             leave_panel();
             value_button(400, 11);
@@ -177,8 +179,8 @@ void game_button::act() {
             for (int i = 0; i < 3; ++i) {
                 for (int n = 0; n < 2; ++n) {
                     game_button1* a = r.create<game_button1>(100 + 430 * n, 400 + 200 * i, Layer::CellsAndButtons);
-                    a->x1 = n;
-                    a->x3 = i;
+                    a->increases = n;
+                    a->row = i;
                 }
             }
             break;
@@ -193,11 +195,11 @@ void game_button::act() {
             const int rows = picker_rows(levels);
             for (int i = 0; i < rows; ++i) {
                 for (int n = 0; n < 2; ++n) {
-                    const int code = i + rows * n;
-                    if (code > levels) continue;
+                    const int level_code = i + rows * n;
+                    if (level_code > levels) continue;
                     game_button4* b = r.create<game_button4>(800, picker_row_y(i, rows), Layer::CellsAndButtons, levels);
-                    b->x2 = code;
-                    b->x1 = n;
+                    b->code = level_code;
+                    b->column = n;
                 }
             }
             break;
@@ -219,18 +221,18 @@ void game_button::act() {
 
 void game_button::on_draw() {
     Runtime& r = rt();
-    draw_button(*this, {.shadow = "spr_game_ui2", .face = "spr_game_ui1", .frame = x4, .shadow_alpha = image_alpha,
+    draw_button(*this, {.shadow = "spr_game_ui2", .face = "spr_game_ui1", .frame = pressed, .shadow_alpha = image_alpha,
                         .face_alpha = image_alpha});
-    const int code = static_cast<int>(x2);
-    if (code == 0 || code == 1 || code == 2) {
+    const int caption = static_cast<int>(code);
+    if (caption == 0 || caption == 1 || caption == 2) {
         static constexpr const char* captions[] = {"spr_game_ui10", "spr_game_ui11", "spr_game_ui12"};
-        r.draw({.sprite = captions[code], .x = x, .y = y, .alpha = image_alpha});
-    } else if (code == 11 || code == 12 || code == 21) {
+        r.draw({.sprite = captions[caption], .x = x, .y = y, .alpha = image_alpha});
+    } else if (caption == 11 || caption == 12 || caption == 21) {
         r.set_font("fnt");
-        r.draw_text(x - 30, y - 20, code == 11 ? "3*3" : "4*4");
-    } else if (code == 22 || code == 23) {
+        r.draw_text(x - 30, y - 20, caption == 11 ? "3*3" : "4*4");
+    } else if (caption == 22 || caption == 23) {
         r.set_font("fnt");
-        r.draw_text(x - 5, y - 20, whole_text(code == 22 ? globals(r).custom_walls : globals(r).custom_extra_tiles));
+        r.draw_text(x - 5, y - 20, whole_text(caption == 22 ? globals(r).custom_walls : globals(r).custom_extra_tiles));
     }
 }
 
@@ -238,7 +240,7 @@ void game_button::on_draw() {
 
 void game_button3::on_create() {
     sprite = "spr_game_ui7";
-    x4 = 0;
+    pressed = 0;
     timer = 0;
 }
 
@@ -246,13 +248,13 @@ void game_button3::on_update() {
     if (x > kBackRestX) x -= 20;
     if (x <= kBackRestX) x = kBackRestX;
 
-    if (menu_tap(*this, x4, image_alpha)) {
+    if (menu_tap(*this, pressed, image_alpha)) {
         menu_click(rt());
-        x4 = 1;
+        pressed = 1;
     }
     // Stays pressed; from the 15th update after the tap every update starts
     // another fade, until the first of them reopens the menu.
-    if (x4 == 1) {
+    if (pressed == 1) {
         timer += 1;
         if (timer > 15) {
             rt().create<game4_room>(320, 640, Layer::Fades);
@@ -263,7 +265,7 @@ void game_button3::on_update() {
 
 void game_button3::on_draw() {
     Runtime& r = rt();
-    draw_button(*this, {.shadow = "spr_game_ui8", .face = "spr_game_ui7", .frame = x4, .shadow_alpha = image_alpha,
+    draw_button(*this, {.shadow = "spr_game_ui8", .face = "spr_game_ui7", .frame = pressed, .shadow_alpha = image_alpha,
                         .face_alpha = image_alpha});
     r.draw({.sprite = "spr_game_ui13", .x = x, .y = y, .alpha = image_alpha});
 }
@@ -272,27 +274,27 @@ void game_button3::on_draw() {
 
 void game_button4::on_create() {
     sprite = "spr_game_ui7";
-    x1 = 0;
-    x2 = 0;
-    x4 = 0;
+    column = 0;
+    code = 0;
+    pressed = 0;
     timer = 0;
     play = static_cast<double>(rt().rng().whole(1, levels_));
 }
 
 std::optional<TapTarget> game_button4::tap_target() const {
-    if (x2 == levels_) return TapTarget{"Random level"};
+    if (code == levels_) return TapTarget{"Random level"};
     const game_control* menu = rt().first<game_control>();
-    const auto code = static_cast<std::size_t>(x2);
-    if (menu && x2 >= 0 && code < menu->parts().titles.size()) return TapTarget{std::string(menu->parts().titles[code])};
-    return TapTarget{"Level " + whole_text(x2 + 1)};
+    const auto at = static_cast<std::size_t>(code);
+    if (menu && code >= 0 && at < menu->parts().titles.size()) return TapTarget{std::string(menu->parts().titles[at])};
+    return TapTarget{"Level " + whole_text(code + 1)};
 }
 
-double game_button4::level() const { return x2 == levels_ ? play : x2 + 1; }
+double game_button4::level() const { return code == levels_ ? play : code + 1; }
 
 void game_button4::on_update() {
     Runtime& r = rt();
     // 1. Slide in by column.
-    if (x1 == 1) {
+    if (column == 1) {
         if (x > kRightRestX) x -= 10;
         if (x <= kRightRestX) x = kRightRestX;
     } else {
@@ -302,14 +304,14 @@ void game_button4::on_update() {
     // 2. Tap: the level goes into type.ini with no custom options, and a
     // fade opens the board. A second button tapped during the fade writes
     // again, so the board starts with the level written last.
-    if (menu_tap(*this, x4, image_alpha)) {
+    if (menu_tap(*this, pressed, image_alpha)) {
         menu_click(r);
-        x4 = 1;
+        pressed = 1;
         write_board_choice(r, {.size = kBoard4x4, .level = level()});
         r.create<game_room4>(320, 600, Layer::Fades);
     }
     // 3. Pressed for good; the track counts as started from the 15th update on.
-    if (x4 == 1) {
+    if (pressed == 1) {
         timer += 1;
         if (timer > 15) globals(r).sound = 1;
     }
@@ -317,9 +319,9 @@ void game_button4::on_update() {
 
 void game_button4::on_draw() {
     Runtime& r = rt();
-    draw_button(*this, {.shadow = "spr_game_ui8", .face = "spr_game_ui7", .frame = x4, .shadow_alpha = image_alpha,
+    draw_button(*this, {.shadow = "spr_game_ui8", .face = "spr_game_ui7", .frame = pressed, .shadow_alpha = image_alpha,
                         .face_alpha = image_alpha});
-    r.draw({.sprite = "spr_game_ui16", .frame = x2, .x = x, .y = y, .alpha = image_alpha});
+    r.draw({.sprite = "spr_game_ui16", .frame = code, .x = x, .y = y, .alpha = image_alpha});
 }
 
 }  // namespace tf

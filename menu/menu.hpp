@@ -15,7 +15,7 @@
 namespace tf {
 
 // The tap test every menu button shares: the pointer went down in this
-// update, on the button's own image box, the button is released (x4 = 0),
+// update, on the button's own image box, the button is released (`pressed` = 0),
 // fully opaque (alpha exactly 1) and no fade to the menu is running.
 bool menu_tap(const Entity& button, double x4, double alpha);
 
@@ -71,16 +71,16 @@ public:
 class game_button : public Entity {
 public:
     TF_KIND("game_button")
-    double x1 = 0;     // 0 slides in and rests at x = 320, 1 slides out and goes
-    double x2 = 0;     // code: caption and action
-    double x4 = 0;     // 1 pressed (cooldown); frame of the face
-    double timer = 0;  // cooldown counter
+    double leaving = 0;  // 0 slides in and rests at x = 320, 1 slides out and goes
+    double code = 0;     // code: caption and action
+    double pressed = 0;  // 1 pressed (cooldown); frame of the face
+    double timer = 0;    // cooldown counter
 
     void on_create() override;
     void on_update() override;
     void on_draw() override;
     std::optional<TapTarget> tap_target() const override;  // while it is not sliding out
-    TF_FIELDS(x1, x2, x4, timer)
+    TF_FIELDS((x1, leaving), (x2, code), (x4, pressed), timer)
 
 private:
     void act();
@@ -91,14 +91,14 @@ private:
 class game_button3 : public Entity {
 public:
     TF_KIND("game_button3")
-    double x4 = 0;     // 1 pressed, for good; frame of the face
-    double timer = 0;  // updates since the tap
+    double pressed = 0;  // 1 pressed, for good; frame of the face
+    double timer = 0;    // updates since the tap
 
     void on_create() override;
     void on_update() override;
     void on_draw() override;
     std::optional<TapTarget> tap_target() const override { return TapTarget{"Back", TargetRole::Back}; }
-    TF_FIELDS(x4, timer)
+    TF_FIELDS((x4, pressed), timer)
 };
 
 // A button of the challenge panel: codes 0 to 4 start levels 1 to 5, code 5
@@ -109,11 +109,11 @@ public:
 class game_button4 : public Entity {
 public:
     TF_KIND("game_button4")
-    double x1 = 0;     // column: 0 left, 1 right
-    double x2 = 0;     // code 0..5: label frame and level
-    double x4 = 0;     // 1 pressed, for good; frame of the face
-    double timer = 0;  // updates since the tap
-    double play = 0;   // the level of code 5, drawn on creation (1..5)
+    double column = 0;   // column: 0 left, 1 right
+    double code = 0;     // code 0..5: label frame and level
+    double pressed = 0;  // 1 pressed, for good; frame of the face
+    double timer = 0;    // updates since the tap
+    double play = 0;     // the level of code 5, drawn on creation (1..5)
 
     explicit game_button4(int levels) : levels_(levels) {}
 
@@ -121,7 +121,7 @@ public:
     void on_update() override;
     void on_draw() override;
     std::optional<TapTarget> tap_target() const override;  // the level's title
-    TF_FIELDS(x1, x2, x4, timer, play)
+    TF_FIELDS((x1, column), (x2, code), (x4, pressed), timer, play)
 
     // The level this button starts.
     double level() const;

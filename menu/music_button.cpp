@@ -16,8 +16,8 @@ static_assert(kTrackCount > 1, "the music button needs at least two tracks to sw
 
 void button_music::on_create() {
     sprite = "spr_game_ui4";
-    x1 = 0;
-    x3 = 0;
+    pressed = 0;
+    leaving = 0;
     timer = 0;
     rt().rng().seed_from_clock();
     {
@@ -29,7 +29,7 @@ void button_music::on_create() {
 }
 
 void button_music::on_update() {
-    if (x3 == 1) {
+    if (leaving == 1) {
         x -= 10;
         if (x <= -100) {
             rt().remove(this);
@@ -40,7 +40,7 @@ void button_music::on_update() {
     // The menu never holds a slide or a challenge controller, so these two
     // asks are false here; they stay because the button's rule names them.
     // Asked by kind name, so the menu needs nothing of the boards below it.
-    if (pressed_on(*this) && x1 == 0 && !rt().exists_kind("image_square") &&
+    if (pressed_on(*this) && pressed == 0 && !rt().exists_kind("image_square") &&
         !rt().exists_kind("control_play")) {
         rt().play("snd_skr1");
         do {
@@ -53,15 +53,15 @@ void button_music::on_update() {
         }
         for (int t = 0; t < kTrackCount; ++t) rt().stop(track_name(t));
         rt().loop(track_name(sound));
-        x1 = 1;
+        pressed = 1;
     }
 
-    menu_cooldown(x1, timer);
+    menu_cooldown(pressed, timer);
 }
 
 void button_music::on_draw() {
     Runtime& r = rt();
-    draw_button(*this, {.shadow = "spr_game_ui5", .face = "spr_game_ui4", .frame = x1});
+    draw_button(*this, {.shadow = "spr_game_ui5", .face = "spr_game_ui4", .frame = pressed});
     r.draw({.sprite = "spr_game_ui17", .x = x, .y = y});
     if (sound == kNoTrackChosen) r.draw({.sprite = "spr_game_music", .x = x + 300, .y = y});
 }

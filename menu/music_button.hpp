@@ -11,20 +11,20 @@ class button_music : public Entity {
 public:
     TF_KIND("button_music")
     double sound = kNoTrackChosen;  // current track number
-    double sound1 = 0;  // the previous tap's choice (0 on creation)
-    double x1 = 0;      // 1 pressed (cooldown); frame of the face
-    double x3 = 0;      // 1 slides out (set by a sliding-out game_button)
-    double timer = 0;   // cooldown counter
+    double sound1 = 0;              // the previous tap's choice (0 on creation)
+    double pressed = 0;             // 1 pressed (cooldown); frame of the face
+    double leaving = 0;             // 1 slides out (set by a sliding-out game_button)
+    double timer = 0;               // cooldown counter
 
     void on_create() override;
     void on_update() override;
     void on_draw() override;
     // A target until it slides out with the main panel.
     std::optional<TapTarget> tap_target() const override {
-        if (x3 != 0) return std::nullopt;
+        if (leaving != 0) return std::nullopt;
         return TapTarget{"Change the music"};
     }
-    TF_FIELDS(sound, sound1, x1, x3, timer)
+    TF_FIELDS(sound, sound1, (x1, pressed), (x3, leaving), timer)
 };
 
 }  // namespace tf

@@ -9,7 +9,7 @@ namespace tf {
 void start::on_create() {
     {
         IniFile f = open_settings(rt(), kBoardFile);
-        x1 = read_setting(f, kBoardSizeKey);
+        board_type = read_setting(f, kBoardSizeKey);
     }
     timer = 0;
     globals(rt()).sound = 0;  // no background track has been started in this run
@@ -18,8 +18,8 @@ void start::on_create() {
 void start::on_update() {
     timer += 1;
     if (timer > 60) {
-        if (x1 == kBoard3x3) rt().open_screen(kBoard3Screen);
-        else if (x1 == kBoard4x4) rt().open_screen(kBoard4Screen);
+        if (board_type == kBoard3x3) rt().open_screen(kBoard3Screen);
+        else if (board_type == kBoard4x4) rt().open_screen(kBoard4Screen);
         else rt().open_screen(kMenuScreen);
     }
 }

@@ -10,13 +10,13 @@ namespace tf {
 class start : public Entity {
 public:
     TF_KIND("start")
-    double x1 = 0;     // "type" read on creation
-    double timer = 0;  // updates since creation
+    double board_type = 0;  // "type" read on creation
+    double timer = 0;       // updates since creation
 
     void on_create() override;
     void on_update() override;
     void on_draw() override;
-    TF_FIELDS(x1, timer)
+    TF_FIELDS((x1, board_type), timer)
 };
 
 }  // namespace tf

@@ -21,8 +21,8 @@ void score_panel::start(std::optional<BestSlot> slot) {
     // board alone, so it never overwrites another mode's best.
     top = slot_ ? read_setting(f, *slot_) : 0;
     gold = read_setting(f, kCoinsKey);
-    x2 = 0;
-    x3 = kWatching;
+    score_shift = 0;
+    end_latch = kWatching;
 }
 
 void score_panel::on_update() {
@@ -39,13 +39,13 @@ void score_panel::on_update() {
     // 2. Coin floor, for the panel's copy only.
     if (gold <= 0) gold = 0;
     // 3. Digit shift.
-    x2 = digit_shift(score);
+    score_shift = digit_shift(score);
     // 4. End of the board.
-    if (x3 == kWatching && board_has_ended()) x3 = kJustEnded;
-    if (x3 == kJustEnded) {
+    if (end_latch == kWatching && board_has_ended()) end_latch = kJustEnded;
+    if (end_latch == kJustEnded) {
         globals(r).move_phase = kMoveResolved;
         r.create<game4_ui>(320, 500, Layer::Overlays);
-        x3 = kGameOverOpened;
+        end_latch = kGameOverOpened;
     }
 }
 
@@ -64,7 +64,7 @@ void score_panel::on_draw() {
     r.draw({.sprite = "spr_bg9", .x = 140, .y = 120, .yscale = 0.5});
     r.draw({.sprite = "spr_bg21", .x = 145, .y = 120, .colour = kTeal, .alpha = 0.4});
     r.set_font("fnt_5");
-    r.draw_text(133 - 15 * x2, 125, value_text(globals(r).score), kTeal, 0.4);
+    r.draw_text(133 - 15 * score_shift, 125, value_text(globals(r).score), kTeal, 0.4);
     r.draw({.sprite = "spr_bg18", .x = 440, .y = 85, .alpha = 0.5});
     r.draw({.sprite = "spr_bg10", .x = 430, .y = 75});
     r.draw({.sprite = "spr_bg20", .x = 430, .y = 75, .colour = kTeal, .alpha = 0.4});

@@ -6,12 +6,12 @@
 //
 // Reaching the board: `board` is the controller that created the button (set
 // through the constructor, living as long as the screen). The board's cells
-// are `board->cells[i]` (index order, `x2` and `nmb` on both boards), and the
-// controller's gesture phase is `board->x4`.
+// are `board->cells[i]` (index order, `occupied` and `value` on both boards), and the
+// controller's gesture phase is `board->swipe_phase`.
 //
 // Swipe handshake: the controller writes 1 into `last` on every update of its
 // phase 5; the snapshot step (first step of the button's update) then records
-// every cell and the score and answers with `board->x4` = 2.
+// every cell and the score and answers with `board->swipe_phase` = 2.
 //
 // The undo: while `move_phase` is kMoveResolved (a move resolved, or the board ended) the
 // button compares the board with its snapshot on every update. A move that
@@ -71,12 +71,12 @@ public:
     static constexpr double kUndoAvailable = 1.5;
     static constexpr double kUndoUsed = 0.5;
 
-    std::array<double, kCells> square_1{};  // snapshot: x2 of cell N (field squareN_1)
-    std::array<double, kCells> square_2{};  // snapshot: nmb of cell N (field squareN_2)
+    std::array<double, kCells> square_1{};  // snapshot: `occupied` of cell N (field squareN_1)
+    std::array<double, kCells> square_2{};  // snapshot: `value` of cell N (field squareN_2)
     double Score = 0;                       // snapshot: the score
     double last = kNoUndo;                  // undo state (above)
-    std::array<double, kCells> square_1_1{};  // previous snapshot: x2 of cell N (field squareN_1_1)
-    std::array<double, kCells> square_2_1{};  // previous snapshot: nmb of cell N (field squareN_2_1)
+    std::array<double, kCells> square_1_1{};  // previous snapshot: `occupied` of cell N (field squareN_1_1)
+    std::array<double, kCells> square_2_1{};  // previous snapshot: `value` of cell N (field squareN_2_1)
     double Score_1 = 0;                       // previous snapshot: the score
     double x1 = 0;     // tap cooldown: 0 ready, 1 cooling down; also the frame of its two-frame images
     double timer = 0;  // cooldown counter
@@ -97,11 +97,11 @@ public:
     void snapshot_step() {
         if (last != kSnapshotAsked || !board) return;
         for (int i = 0; i < kCells; ++i) {
-            square_1[i] = board->cells[i]->x2;
-            square_2[i] = board->cells[i]->nmb;
+            square_1[i] = board->cells[i]->occupied;
+            square_2[i] = board->cells[i]->value;
         }
         Score = globals(rt()).score;
-        board->x4 = Board::kSnapshotStored;
+        board->swipe_phase = Board::kSnapshotStored;
         last = kSnapshotTaken;
     }
 
@@ -159,21 +159,21 @@ protected:
         game4_ui* ui = r.first<game4_ui>();
         if (!ui) return;
         r.remove(ui);
-        if (Panel* p = r.template first<Panel>()) p->x3 = Panel::kWatching;
+        if (Panel* p = r.template first<Panel>()) p->end_latch = Panel::kWatching;
     }
 
     // A slide animation of this board exists.
     bool sliding() const { return rt().template exists<typename Board::traits::slide>(); }
     // The spawner's request of the last move is dropped.
     void cancel_pending_spawn() {
-        if (auto* s = rt().template first<typename Board::traits::spawner>()) s->x1 = 0;
+        if (auto* s = rt().template first<typename Board::traits::spawner>()) s->spawn_due = 0;
     }
 
 private:
     bool board_matches_snapshot() const {
         if (!board) return false;
         for (int i = 0; i < kCells; ++i)
-            if (board->cells[i]->x2 != square_1[i] || board->cells[i]->nmb != square_2[i]) return false;
+            if (board->cells[i]->occupied != square_1[i] || board->cells[i]->value != square_2[i]) return false;
         return true;
     }
 
@@ -210,8 +210,8 @@ private:
         x1 = 1;
         if (last >= kSnapshotAsked && board) {  // asked, taken, differs or available
             for (int i = 0; i < kCells; ++i) {
-                board->cells[i]->x2 = square_1[i];
-                board->cells[i]->nmb = square_2[i];
+                board->cells[i]->occupied = square_1[i];
+                board->cells[i]->value = square_2[i];
             }
             globals(r).score = Score;
             last = kUndoUsed;

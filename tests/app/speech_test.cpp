@@ -51,14 +51,14 @@ struct Listened {
         for (int i = 0; i < B::kCells; ++i) {
             bool k = false;
             for (int j : known) k = k || j == i;
-            if (board<B>(g).cells[i]->x2 == 1 && !k) {
+            if (board<B>(g).cells[i]->occupied == 1 && !k) {
                 EXPECT_EQ(found, -1) << "two new tiles";
                 found = i;
             }
         }
         return found;
     }
-    std::string value(int i) { return value_text(board<B>(g).cells[i]->nmb); }
+    std::string value(int i) { return value_text(board<B>(g).cells[i]->value); }
 };
 
 template <class B>
@@ -157,7 +157,7 @@ TEST(SpeechBoard4, WallsAndFrozenTilesAreRead) {
     v[0] = 2, v[6] = 8;
     l.open(v);
     auto& b = board<Board4>(l.g);
-    b.cells[5]->x2 = 1;
+    b.cells[5]->occupied = 1;
     b.cells[5]->black = square::kBlocked;
     b.cells[6]->black = square::kFrozen;
     EXPECT_EQ(l.speaker->read_board(l.g.rt()),

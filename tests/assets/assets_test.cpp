@@ -178,8 +178,8 @@ TEST(Assets, RunsOfEveryScreenDrawOnlyListedImagesAtFramesTheyHave) {
          [](tf::test::Game& g) {
              double v = 2;
              for (tf::square* c : g.rt().find<tf::square>()) {
-                 c->x2 = 1;
-                 c->nmb = v;
+                 c->occupied = 1;
+                 c->value = v;
                  c->tp = c->number() % 5;
                  c->black = c->number() % 7 == 3 ? 2 : 0;
                  v *= 2;

@@ -80,7 +80,7 @@ TYPED_TEST(CellDraw, LabelBandsAndTheCapAtOneHundredThousand) {
         EXPECT_EQ(d.label->text, c.text);
         EXPECT_EQ(d.label->colour, kWhite);
         EXPECT_EQ(d.label->alpha, 1);
-        EXPECT_EQ(cell.nmb, c.v >= 100000 ? 100000 : c.v);
+        EXPECT_EQ(cell.value, c.v >= 100000 ? 100000 : c.v);
     }
 }
 
@@ -98,8 +98,8 @@ TYPED_TEST(CellDraw, FaceFrameFollowsTheValueFromTheNextFrame) {
         auto& ctl = test::open_empty<B>(g);
         auto& cell = *ctl.cells[0];
         cell.index = 7;  // what the cell showed before
-        cell.x2 = 1;
-        cell.nmb = c.v;
+        cell.occupied = 1;
+        cell.value = c.v;
         CellDraws d = cell_draws(g.sim.step(), cell.x, cell.y);
         EXPECT_EQ(d.face.frame, 7);  // the face still shows the frame derived last frame
         EXPECT_EQ(d.face.xscale, scale);
@@ -119,7 +119,7 @@ TYPED_TEST(CellDraw, AnUnoccupiedCellDrawsAtZeroOpacity) {
     test::Game g;
     auto& ctl = test::open_empty<B>(g);
     auto& cell = *ctl.cells[2];
-    cell.nmb = 16;
+    cell.value = 16;
     CellDraws d = cell_draws(g.sim.step(), cell.x, cell.y);
     EXPECT_EQ(d.face.alpha, 0);
     ASSERT_TRUE(d.label.has_value());
@@ -147,8 +147,8 @@ TEST(Board4CellDraw, FrostMarkingsAndBlockedCells) {
         test::Game g;
         auto& ctl = test::open_empty<test::Board4>(g);
         square& cell = *ctl.cells[9];
-        cell.x2 = c.x2;
-        cell.nmb = 8;
+        cell.occupied = c.x2;
+        cell.value = 8;
         cell.black = c.black;
         cell.tp = c.tp;
         CellDraws d = cell_draws(g.sim.step(), cell.x, cell.y);
@@ -164,7 +164,7 @@ TEST(Board4CellDraw, FrostMarkingsAndBlockedCells) {
             EXPECT_EQ(d.face.colour, kBlack);
             EXPECT_EQ(d.face.frame, 0);
             EXPECT_EQ(d.face.alpha, 1);
-            EXPECT_EQ(cell.nmb, -2);
+            EXPECT_EQ(cell.value, -2);
         }
     }
 }

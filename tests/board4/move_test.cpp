@@ -51,15 +51,15 @@ TEST(Board4Move, MergesAddTheirFullSumBeyondTheDrawingCap) {
     globals(g.rt()).move_phase = 1;
     g.sim.step();
     EXPECT_EQ(globals(g.rt()).score, 131072 + 200000);
-    EXPECT_EQ(ctl.cells[7]->nmb, 100000);  // drawn after the move: capped again
-    EXPECT_EQ(ctl.cells[3]->nmb, 100000);
+    EXPECT_EQ(ctl.cells[7]->value, 100000);  // drawn after the move: capped again
+    EXPECT_EQ(ctl.cells[3]->value, 100000);
 }
 
 // Every arrangement of a 3-cell line resolves as a 4-cell line whose farthest
 // cell is empty: same cells, score and distances.
 TEST(LineRule, ThreeCellLineEqualsFourCellLineWithEmptyFarEnd) {
     struct Cell {
-        double x2 = 0, nmb = 0;
+        double occupied = 0, value = 0;
     };
     const int values[] = {0, 2, 4, 8};
     for (int code = 0; code < 64; ++code) {
@@ -78,8 +78,8 @@ TEST(LineRule, ThreeCellLineEqualsFourCellLineWithEmptyFarEnd) {
         EXPECT_EQ(b3.move2, b4.move2);
         EXPECT_EQ(b4.move3, 0);
         for (int p = 0; p < 3; ++p) {
-            EXPECT_EQ(three[p].x2, four[p + 1].x2);
-            EXPECT_EQ(three[p].nmb, four[p + 1].nmb);
+            EXPECT_EQ(three[p].occupied, four[p + 1].occupied);
+            EXPECT_EQ(three[p].value, four[p + 1].value);
         }
     }
 }

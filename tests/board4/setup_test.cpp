@@ -24,14 +24,14 @@ TEST(Board4Setup, BlockedCellsOnePerQuadrantAndStartingTilesOfTwo) {
             for (int i = 0; i < 16; ++i) {
                 const square& c = *ctl.cells[i];
                 if (c.black == 1) {
-                    EXPECT_EQ(c.x2, 1);
-                    EXPECT_EQ(c.nmb, -2);
+                    EXPECT_EQ(c.occupied, 1);
+                    EXPECT_EQ(c.value, -2);
                     ++per_quadrant[quadrant_of[i]];
                     ++blocked;
                 } else {
                     EXPECT_EQ(c.black, 0);
-                    if (c.x2 == 1) {
-                        EXPECT_EQ(c.nmb, 2);
+                    if (c.occupied == 1) {
+                        EXPECT_EQ(c.value, 2);
                         ++tiles;
                     }
                 }
@@ -126,8 +126,8 @@ TEST(Board3Setup, CreatesItsEntitiesInOrderAndTwoOrThreeTwos) {
         for (int i = 0; i < 9; ++i) {
             EXPECT_EQ(ctl.cells[i]->x, test::Board3::cell_x(i));
             EXPECT_EQ(ctl.cells[i]->y, test::Board3::cell_y(i));
-            if (ctl.cells[i]->x2 == 1) {
-                EXPECT_EQ(ctl.cells[i]->nmb, 2);
+            if (ctl.cells[i]->occupied == 1) {
+                EXPECT_EQ(ctl.cells[i]->value, 2);
                 ++tiles;
             }
         }
@@ -172,7 +172,7 @@ TYPED_TEST(Setup, ClearsScoreAndPhaseAndStartsMusicOnlyWhenSilent) {
     EXPECT_EQ(globals(g.rt()).move_phase, 10);
     EXPECT_TRUE(g.sim.step().sounds.empty());
     auto& ctl = test::board<B>(g);
-    EXPECT_EQ(ctl.x4, 0);
+    EXPECT_EQ(ctl.swipe_phase, 0);
     EXPECT_EQ(ctl.pressed_x, 0);
 }
 

@@ -38,10 +38,10 @@ TYPED_TEST(SlideAndSpawn, SlidesGlideEightUpdatesThenTheSpawnerActs) {
         auto* long_slide = slides[0];
         auto* short_slide = slides[1];
         EXPECT_EQ(long_slide->move, far);
-        EXPECT_EQ(long_slide->x2, far);
+        EXPECT_EQ(long_slide->end_cell, far);
         EXPECT_EQ(short_slide->move, 1);
-        EXPECT_EQ(short_slide->x2, near_to);
-        EXPECT_EQ(ctl.cells[far]->nmb, 2);  // written at once, shown later
+        EXPECT_EQ(short_slide->end_cell, near_to);
+        EXPECT_EQ(ctl.cells[far]->value, 2);  // written at once, shown later
         auto* spawner = g.rt().template first<typename B::Spawner>();
         for (int k = 1; k <= 7; ++k) {
             SCOPED_TRACE(k);
@@ -50,8 +50,8 @@ TYPED_TEST(SlideAndSpawn, SlidesGlideEightUpdatesThenTheSpawnerActs) {
             EXPECT_DOUBLE_EQ(short_slide->x, B::cell_x(near_start) + pitch * k / 8);
             EXPECT_EQ(long_slide->y, B::cell_y(0));
             EXPECT_NEAR(long_slide->scale, scales[k - 1], 1e-9);
-            EXPECT_EQ(ctl.cells[far]->x2, 0);
-            EXPECT_EQ(spawner->x1, 1);
+            EXPECT_EQ(ctl.cells[far]->occupied, 0);
+            EXPECT_EQ(spawner->spawn_due, 1);
             bool drawn = false;
             for (const auto& d : f.draws)
                 if (const auto* s = std::get_if<DrawSprite>(&d); s && s->sprite == "spr_image_square" &&
@@ -66,13 +66,13 @@ TYPED_TEST(SlideAndSpawn, SlidesGlideEightUpdatesThenTheSpawnerActs) {
         }
         g.sim.step();  // 8th update: both reveal and go
         EXPECT_FALSE(g.rt().template exists<typename B::Slide>());
-        EXPECT_EQ(ctl.cells[far]->x2, 1);
-        EXPECT_EQ(ctl.cells[near_to]->x2, 1);
+        EXPECT_EQ(ctl.cells[far]->occupied, 1);
+        EXPECT_EQ(ctl.cells[near_to]->occupied, 1);
         // Updating after the slides (reverse order), the spawner acts in this same frame.
         EXPECT_EQ(test::occupied(ctl), reverse ? 3 : 2);
         g.sim.step();
         EXPECT_EQ(test::occupied(ctl), 3);
-        EXPECT_EQ(spawner->x1, 0);
+        EXPECT_EQ(spawner->spawn_due, 0);
     }
 }
 
@@ -100,7 +100,7 @@ TYPED_TEST(SlideAndSpawn, EverySlideGlidesTowardItsEndCell) {
         auto slides = g.rt().template find<typename B::Slide>();
         ASSERT_EQ(slides.size(), 1u);
         auto* slide = slides[0];
-        EXPECT_EQ(slide->x2, c.to);
+        EXPECT_EQ(slide->end_cell, c.to);
         for (int k = 1; k <= 7; ++k) {
             SCOPED_TRACE(k);
             g.sim.step();
@@ -109,7 +109,7 @@ TYPED_TEST(SlideAndSpawn, EverySlideGlidesTowardItsEndCell) {
         }
         g.sim.step();
         EXPECT_FALSE(g.rt().template exists<typename B::Slide>());
-        EXPECT_EQ(ctl.cells[c.to]->x2, 1);
+        EXPECT_EQ(ctl.cells[c.to]->occupied, 1);
     }
 }
 
@@ -121,22 +121,22 @@ TYPED_TEST(SlideAndSpawn, AboutOneSpawnInTenIsAFour) {
     int fours = 0;
     const int spawns = 2000;
     for (int n = 0; n < spawns; ++n) {
-        for (auto* c : ctl.cells) c->x2 = 0;
-        spawner->x1 = 1;
+        for (auto* c : ctl.cells) c->occupied = 0;
+        spawner->spawn_due = 1;
         g.sim.step();
         ASSERT_EQ(test::occupied(ctl), 1);
         for (auto* c : ctl.cells)
-            if (c->x2 == 1) {
-                EXPECT_TRUE(c->nmb == 2 || c->nmb == 4);
-                EXPECT_EQ(c->nmb, spawner->x3);
-                fours += c->nmb == 4;
+            if (c->occupied == 1) {
+                EXPECT_TRUE(c->value == 2 || c->value == 4);
+                EXPECT_EQ(c->value, spawner->tile_value);
+                fours += c->value == 4;
             }
     }
     EXPECT_GT(fours, 140);
     EXPECT_LT(fours, 260);
 }
 
-// The 4x4 spawner places the smaller of the free cells and word + 1 tiles, all
+// The 4x4 spawner places the smaller of the free cells and max_extra_tiles + 1 tiles, all
 // of one value.
 TEST(Board4Spawner, PlacesUpToWordExtraTilesOfOneValue) {
     struct Case {
@@ -152,16 +152,16 @@ TEST(Board4Spawner, PlacesUpToWordExtraTilesOfOneValue) {
             for (int i = c.free; i < 16; ++i) test::put(ctl, i, 8);
             globals(g.rt()).max_extra_tiles = c.word;
             auto* spawner = g.rt().first<control_square>();
-            spawner->x1 = 1;
+            spawner->spawn_due = 1;
             g.sim.step();
             EXPECT_EQ(test::occupied(ctl), 16 - c.free + c.placed);
             for (int i = 0; i < c.free; ++i) {
-                if (ctl.cells[i]->x2 == 1) {
-                    EXPECT_EQ(ctl.cells[i]->nmb, spawner->x3);
+                if (ctl.cells[i]->occupied == 1) {
+                    EXPECT_EQ(ctl.cells[i]->value, spawner->tile_value);
                 }
             }
-            EXPECT_EQ(spawner->x1, 0);
-            EXPECT_EQ(spawner->word, 0);
+            EXPECT_EQ(spawner->spawn_due, 0);
+            EXPECT_EQ(spawner->extra_count, 0);
         }
     }
 }
@@ -171,10 +171,10 @@ TEST(Board3Spawner, PlacesOneTileWhateverTheExtraTileOption) {
     auto& ctl = test::open_empty<test::Board3>(g);
     globals(g.rt()).max_extra_tiles = 4;
     auto* spawner = g.rt().first<game3_control_square>();
-    spawner->x1 = 1;
+    spawner->spawn_due = 1;
     g.sim.step();
     EXPECT_EQ(test::occupied(ctl), 1);
-    EXPECT_EQ(spawner->x1, 0);
+    EXPECT_EQ(spawner->spawn_due, 0);
 }
 
 TEST(Board4Spawner, ReportsEachSpawnToTheChallengeController) {
@@ -184,10 +184,10 @@ TEST(Board4Spawner, ReportsEachSpawnToTheChallengeController) {
     auto* play = g.rt().first<control_play>();
     ASSERT_NE(play, nullptr);
     EXPECT_EQ(globals(g.rt()).play, 3);
-    g.rt().first<control_square>()->x1 = 1;
+    g.rt().first<control_square>()->spawn_due = 1;
     g.sim.step();
-    EXPECT_EQ(play->x3, 1);
-    EXPECT_EQ(play->tped, 1);
+    EXPECT_EQ(play->moves, 1);
+    EXPECT_EQ(play->effect_due, 1);
 }
 
 TEST(ChallengeController, RemovesItselfOnAnOrdinaryBoard) {

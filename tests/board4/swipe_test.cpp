@@ -29,15 +29,15 @@ TYPED_TEST(Swipe, ResolvedInTheFrameAfterTheReleaseInBothUpdateOrders) {
             g.sim.press(100, 700);
             if (!same_frame) {
                 g.sim.step();
-                EXPECT_EQ(ctl.x4, 1);
+                EXPECT_EQ(ctl.swipe_phase, 1);
                 EXPECT_EQ(globals(g.rt()).move_phase, 10);
             }
             g.sim.release(300, 710);
             const FrameOutput release = g.sim.step();
             EXPECT_EQ(globals(g.rt()).move_phase, 10);
-            EXPECT_EQ(ctl.cells[0]->x2, 1);
+            EXPECT_EQ(ctl.cells[0]->occupied, 1);
             EXPECT_FALSE(test::played(release, "snd_skr"));
-            EXPECT_EQ(ctl.x4, reverse ? 5 : 2);
+            EXPECT_EQ(ctl.swipe_phase, reverse ? 5 : 2);
             EXPECT_EQ(undo->last, reverse ? 1 : 2.5);
             EXPECT_EQ(ctl.distance_x, 200);
             EXPECT_EQ(ctl.distance_y, 10);
@@ -45,9 +45,9 @@ TYPED_TEST(Swipe, ResolvedInTheFrameAfterTheReleaseInBothUpdateOrders) {
             const FrameOutput move = g.sim.step();
             EXPECT_TRUE(test::played(move, "snd_skr"));
             EXPECT_EQ(globals(g.rt()).move_phase, 12);
-            EXPECT_EQ(ctl.x4, 0);
-            EXPECT_EQ(ctl.cells[0]->x2, 0);
-            EXPECT_EQ(ctl.cells[B::kSide - 1]->nmb, 2);
+            EXPECT_EQ(ctl.swipe_phase, 0);
+            EXPECT_EQ(ctl.cells[0]->occupied, 0);
+            EXPECT_EQ(ctl.cells[B::kSide - 1]->value, 2);
             // Updating after the controller, the button compares in this frame.
             EXPECT_EQ(undo->last, reverse ? 2.5 : 1.5);
             EXPECT_EQ(undo->square_1[0], 1);
@@ -55,7 +55,7 @@ TYPED_TEST(Swipe, ResolvedInTheFrameAfterTheReleaseInBothUpdateOrders) {
             EXPECT_EQ(undo->square_1[B::kSide - 1], 0);
             auto slides = g.rt().template find<typename B::Slide>();
             ASSERT_EQ(slides.size(), 1u);
-            EXPECT_EQ(slides[0]->x1, 1);
+            EXPECT_EQ(slides[0]->direction, 1);
         }
     }
 }
@@ -82,7 +82,7 @@ TYPED_TEST(Swipe, ThresholdAndDirectionRule) {
         auto slides = g.rt().template find<typename B::Slide>();
         if (c.direction == 0) {
             EXPECT_FALSE(skr);
-            EXPECT_EQ(ctl.x4, 0);
+            EXPECT_EQ(ctl.swipe_phase, 0);
             EXPECT_EQ(undo->last, -1);
             EXPECT_EQ(globals(g.rt()).move_phase, 10);
             EXPECT_TRUE(slides.empty());
@@ -90,7 +90,7 @@ TYPED_TEST(Swipe, ThresholdAndDirectionRule) {
             EXPECT_TRUE(skr);
             EXPECT_EQ(globals(g.rt()).move_phase, 12);
             ASSERT_EQ(slides.size(), 1u);
-            EXPECT_EQ(slides[0]->x1, c.direction);
+            EXPECT_EQ(slides[0]->direction, c.direction);
         }
     }
 }
@@ -106,7 +106,7 @@ TYPED_TEST(Swipe, PressesAreRefusedWhileASlideExists) {
     ASSERT_TRUE(g.rt().template exists<typename B::Slide>());
     g.swipe(400, 700, 400, 1000);  // refused press, then its release in phase 0
     g.sim.step();
-    EXPECT_EQ(ctl.x4, 0);
+    EXPECT_EQ(ctl.swipe_phase, 0);
     EXPECT_EQ(globals(g.rt()).move_phase, 12);
     g.sim.press(400, 700);  // pressed while sliding, released when the slide is gone
     g.sim.run(8);
@@ -114,14 +114,14 @@ TYPED_TEST(Swipe, PressesAreRefusedWhileASlideExists) {
     g.sim.release(400, 1000);
     g.sim.step();
     g.sim.step();
-    EXPECT_EQ(ctl.x4, 0);
+    EXPECT_EQ(ctl.swipe_phase, 0);
     EXPECT_EQ(globals(g.rt()).move_phase, 12);
-    EXPECT_EQ(ctl.cells[B::kSide - 1]->x2, 1);  // nothing moved down
+    EXPECT_EQ(ctl.cells[B::kSide - 1]->occupied, 1);  // nothing moved down
 
     g.swipe(400, 700, 400, 1000);  // the board is still: accepted
     g.sim.step();
     g.sim.step();
-    EXPECT_EQ(ctl.cells[B::kSide - 1]->x2, 0);
+    EXPECT_EQ(ctl.cells[B::kSide - 1]->occupied, 0);
 }
 
 TYPED_TEST(Swipe, ASwipeThatMovesNothingStillSnapshotsAndEnds) {
@@ -139,7 +139,7 @@ TYPED_TEST(Swipe, ASwipeThatMovesNothingStillSnapshotsAndEnds) {
     EXPECT_EQ(undo->Score, 36);
     EXPECT_EQ(undo->square_2[B::kSide - 1], 4);
     EXPECT_FALSE(g.rt().template exists<typename B::Slide>());
-    EXPECT_EQ(g.rt().template first<typename B::Spawner>()->x1, 0);
+    EXPECT_EQ(g.rt().template first<typename B::Spawner>()->spawn_due, 0);
     g.sim.run(20);
     EXPECT_EQ(test::occupied(ctl), 1);
     EXPECT_EQ(globals(g.rt()).move_phase, 12);  // until the next accepted press
@@ -170,11 +170,11 @@ TYPED_TEST(Swipe, ArrowKeysSwipeThroughTheSameSteps) {
             EXPECT_TRUE(test::played(g.sim.step(), "snd_skr"));
             auto slides = g.rt().template find<typename B::Slide>();
             ASSERT_EQ(slides.size(), 1u);
-            EXPECT_EQ(slides[0]->x1, c.direction);
+            EXPECT_EQ(slides[0]->direction, c.direction);
 
             g.sim.key(Key::Left);  // refused while the slide exists
             g.sim.step();
-            EXPECT_EQ(ctl.x4, 0);
+            EXPECT_EQ(ctl.swipe_phase, 0);
             EXPECT_EQ(globals(g.rt()).move_phase, 12);
         }
     }
@@ -189,14 +189,14 @@ TYPED_TEST(Swipe, AKeyDuringAPointerGestureIsDropped) {
     g.sim.step();
     g.sim.key(Key::Down);  // pointer held: the key must not release it
     g.sim.step();
-    EXPECT_EQ(ctl.x4, 1);
+    EXPECT_EQ(ctl.swipe_phase, 1);
     g.sim.key(Key::Down);  // a pointer event in the same frame wins
     g.sim.release(400, 700);
     g.sim.step();
     g.sim.step();
     auto slides = g.rt().template find<typename B::Slide>();
     ASSERT_EQ(slides.size(), 1u);
-    EXPECT_EQ(slides[0]->x1, 1);
+    EXPECT_EQ(slides[0]->direction, 1);
 }
 
 }  // namespace
@@ -225,7 +225,7 @@ TYPED_TEST(Swipe, ASwipeTheMomentTheSlidesEndIsSnapshottedWithTheNewTile) {
             while (g.rt().template exists<typename B::Slide>()) g.sim.step();
             // Offer the next swipe on every frame until the board takes it.
             int frames = 0;
-            while (ctl.x4 == 0 && frames < 3) {
+            while (ctl.swipe_phase == 0 && frames < 3) {
                 if (by_key) {
                     g.sim.key(Key::Down);
                 } else {
@@ -235,7 +235,7 @@ TYPED_TEST(Swipe, ASwipeTheMomentTheSlidesEndIsSnapshottedWithTheNewTile) {
                 g.sim.step();
                 ++frames;
             }
-            ASSERT_NE(ctl.x4, 0);
+            ASSERT_NE(ctl.swipe_phase, 0);
             bool skr = false;
             for (int i = 0; i < 3 && globals(g.rt()).move_phase != 12; ++i) skr |= test::played(g.sim.step(), "snd_skr");
             EXPECT_TRUE(skr);

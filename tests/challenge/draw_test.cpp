@@ -26,8 +26,8 @@ Opened open_quiet(Game& g, int level) {
     g.open(kBoard4Screen);
     control_play* p = g.rt().first<control_play>();
     EXPECT_NE(p, nullptr);
-    p->x2 = 1000;
-    p->tped = 0;
+    p->period = 1000;
+    p->effect_due = 0;
     return {g.rt().first<control>(), p};
 }
 
@@ -63,18 +63,18 @@ TEST(ChallengeDrawing, EachAnimationPlaysItsFramesAndEnds) {
         Game g;
         auto [board, p] = open_quiet(g, 1);
         // Targets: cells 5 and 9 hold tiles, 6 is empty.
-        for (square* cell : board->cells) cell->x2 = 0;
-        board->cells[5]->x2 = 1;
-        board->cells[9]->x2 = 1;
-        p->tp1 = 5;
-        p->tp2 = 6;
-        p->tp3 = 9;
-        p->ice1 = 5;
-        p->ice2 = 6;
-        p->wind1 = 9;
-        p->wind2 = 6;
-        p->wind3 = 5;
-        p->TP = c.code;
+        for (square* cell : board->cells) cell->occupied = 0;
+        board->cells[5]->occupied = 1;
+        board->cells[9]->occupied = 1;
+        p->slot1 = 5;
+        p->slot2 = 6;
+        p->slot3 = 9;
+        p->frozen1 = 5;
+        p->frozen2 = 6;
+        p->wind_cell1 = 9;
+        p->wind_cell2 = 6;
+        p->wind_cell3 = 5;
+        p->animation = c.code;
         p->timer = 0;
         // Where each code draws: portals and ice on their cells occupied or
         // not; fire, wind and same only where a tile stands.
@@ -111,10 +111,10 @@ TEST(ChallengeDrawing, EachAnimationPlaysItsFramesAndEnds) {
             }
         }
         EXPECT_EQ(drawn, c.frames_drawn);
-        EXPECT_EQ(p->TP, 0);
+        EXPECT_EQ(p->animation, 0);
         EXPECT_EQ(p->timer, 0);
-        EXPECT_EQ(p->ice1, c.code == 2 ? kNoCell : 5);
-        EXPECT_EQ(p->ice2, c.code == 2 ? kNoCell : 6);
+        EXPECT_EQ(p->frozen1, c.code == 2 ? kNoCell : 5);
+        EXPECT_EQ(p->frozen2, c.code == 2 ? kNoCell : 6);
     }
 }
 
@@ -141,27 +141,27 @@ TEST(ChallengeDrawing, FrameIndexRoundsHalvesUpAndHoldsTheLastFrame) {
 TEST(ChallengeDrawing, TargetsFollowTheFieldsOnEveryFrame) {
     Game g;
     auto [board, p] = open_quiet(g, 4);
-    for (square* cell : board->cells) cell->x2 = 0;
-    p->TP = 1;
-    p->tp1 = 0;
-    p->tp2 = 15;
+    for (square* cell : board->cells) cell->occupied = 0;
+    p->animation = 1;
+    p->slot1 = 0;
+    p->slot2 = 15;
     g.sim.step();
-    p->tp1 = 3;  // a renewal moved the portals
+    p->slot1 = 3;  // a renewal moved the portals
     auto got = sprites_named(g.sim.step(), "spr_game_tp");
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].x, cell_x(3));
     EXPECT_EQ(got[1].y, cell_y(15));
 
-    p->TP = 4;
+    p->animation = 4;
     p->timer = 0;
-    board->cells[7]->x2 = 1;
-    p->wind1 = 7;
-    p->wind2 = 7;
-    p->wind3 = kNoCell;
+    board->cells[7]->occupied = 1;
+    p->wind_cell1 = 7;
+    p->wind_cell2 = 7;
+    p->wind_cell3 = kNoCell;
     EXPECT_EQ(sprites_named(g.sim.step(), "spr_game_wind").size(), 1u);
-    board->cells[7]->x2 = 0;
+    board->cells[7]->occupied = 0;
     EXPECT_TRUE(sprites_named(g.sim.step(), "spr_game_wind").empty());
-    EXPECT_EQ(p->TP, 4);  // the animation runs on with nothing to show
+    EXPECT_EQ(p->animation, 4);  // the animation runs on with nothing to show
     EXPECT_EQ(p->timer, 2);
 }
 
@@ -171,27 +171,27 @@ TEST(ChallengeDrawing, ANewEffectRestartsTheAnimationButTheFreezeDoesNot) {
     {
         Game g;
         auto [board, p] = open_quiet(g, 3);
-        p->TP = 3;
+        p->animation = 3;
         p->timer = 0;
         g.sim.run(10);
         EXPECT_EQ(p->timer, 10);
-        p->tped = 1;
+        p->effect_due = 1;
         g.sim.step();
-        EXPECT_EQ(p->TP, 3);
+        EXPECT_EQ(p->animation, 3);
         EXPECT_EQ(p->timer, 1);  // raised at 0 in the update, first frame drawn at 1
     }
     {
         Game g;
         auto [board, p] = open_quiet(g, 1);
-        p->TP = 2;
+        p->animation = 2;
         p->timer = 0;
         g.sim.run(20);
         EXPECT_EQ(p->timer, 20);
-        p->x3 = p->x2;  // a renewal is due
+        p->moves = p->period;  // a renewal is due
         g.sim.step();
-        EXPECT_EQ(p->TP, 2);
+        EXPECT_EQ(p->animation, 2);
         EXPECT_EQ(p->timer, 21);
-        EXPECT_EQ(p->x3, 0);
+        EXPECT_EQ(p->moves, 0);
     }
 }
 

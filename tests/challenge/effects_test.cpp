@@ -48,29 +48,29 @@ TEST(Portals, ExchangeSwapsJumpsOrDoesNothing) {
         SCOPED_TRACE(c.name);
         Board16 b(c.before);
         control_play p;
-        p.tp1 = c.a;
-        p.tp2 = c.b;
-        p.tped = 1;
+        p.slot1 = c.a;
+        p.slot2 = c.b;
+        p.effect_due = 1;
         p.timer = 17;  // a running animation starts over in every case
         const int tiles = b.tiles();
         portal_exchange(p, b.cells);
         EXPECT_EQ(show(b.values()), show(c.after));
         EXPECT_EQ(b.tiles(), tiles);
-        EXPECT_EQ(p.TP, c.tp);
+        EXPECT_EQ(p.animation, c.tp);
         EXPECT_EQ(p.timer, 0);
-        EXPECT_EQ(p.tped, 0);
+        EXPECT_EQ(p.effect_due, 0);
     }
 }
 
 TEST(Portals, ATileAloneGoesBackAndForth) {
     Board16 b(board_of({{2, 32}}));
     control_play p;
-    p.tp1 = 2;
-    p.tp2 = 13;
+    p.slot1 = 2;
+    p.slot2 = 13;
     portal_exchange(p, b.cells);
     EXPECT_EQ(show(b.values()), show(board_of({{13, 32}})));
-    b.cells[2]->x2 = 1;  // a tile then stands on the first portal
-    b.cells[2]->nmb = 2;
+    b.cells[2]->occupied = 1;  // a tile then stands on the first portal
+    b.cells[2]->value = 2;
     portal_exchange(p, b.cells);
     EXPECT_EQ(show(b.values()), show(board_of({{2, 32}, {13, 2}})));
 }
@@ -97,16 +97,16 @@ TEST(Fire, HalvesTilesAboveTwoOnFireCellsExactly) {
         SCOPED_TRACE(c.name);
         Board16 b(c.before);
         control_play p;
-        p.tp1 = c.slots[0];
-        p.tp2 = c.slots[1];
-        p.tp3 = c.slots[2];
-        p.tped = 1;
+        p.slot1 = c.slots[0];
+        p.slot2 = c.slots[1];
+        p.slot3 = c.slots[2];
+        p.effect_due = 1;
         p.timer = 9;
         fire(p, b.cells);
         EXPECT_EQ(show(b.values()), show(c.after));
-        EXPECT_EQ(p.TP, 3);
+        EXPECT_EQ(p.animation, 3);
         EXPECT_EQ(p.timer, 0);
-        EXPECT_EQ(p.tped, 0);
+        EXPECT_EQ(p.effect_due, 0);
     }
 }
 
@@ -149,20 +149,20 @@ TEST(Wind, BlowsOnlyToAnEmptyCellOtherThanItsOwn) {
             SCOPED_TRACE(seed);
             Board16 b(c.before);
             control_play p;
-            p.tp1 = c.slots[0];
-            p.tp2 = c.slots[1];
-            p.tp3 = c.slots[2];
-            p.tped = 1;
+            p.slot1 = c.slots[0];
+            p.slot2 = c.slots[1];
+            p.slot3 = c.slots[2];
+            p.effect_due = 1;
             Rng rng;
             rng.seed(seed);
             blow(p, b.cells, rng);
             EXPECT_EQ(show(b.values()), show(c.after));
-            EXPECT_EQ(p.wind1, c.landed[0]);
-            EXPECT_EQ(p.wind2, c.landed[1]);
-            EXPECT_EQ(p.wind3, c.landed[2]);
-            EXPECT_EQ(p.wind, 0);
-            EXPECT_EQ(p.TP, 4);
-            EXPECT_EQ(p.tped, 0);
+            EXPECT_EQ(p.wind_cell1, c.landed[0]);
+            EXPECT_EQ(p.wind_cell2, c.landed[1]);
+            EXPECT_EQ(p.wind_cell3, c.landed[2]);
+            EXPECT_EQ(p.wind_taken, 0);
+            EXPECT_EQ(p.animation, 4);
+            EXPECT_EQ(p.effect_due, 0);
         }
     }
 }
@@ -175,17 +175,17 @@ TEST(Wind, LandingIsUniformOverTheOtherEmptyCells) {
     for (std::uint64_t seed = 1; seed <= 600; ++seed) {
         Board16 b(before);
         control_play p;
-        p.tp1 = 1;
-        p.tp2 = p.tp3 = N;
+        p.slot1 = 1;
+        p.slot2 = p.slot3 = N;
         Rng rng;
         rng.seed(seed);
         blow(p, b.cells, rng);
-        const int to = slot_cell(p.wind1);
+        const int to = slot_cell(p.wind_cell1);
         ASSERT_GE(to, 4) << "landed on an occupied cell or its own";
-        EXPECT_EQ(b.cells[1]->x2, 0);
-        EXPECT_EQ(b.cells[to]->nmb, 4);
+        EXPECT_EQ(b.cells[1]->occupied, 0);
+        EXPECT_EQ(b.cells[to]->value, 4);
         EXPECT_EQ(b.tiles(), 4);
-        EXPECT_EQ(p.windnmb1, 4);
+        EXPECT_EQ(p.wind_value1, 4);
         ++landings[to];
     }
     EXPECT_EQ(landings.size(), 12u);
@@ -219,22 +219,22 @@ TEST(SameMerge, MergesIntoARandomEqualTileAnywhere) {
             SCOPED_TRACE(seed);
             Board16 b(c.before);
             control_play p;
-            p.tp1 = c.slots[0];
-            p.tp2 = c.slots[1];
-            p.tp3 = c.slots[2];
-            p.wind1 = p.wind2 = p.wind3 = 3;  // stale records of an earlier effect
-            p.tped = 1;
+            p.slot1 = c.slots[0];
+            p.slot2 = c.slots[1];
+            p.slot3 = c.slots[2];
+            p.wind_cell1 = p.wind_cell2 = p.wind_cell3 = 3;  // stale records of an earlier effect
+            p.effect_due = 1;
             Rng rng;
             rng.seed(seed);
             same_merge(p, b.cells, rng);
             EXPECT_EQ(show(b.values()), show(c.after));
             EXPECT_EQ(sum(b.values()), sum(c.before));
-            EXPECT_EQ(p.wind1, c.partners[0]);
-            EXPECT_EQ(p.wind2, c.partners[1]);
-            EXPECT_EQ(p.wind3, c.partners[2]);
-            EXPECT_EQ(p.wind, 0);
-            EXPECT_EQ(p.TP, 5);
-            EXPECT_EQ(p.tped, 0);
+            EXPECT_EQ(p.wind_cell1, c.partners[0]);
+            EXPECT_EQ(p.wind_cell2, c.partners[1]);
+            EXPECT_EQ(p.wind_cell3, c.partners[2]);
+            EXPECT_EQ(p.wind_taken, 0);
+            EXPECT_EQ(p.animation, 5);
+            EXPECT_EQ(p.effect_due, 0);
         }
     }
 }
@@ -245,16 +245,16 @@ TEST(SameMerge, PartnerIsUniformAmongTheEqualTiles) {
     for (std::uint64_t seed = 1; seed <= 300; ++seed) {
         Board16 b(before);
         control_play p;
-        p.tp1 = 6;
-        p.tp2 = p.tp3 = N;
+        p.slot1 = 6;
+        p.slot2 = p.slot3 = N;
         Rng rng;
         rng.seed(seed);
         same_merge(p, b.cells, rng);
-        const int to = slot_cell(p.wind1);
+        const int to = slot_cell(p.wind_cell1);
         ASSERT_TRUE(to == 0 || to == 3 || to == 15) << to;
-        EXPECT_EQ(b.cells[to]->nmb, 16);
-        EXPECT_EQ(b.cells[6]->x2, 0);
-        EXPECT_EQ(p.windnmb1, 8);
+        EXPECT_EQ(b.cells[to]->value, 16);
+        EXPECT_EQ(b.cells[6]->occupied, 0);
+        EXPECT_EQ(p.wind_value1, 8);
         ++partners[to];
     }
     for (int cell : {0, 3, 15}) EXPECT_GT(partners[cell], 60) << cell;
@@ -280,10 +280,10 @@ TEST(Ice, FreezesOnlyOccupiedUnfrozenTilesAndThawsTheOld) {
             SCOPED_TRACE(seed);
             Board16 b(c.before, c.frozen_before);
             control_play p;
-            p.x1 = 1;
-            p.x3 = 7;
-            p.ice1 = 4;  // an earlier freeze whose animation still runs
-            p.ice2 = 3;
+            p.renewal_due = 1;
+            p.moves = 7;
+            p.frozen1 = 4;  // an earlier freeze whose animation still runs
+            p.frozen2 = 3;
             p.timer = 12;
             Rng rng;
             rng.seed(seed);
@@ -293,23 +293,23 @@ TEST(Ice, FreezesOnlyOccupiedUnfrozenTilesAndThawsTheOld) {
             for (int i = 0; i < 16; ++i) {
                 const square& cell = *b.cells[i];
                 if (cell.black == 2) {
-                    EXPECT_EQ(cell.x2, 1) << "an empty cell frozen: " << i;
+                    EXPECT_EQ(cell.occupied, 1) << "an empty cell frozen: " << i;
                     frozen.insert(i);
                 }
                 if (c.before[i] == kWall) { EXPECT_EQ(cell.black, 1); }
             }
-            ASSERT_TRUE(p.n1 == 1 || p.n1 == 2);
+            ASSERT_TRUE(p.markings_drawn == 1 || p.markings_drawn == 2);
             const int tiles = b.tiles();
-            EXPECT_EQ(frozen.size(), static_cast<std::size_t>(std::min<int>(tiles, static_cast<int>(p.n1))));
+            EXPECT_EQ(frozen.size(), static_cast<std::size_t>(std::min<int>(tiles, static_cast<int>(p.markings_drawn))));
             std::set<int> recorded;
-            for (double r : {p.ice1, p.ice2})
+            for (double r : {p.frozen1, p.frozen2})
                 if (slot_cell(r) >= 0) recorded.insert(slot_cell(r));
             EXPECT_EQ(recorded, frozen);
-            if (frozen.size() < 2) { EXPECT_EQ(p.ice2, N); }
-            EXPECT_EQ(p.x1, 0);
-            EXPECT_EQ(p.x3, 0);
-            EXPECT_TRUE(p.x2 >= 6 && p.x2 <= 8) << p.x2;
-            EXPECT_EQ(p.TP, 2);
+            if (frozen.size() < 2) { EXPECT_EQ(p.frozen2, N); }
+            EXPECT_EQ(p.renewal_due, 0);
+            EXPECT_EQ(p.moves, 0);
+            EXPECT_TRUE(p.period >= 6 && p.period <= 8) << p.period;
+            EXPECT_EQ(p.animation, 2);
             EXPECT_EQ(p.timer, 12);  // not restarted
         }
     }
@@ -326,25 +326,25 @@ TEST(Markings, PortalsDifferAndRenewedTriplesAreDistinct) {
         rng.seed(seed);
         control_play p;
         draw_portals(p, rng);
-        ASSERT_NE(p.tp1, p.tp2);
-        ASSERT_GE(slot_cell(p.tp1), 0);
-        ASSERT_GE(slot_cell(p.tp2), 0);
-        ++portal_cells[slot_cell(p.tp2)];
+        ASSERT_NE(p.slot1, p.slot2);
+        ASSERT_GE(slot_cell(p.slot1), 0);
+        ASSERT_GE(slot_cell(p.slot2), 0);
+        ++portal_cells[slot_cell(p.slot2)];
 
         draw_triple_on_renewal(p, rng);
-        ASSERT_TRUE(p.n1 >= 1 && p.n1 <= 3);
-        counts.insert(p.n1);
-        const double slots[3] = {p.tp1, p.tp2, p.tp3};
+        ASSERT_TRUE(p.markings_drawn >= 1 && p.markings_drawn <= 3);
+        counts.insert(p.markings_drawn);
+        const double slots[3] = {p.slot1, p.slot2, p.slot3};
         std::set<int> named;
         for (int k = 0; k < 3; ++k) {
-            if (k < p.n1) {
+            if (k < p.markings_drawn) {
                 ASSERT_GE(slot_cell(slots[k]), 0);
                 named.insert(slot_cell(slots[k]));
             } else {
                 ASSERT_EQ(slots[k], N);
             }
         }
-        EXPECT_EQ(named.size(), static_cast<std::size_t>(p.n1));
+        EXPECT_EQ(named.size(), static_cast<std::size_t>(p.markings_drawn));
 
         Board16 b({});
         mark_cells(p, b.cells, 5);
@@ -353,14 +353,14 @@ TEST(Markings, PortalsDifferAndRenewedTriplesAreDistinct) {
             ASSERT_TRUE(c->tp == 0 || c->tp == 4);
             marked += c->tp == 4;
         }
-        EXPECT_EQ(marked, p.n1);
+        EXPECT_EQ(marked, p.markings_drawn);
     }
     EXPECT_EQ(portal_cells.size(), 16u);
     EXPECT_EQ(counts.size(), 3u);
 }
 
 // Creation slots are independent: they may coincide, and the slots beyond
-// n1 name no cell.
+// markings_drawn name no cell.
 TEST(Markings, CreationSlotsMayCoincide) {
     int coinciding = 0;
     for (std::uint64_t seed = 1; seed <= 2000; ++seed) {
@@ -368,9 +368,9 @@ TEST(Markings, CreationSlotsMayCoincide) {
         rng.seed(seed);
         control_play p;
         draw_triple_on_creation(p, rng);
-        if (p.n1 < 3) { EXPECT_EQ(p.tp3, N); }
-        if (p.n1 < 2) { EXPECT_EQ(p.tp2, N); }
-        coinciding += (p.n1 >= 2 && p.tp1 == p.tp2);
+        if (p.markings_drawn < 3) { EXPECT_EQ(p.slot3, N); }
+        if (p.markings_drawn < 2) { EXPECT_EQ(p.slot2, N); }
+        coinciding += (p.markings_drawn >= 2 && p.slot1 == p.slot2);
     }
     EXPECT_GT(coinciding, 10);
 }

@@ -28,7 +28,7 @@ control& open_level(Game& g, const std::string& play) {
 
 Values16 values(const control& c) {
     Values16 v{};
-    for (int i = 0; i < 16; ++i) v[i] = c.cells[i]->x2 == 1 ? c.cells[i]->nmb : 0;
+    for (int i = 0; i < 16; ++i) v[i] = c.cells[i]->occupied == 1 ? c.cells[i]->value : 0;
     return v;
 }
 
@@ -41,7 +41,7 @@ std::array<double, 16> marks(const control& c) {
 std::set<int> slot_set(const control_play& p) {
     std::set<int> s;
     const bool portals = globals(p.rt()).play == 2;  // two slots only
-    for (double slot : {p.tp1, p.tp2, portals ? kNoCell : p.tp3})
+    for (double slot : {p.slot1, p.slot2, portals ? kNoCell : p.slot3})
         if (slot_cell(slot) >= 0) s.insert(slot_cell(slot));
     return s;
 }
@@ -55,16 +55,16 @@ std::set<int> marked(const control& c) {
 }
 
 void put(control& c, int i, double value) {
-    c.cells[i]->x2 = 1;
-    c.cells[i]->nmb = value;
+    c.cells[i]->occupied = 1;
+    c.cells[i]->value = value;
 }
 
 // Rows 1 to 3 full of the given values, row 0 with one tile at its left end:
 // a swipe right moves exactly that tile, and the spawner can only use row 0.
 void fixed_board(control& c, const std::array<double, 12>& lower) {
     for (int i = 0; i < 16; ++i) {
-        c.cells[i]->x2 = 0;
-        c.cells[i]->nmb = 0;
+        c.cells[i]->occupied = 0;
+        c.cells[i]->value = 0;
         c.cells[i]->black = 0;
     }
     put(c, 0, 2);
@@ -96,10 +96,10 @@ Values16 swipe_right(Game& g, control& c) {
     control_square* s = r.first<control_square>();
     Values16 reported = values(c);
     for (int f = 0; f < 30; ++f) {
-        const double before = p ? p->x3 : 0;
+        const double before = p ? p->moves : 0;
         g.sim.step();
-        if (p && p->x3 != before && p->tped == 1) reported = values(c);
-        if (!r.exists<image_square>() && s->x1 == 0 && (!p || p->tped == 0 || globals(r).play == 1)) {
+        if (p && p->moves != before && p->effect_due == 1) reported = values(c);
+        if (!r.exists<image_square>() && s->spawn_due == 0 && (!p || p->effect_due == 0 || globals(r).play == 1)) {
             g.sim.step();
             break;
         }
@@ -118,11 +118,11 @@ TEST(ChallengeController, CreationMarksEachLevel) {
             control_play* p = g.rt().first<control_play>();
             ASSERT_NE(p, nullptr);
             EXPECT_EQ(globals(g.rt()).play, level);
-            EXPECT_EQ(p->x3, 0);
-            EXPECT_EQ(p->x1, 0);
-            EXPECT_EQ(p->TP, 0);
-            EXPECT_GE(p->x2, level == 1 ? 6 : 5);
-            EXPECT_LE(p->x2, 8);
+            EXPECT_EQ(p->moves, 0);
+            EXPECT_EQ(p->renewal_due, 0);
+            EXPECT_EQ(p->animation, 0);
+            EXPECT_GE(p->period, level == 1 ? 6 : 5);
+            EXPECT_LE(p->period, 8);
             for (const square* cell : c.cells) EXPECT_EQ(cell->black, 0);  // no walls, nothing frozen
             if (level == 1) {
                 EXPECT_TRUE(marked(c).empty());
@@ -133,10 +133,10 @@ TEST(ChallengeController, CreationMarksEachLevel) {
             for (int i : slots) EXPECT_EQ(c.cells[i]->tp, level - 1);
             if (level == 2) {
                 EXPECT_EQ(slots.size(), 2u);
-                EXPECT_EQ(p->tp3, 0);  // level 2 leaves its third slot alone
+                EXPECT_EQ(p->slot3, 0);  // level 2 leaves its third slot alone
             } else {
-                EXPECT_TRUE(p->n1 >= 1 && p->n1 <= 3);
-                EXPECT_LE(slots.size(), static_cast<std::size_t>(p->n1));
+                EXPECT_TRUE(p->markings_drawn >= 1 && p->markings_drawn <= 3);
+                EXPECT_LE(slots.size(), static_cast<std::size_t>(p->markings_drawn));
             }
         }
     }
@@ -144,8 +144,8 @@ TEST(ChallengeController, CreationMarksEachLevel) {
 
 // --- counting, renewal and effects ----------------------------------------------
 
-// Each level on a fixed board: counted moves 1 to x2 - 1 act on the creation
-// markings; the move that reaches x2 renews them, and its effect acts on the
+// Each level on a fixed board: counted moves 1 to period - 1 act on the creation
+// markings; the move that reaches the period renews them, and its effect acts on the
 // new ones; the counter starts again. A swipe that moves nothing counts
 // nothing and changes nothing.
 TEST(ChallengeController, CountsMovesAndRenewsWithTheEffectOnTheNewMarkings) {
@@ -157,7 +157,7 @@ TEST(ChallengeController, CountsMovesAndRenewsWithTheEffectOnTheNewMarkings) {
             Game g(seed);
             control& c = open_level(g, std::to_string(level));
             control_play& p = *g.rt().first<control_play>();
-            const double period = p.x2;
+            const double period = p.period;
             const std::array<double, 12> lower = level == 3 || level == 5 ? pairs() : distinct_values();
             for (int move = 1; move <= period; ++move) {
                 SCOPED_TRACE(::testing::Message() << "move " << move);
@@ -166,18 +166,18 @@ TEST(ChallengeController, CountsMovesAndRenewsWithTheEffectOnTheNewMarkings) {
                 const std::set<int> old_slots = slot_set(p);
                 const std::array<double, 16> old_marks = marks(c);
                 globals(g.rt()).score = 0;
-                p.TP = 0;  // so that a portal exchange that moves nothing shows as none
+                p.animation = 0;  // so that a portal exchange that moves nothing shows as none
                 p.timer = 0;
                 const Values16 reported = swipe_right(g, c);
                 const Values16 after = values(c);
                 EXPECT_EQ(globals(g.rt()).score, 0) << "an effect changed the score";
                 const bool renewed = move == period;
-                EXPECT_EQ(p.x3, renewed ? 0 : move);
+                EXPECT_EQ(p.moves, renewed ? 0 : move);
                 if (renewed) {
-                    EXPECT_GE(p.x2, level == 1 ? 6 : 5);
-                    EXPECT_LE(p.x2, 8);
+                    EXPECT_GE(p.period, level == 1 ? 6 : 5);
+                    EXPECT_LE(p.period, 8);
                 } else {
-                    EXPECT_EQ(p.x2, period);
+                    EXPECT_EQ(p.period, period);
                     EXPECT_EQ(marks(c), old_marks);
                 }
                 if (level == 1) {
@@ -187,36 +187,36 @@ TEST(ChallengeController, CountsMovesAndRenewsWithTheEffectOnTheNewMarkings) {
                     EXPECT_EQ(after, reported);  // ice moves no tile
                     if (!renewed) {
                         EXPECT_TRUE(frozen.empty());
-                        EXPECT_EQ(p.TP, 0);
+                        EXPECT_EQ(p.animation, 0);
                         continue;
                     }
                     EXPECT_TRUE(frozen.size() == 1 || frozen.size() == 2);
                     for (int i : frozen) EXPECT_EQ(after[i] != 0, true);
-                    EXPECT_EQ(p.TP, 2);
+                    EXPECT_EQ(p.animation, 2);
                     saw_new_markings = true;
                     continue;
                 }
                 const std::set<int> now = slot_set(p);
                 EXPECT_EQ(marked(c), now);
                 if (renewed) {
-                    EXPECT_EQ(now.size(), static_cast<std::size_t>(level == 2 ? 2 : p.n1));
+                    EXPECT_EQ(now.size(), static_cast<std::size_t>(level == 2 ? 2 : p.markings_drawn));
                     if (now != old_slots) saw_new_markings = true;
                 }
-                EXPECT_EQ(p.tped, 0);
-                EXPECT_EQ(p.TP, level == 2 ? (reported[slot_cell(p.tp1)] + reported[slot_cell(p.tp2)] > 0 ? 1 : 0)
+                EXPECT_EQ(p.effect_due, 0);
+                EXPECT_EQ(p.animation, level == 2 ? (reported[slot_cell(p.slot1)] + reported[slot_cell(p.slot2)] > 0 ? 1 : 0)
                                            : level);
                 // The effect of this move, on the markings that stand now.
                 for (int i = 4; i < 16; ++i) {
                     SCOPED_TRACE(::testing::Message() << "cell " << i);
                     const bool on = now.count(i) > 0;
                     if (level == 2) {
-                        const int other = i == slot_cell(p.tp1) ? slot_cell(p.tp2) : slot_cell(p.tp1);
+                        const int other = i == slot_cell(p.slot1) ? slot_cell(p.slot2) : slot_cell(p.slot1);
                         EXPECT_EQ(after[i], on ? reported[other] : reported[i]);
                     } else if (level == 3) {
                         EXPECT_EQ(after[i], on ? reported[i] / 2 : reported[i]);
                     } else if (level == 4) {
-                        const bool landing = i == slot_cell(p.wind1) || i == slot_cell(p.wind2) ||
-                                             i == slot_cell(p.wind3);
+                        const bool landing = i == slot_cell(p.wind_cell1) || i == slot_cell(p.wind_cell2) ||
+                                             i == slot_cell(p.wind_cell3);
                         if (!on && !landing) {
                             EXPECT_EQ(after[i], reported[i]);
                         }
@@ -239,14 +239,14 @@ TEST(ChallengeController, CountsMovesAndRenewsWithTheEffectOnTheNewMarkings) {
                 }
                 if (level == 5) {
                     // Slot 1's cell holds an 8 or a 16 with equal tiles about: it merged.
-                    const int first = slot_cell(p.tp1);
+                    const int first = slot_cell(p.slot1);
                     if (first >= 4) {
-                        const int partner = slot_cell(p.wind1);
+                        const int partner = slot_cell(p.wind_cell1);
                         ASSERT_GE(partner, 0);
                         EXPECT_EQ(after[first], 0);
-                        EXPECT_EQ(p.windnmb1, reported[first]);
-                        if (partner != slot_cell(p.tp2) && partner != slot_cell(p.tp3) && partner != slot_cell(p.wind2) &&
-                            partner != slot_cell(p.wind3)) {
+                        EXPECT_EQ(p.wind_value1, reported[first]);
+                        if (partner != slot_cell(p.slot2) && partner != slot_cell(p.slot3) && partner != slot_cell(p.wind_cell2) &&
+                            partner != slot_cell(p.wind_cell3)) {
                             EXPECT_EQ(after[partner], 2 * reported[first]);
                         }
                     }
@@ -255,25 +255,25 @@ TEST(ChallengeController, CountsMovesAndRenewsWithTheEffectOnTheNewMarkings) {
             // A swipe that moves nothing: row 0 packed right, rows below full
             // of distinct values.
             fixed_board(c, distinct_values());
-            c.cells[0]->x2 = 0;
+            c.cells[0]->occupied = 0;
             put(c, 3, 2);
             for (square* cell : c.cells) cell->black = 0;
             const Values16 still = values(c);
             const std::array<double, 16> still_marks = marks(c);
-            const double x3 = p.x3, tped = p.tped, tp1 = p.tp1, tp2 = p.tp2, tp3 = p.tp3;
-            p.TP = 0;
+            const double x3 = p.moves, tped = p.effect_due, tp1 = p.slot1, tp2 = p.slot2, tp3 = p.slot3;
+            p.animation = 0;
             p.timer = 0;
             globals(g.rt()).move_phase = 1;
             g.sim.run(20);
             EXPECT_FALSE(g.rt().exists<image_square>());
             EXPECT_EQ(values(c), still);
             EXPECT_EQ(marks(c), still_marks);
-            EXPECT_EQ(p.x3, x3);
-            EXPECT_EQ(p.tped, tped);
-            EXPECT_EQ(p.TP, 0);
-            EXPECT_EQ(p.tp1, tp1);
-            EXPECT_EQ(p.tp2, tp2);
-            EXPECT_EQ(p.tp3, tp3);
+            EXPECT_EQ(p.moves, x3);
+            EXPECT_EQ(p.effect_due, tped);
+            EXPECT_EQ(p.animation, 0);
+            EXPECT_EQ(p.slot1, tp1);
+            EXPECT_EQ(p.slot2, tp2);
+            EXPECT_EQ(p.slot3, tp3);
         }
         EXPECT_TRUE(saw_new_markings) << "no seed moved the markings";
     }
@@ -289,26 +289,26 @@ TEST(ChallengeController, HandshakeWithTheSpawnerInBothUpdateOrders) {
             g.rt().set_reverse_updates(reverse);
             control& c = open_level(g, std::to_string(level));
             control_play& p = *g.rt().first<control_play>();
-            p.x2 = 100;  // no renewal in the way
-            p.tp1 = 5;   // markings below row 0, where the spawner cannot reach
-            p.tp2 = 10;
-            p.tp3 = kNoCell;
+            p.period = 100;  // no renewal in the way
+            p.slot1 = 5;   // markings below row 0, where the spawner cannot reach
+            p.slot2 = 10;
+            p.slot3 = kNoCell;
             mark_cells(p, c.cells, level);
             for (int move = 1; move <= 4; ++move) {
                 fixed_board(c, pairs());
                 globals(g.rt()).move_phase = 1;
                 int effects = 0;
                 for (int f = 0; f < 20; ++f) {
-                    p.TP = 0;
+                    p.animation = 0;
                     g.sim.step();
-                    effects += p.TP != 0;
+                    effects += p.animation != 0;
                 }
-                EXPECT_EQ(p.x3, move);
-                EXPECT_EQ(p.tped, 0);
+                EXPECT_EQ(p.moves, move);
+                EXPECT_EQ(p.effect_due, 0);
                 EXPECT_EQ(effects, 1);
                 if (level == 3) {
-                    EXPECT_EQ(c.cells[5]->nmb, 8);  // 16 halved
-                    EXPECT_EQ(c.cells[10]->nmb, 4);  // 8 halved
+                    EXPECT_EQ(c.cells[5]->value, 8);  // 16 halved
+                    EXPECT_EQ(c.cells[10]->value, 4);  // 8 halved
                 }
             }
         }
@@ -322,8 +322,8 @@ TEST(Ice, FrozenTilesAreWallsForMovesOnly) {
     Game g;
     control& c = open_level(g, "1");
     control_play& p = *g.rt().first<control_play>();
-    p.x2 = 6;
-    p.x3 = 5;
+    p.period = 6;
+    p.moves = 5;
     const Values16 full = {2, 4, 2, 4,  //
                            4, 2, 4, 2,  //
                            2, 4, 2, 4,  //
@@ -336,19 +336,19 @@ TEST(Ice, FrozenTilesAreWallsForMovesOnly) {
         EXPECT_FALSE(g.rt().exists<image_square>());
     }
     EXPECT_EQ(values(c), full);
-    EXPECT_EQ(p.x3, 5);
+    EXPECT_EQ(p.moves, 5);
     EXPECT_EQ(c.cells[15]->black, 2);
     EXPECT_TRUE(g.rt().exists<game4_ui>()) << "a board with no move left did not end";
 
     // Row 3 emptied but for a 4 sliding right toward the frozen 4.
-    for (int i = 12; i < 15; ++i) c.cells[i]->x2 = 0;
+    for (int i = 12; i < 15; ++i) c.cells[i]->occupied = 0;
     put(c, 12, 4);
-    p.x2 = 100;  // this move counts; keep the freeze
+    p.period = 100;  // this move counts; keep the freeze
     globals(g.rt()).move_phase = 1;
     g.sim.run(12);
-    EXPECT_EQ(c.cells[14]->x2, 1);
-    EXPECT_EQ(c.cells[14]->nmb, 4);
-    EXPECT_EQ(c.cells[15]->nmb, 4);
+    EXPECT_EQ(c.cells[14]->occupied, 1);
+    EXPECT_EQ(c.cells[14]->value, 4);
+    EXPECT_EQ(c.cells[15]->value, 4);
     EXPECT_EQ(c.cells[15]->black, 2);
 }
 
@@ -369,11 +369,11 @@ TEST(ChallengeController, UndoIsOffOnEveryLevelAndAValueNamingNoLevelIsAnOrdinar
         EXPECT_EQ(globals(g.rt()).play, cs.level);
         EXPECT_EQ(g.rt().exists<control_play>(), challenge);
         for (int i = 0; i < 16; ++i) {
-            c.cells[i]->x2 = 0;
+            c.cells[i]->occupied = 0;
             c.cells[i]->tp = 0;
         }
         put(c, 0, 2);
-        if (control_play* p = g.rt().first<control_play>()) p->x2 = 100;
+        if (control_play* p = g.rt().first<control_play>()) p->period = 100;
         const Values16 before = values(c);
         g.swipe(300, 700, 500, 700);
         g.sim.run(20);

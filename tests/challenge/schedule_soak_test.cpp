@@ -28,22 +28,22 @@ void check_board(Runtime& rt, const control_play& p, const control& board, bool 
     const double level = globals(rt).play;
     const Level* row = find_level(level);
     ASSERT_NE(row, nullptr) << level;
-    ASSERT_TRUE(p.x1 == 0 || p.x1 == 1);
-    ASSERT_TRUE(p.tped == 0 || p.tped == 1);
-    ASSERT_GE(p.x2, row->period_min);
-    ASSERT_LE(p.x2, row->period_max);
-    ASSERT_LE(p.x3, p.x2);
+    ASSERT_TRUE(p.renewal_due == 0 || p.renewal_due == 1);
+    ASSERT_TRUE(p.effect_due == 0 || p.effect_due == 1);
+    ASSERT_GE(p.period, row->period_min);
+    ASSERT_LE(p.period, row->period_max);
+    ASSERT_LE(p.moves, p.period);
     // Markings: exactly the slot cells, with the level's value.
     std::set<int> slots;
     if (row->markings == Markings::Pair) {
-        ASSERT_NE(p.tp1, p.tp2);
-        slots = {slot_cell(p.tp1), slot_cell(p.tp2)};
+        ASSERT_NE(p.slot1, p.slot2);
+        slots = {slot_cell(p.slot1), slot_cell(p.slot2)};
     } else if (row->markings == Markings::Triple) {
-        for (double s : {p.tp1, p.tp2, p.tp3})
+        for (double s : {p.slot1, p.slot2, p.slot3})
             if (slot_cell(s) >= 0) slots.insert(slot_cell(s));
-        ASSERT_GE(slot_cell(p.tp1), 0);
-        if (slot_cell(p.tp3) >= 0) { ASSERT_GE(slot_cell(p.tp2), 0); }
-        if (renewed) { ASSERT_EQ(slots.size(), static_cast<std::size_t>(p.n1)); }
+        ASSERT_GE(slot_cell(p.slot1), 0);
+        if (slot_cell(p.slot3) >= 0) { ASSERT_GE(slot_cell(p.slot2), 0); }
+        if (renewed) { ASSERT_EQ(slots.size(), static_cast<std::size_t>(p.markings_drawn)); }
     }
     int frozen = 0;
     for (int i = 0; i < 16; ++i) {
@@ -51,15 +51,15 @@ void check_board(Runtime& rt, const control_play& p, const control& board, bool 
         ASSERT_EQ(c.tp, slots.count(i) ? row->marking : 0) << "cell " << i;
         if (row->renewal == freeze && c.black == 2) {
             ++frozen;
-            ASSERT_EQ(c.x2, 1) << "an empty cell frozen: " << i;
+            ASSERT_EQ(c.occupied, 1) << "an empty cell frozen: " << i;
         } else {
             ASSERT_EQ(c.black, 0) << "cell " << i;
         }
     }
     ASSERT_LE(frozen, 2);
     // One animation at a time, of the level's own kind.
-    ASSERT_TRUE(p.TP == 0 || p.TP == row->animation.code) << p.TP;
-    if (p.TP == 0) { ASSERT_EQ(p.timer, 0); }
+    ASSERT_TRUE(p.animation == 0 || p.animation == row->animation.code) << p.animation;
+    if (p.animation == 0) { ASSERT_EQ(p.timer, 0); }
     const EffectAnimation* a = effect_animation(row->animation.code);
     ASSERT_LE(p.timer, a->end);
 }
@@ -94,10 +94,10 @@ void play_randomly(Game& g, std::uint64_t seed, int frames, Seen& seen) {
         if (p->serial() != last_play) {  // a new board
             last_play = p->serial();
             last_score = globals(rt).score;
-            last_x3 = p->x3;
+            last_x3 = p->moves;
             seen.levels.insert(globals(rt).play);
         }
-        const bool renewed = p->x3 < last_x3;
+        const bool renewed = p->moves < last_x3;
         seen.renewals += renewed;
         seen.effects += p->timer == 1;
         check_board(rt, *p, *board, renewed);
@@ -105,7 +105,7 @@ void play_randomly(Game& g, std::uint64_t seed, int frames, Seen& seen) {
         // The score moves only with a move's merges, which always slide.
         if (globals(rt).score != last_score) { ASSERT_TRUE(rt.exists<image_square>()) << "an effect changed the score"; }
         last_score = globals(rt).score;
-        last_x3 = p->x3;
+        last_x3 = p->moves;
     }
 }
 
@@ -138,7 +138,7 @@ TEST(ChallengeSoak, ThePickerStartsTheLevelItShows) {
         g.open(kMenuScreen);
         g.sim.run(32);
         for (game_button* b : g.rt().find<game_button>())
-            if (b->x2 == 2) tap(g, b);
+            if (b->code == 2) tap(g, b);
         g.sim.run(34);
         auto buttons = g.rt().find<game_button4>();
         ASSERT_EQ(buttons.size(), ::tf::levels().size() + 1);

@@ -324,9 +324,10 @@ TEST(RandomNumbers, ClockSeedReplaysTheSameSequence) {
 }
 
 
-// The field list names each member as written and hands out the member
-// itself, in the listed order, inherited members included (the trace of a
-// kind shows base and own fields in the order its list gives).
+// The field list names each member as written, or by the name its entry
+// gives, and hands out the member itself, in the listed order, inherited
+// members included (the trace of a kind shows base and own fields in the
+// order its list gives).
 class listed_base : public Entity {
 public:
     double shared = 1;
@@ -334,8 +335,8 @@ public:
 class listed final : public listed_base {
 public:
     TF_KIND("listed")
-    double first = 2, second = 3;
-    TF_FIELDS(second, shared, first)
+    double first = 2, second = 3, renamed = 4;
+    TF_FIELDS(second, (x1, renamed), shared, first)
 };
 
 struct FieldLog final : FieldVisitor {
@@ -350,10 +351,11 @@ TEST(FieldList, NamesEveryListedMemberInOrderAndReachesTheMemberItself) {
     listed e;
     FieldLog log;
     e.fields(log);
-    EXPECT_EQ(log.names, (std::vector<std::string>{"second", "shared", "first"}));
+    EXPECT_EQ(log.names, (std::vector<std::string>{"second", "x1", "shared", "first"}));
     EXPECT_EQ(e.second, 13);
-    EXPECT_EQ(e.shared, 21);
-    EXPECT_EQ(e.first, 32);
+    EXPECT_EQ(e.renamed, 24);
+    EXPECT_EQ(e.shared, 31);
+    EXPECT_EQ(e.first, 42);
 }
 
 }  // namespace

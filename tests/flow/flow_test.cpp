@@ -45,7 +45,7 @@ struct Player {
 
 int visible_tiles(Runtime& rt) {
     int n = 0;
-    for (square* c : rt.find<square>()) n += c->x2 == 1;
+    for (square* c : rt.find<square>()) n += c->occupied == 1;
     return n;
 }
 

@@ -53,7 +53,7 @@ void tab_to(Game& g, const std::string& name) {
 
 std::vector<double> cells4(Game& g) {
     std::vector<double> v;
-    for (auto* c : g.rt().find<board4_traits::cell>()) v.push_back(c->x2 * 100000 + c->nmb);
+    for (auto* c : g.rt().find<board4_traits::cell>()) v.push_back(c->occupied * 100000 + c->value);
     return v;
 }
 
@@ -119,7 +119,7 @@ TEST(Keyboard, TabShiftTabAndArrowsMoveTheFocusRound) {
     EXPECT_EQ(focused(g), "Classic");
     EXPECT_TRUE(g.sim.focus().shown());
     EXPECT_FALSE(g.rt().find<game_button>().empty());
-    for (game_button* b : g.rt().find<game_button>()) EXPECT_EQ(b->x4, 0) << "a focus move tapped";
+    for (game_button* b : g.rt().find<game_button>()) EXPECT_EQ(b->pressed, 0) << "a focus move tapped";
 }
 
 // From the menu to a board and back, by keys alone: Tab and Enter open
@@ -151,7 +151,7 @@ TEST(Keyboard, MenuToEachBoardAndHomeByKeys) {
         auto board = [&] {
             std::vector<double> v;
             if (c.screen == std::string(kBoard4Screen)) return cells4(g);
-            for (auto* cell : g.rt().find<board3_traits::cell>()) v.push_back(cell->x2 * 100000 + cell->nmb);
+            for (auto* cell : g.rt().find<board3_traits::cell>()) v.push_back(cell->occupied * 100000 + cell->value);
             return v;
         };
         g.sim.run(5);
@@ -246,7 +246,7 @@ TEST(Keyboard, EveryPanelLevelAndTheMusicButtonByKeys) {
         open_menu(g);
         open_panel(g, panel);
         key(g, NavKey::Back);
-        EXPECT_EQ(g.rt().first<game_button3>()->x4, 1);
+        EXPECT_EQ(g.rt().first<game_button3>()->pressed, 1);
         g.sim.run(70);
         EXPECT_EQ(g.rt().screen(), kMenuScreen);
         EXPECT_NE(button(g, 0), nullptr);
@@ -262,7 +262,7 @@ TEST(Keyboard, EveryPanelLevelAndTheMusicButtonByKeys) {
         g.sim.run(40);
         double want = code + 1;
         for (game_button4* b : g.rt().find<game_button4>())
-            if (b->x2 == 5 && code == 5) want = b->play;
+            if (b->code == 5 && code == 5) want = b->play;
         tab_to(g, levels[code]);
         key(g, NavKey::Activate);
         g.sim.run(50);
@@ -292,8 +292,8 @@ TEST(Keyboard, BackspaceClosesTheGameOverPanel) {
     const double full[] = {8, 8, 64, 32, 128, 256, 512, 1024, 2048, 4096, 8192, 16384, 2, 4, 2, 4};
     auto cells = g.rt().find<board4_traits::cell>();
     for (std::size_t i = 0; i < cells.size(); ++i) {
-        cells[i]->x2 = 1;
-        cells[i]->nmb = full[i];
+        cells[i]->occupied = 1;
+        cells[i]->value = full[i];
     }
     g.sim.run(2);
     key(g, NavKey::Right);

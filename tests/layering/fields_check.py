@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Every value a game kind (or the game's state) declares, itself or through a
 base of the game's, is in its field list (TF_FIELDS, or a hand-written
-fields() for rows of cells and the globals), and the list names nothing the
-kind does not declare: a field left out would silently vanish from every
-trace and test message. A member of another number type (int, bool, ...)
+fields() for rows of cells and the globals), the list names nothing the
+kind does not declare, and no two of its entries are traced by one name: a
+field left out would silently vanish from every trace and test message, and
+two under one name would hide one of them. A member of another number type (int, bool, ...)
 is refused, since no field list can name it; members named with a trailing
 "_" are a kind's bookkeeping and stay out of the trace.
 
@@ -43,6 +44,24 @@ def body_at(text, brace):
             if depth == 0:
                 return text[brace + 1:i]
     return ""
+
+
+def closing(text, paren):
+    """Where the parenthesis opened at `paren` closes."""
+    depth = 0
+    for i in range(paren, len(text)):
+        depth += {"(": 1, ")": -1}.get(text[i], 0)
+        if depth == 0:
+            return i
+    return len(text)
+
+
+def entry(text):
+    """(trace name, member) of a TF_FIELDS entry: `member` or `(name, member)`."""
+    pair = re.fullmatch(r"\s*\(\s*(\w+)\s*,\s*(\w+)\s*\)\s*", text)
+    if pair:
+        return pair.group(1), pair.group(2)
+    return text.strip(), text.strip()
 
 
 def top_level(body):
@@ -116,13 +135,17 @@ for folder in folders:
             body = re.sub(r"\bTF_KIND\([^)]*\)", ";", body)
             bases = [re.sub(r"<.*", "", re.sub(r"\b(public|protected|private|virtual)\b", "", b).strip()).split("::")[-1]
                      for b in split_top(m.group(2) or "") if b.strip()]
-            fm = re.search(r"TF_FIELDS\(([^)]*)\)", body)
-            listed = [n.strip() for n in fm.group(1).split(",") if n.strip()] if fm else None
+            fm = re.search(r"\bTF_FIELDS\(", body)
+            listed = None
+            if fm:
+                end = closing(body, fm.end() - 1)
+                listed = [entry(e) for e in split_top(body[fm.end():end]) if e.strip()]
+                body = body[:fm.start()] + ";" + body[end + 1:]
             hand = re.search(r"\bvoid\s+fields\s*\([^)]*\)[^{;]*\{", body)
             if listed is None and hand:
                 # a hand-written list (arrays of cells, the globals): the fields it hands on
-                listed = re.findall(r"\.field\([^,]+,\s*(\w+)\s*[\[)]", body_at(body, hand.end() - 1))
-            body = re.sub(r"\bTF_FIELDS\([^)]*\)", ";", body)
+                listed = [(t.strip(), member) for t, member in
+                          re.findall(r"\.field\(([^,]+),\s*(\w+)\s*[\[)]", body_at(body, hand.end() - 1))]
             classes[m.group(1)] = (header.relative_to(root), bases, members(body), listed,
                                    kind or "GameState" in bases)
 
@@ -156,7 +179,10 @@ for name, (header, _, _, own_list, is_kind) in classes.items():
     if not is_kind and own_list is None:
         continue
     kinds += 1
-    listed = field_list(name) or []
+    entries = field_list(name) or []
+    listed = [m for _, m in entries]
+    traced = [t for t, _ in entries]
+    problems += [f"{header}: {name} traces two fields as {t}" for t in sorted(set(traced)) if traced.count(t) > 1]
     have = [(n, t) for n, t in declared(name) if n not in NOT_TRACED.get(name, ())]
     names = [n for n, _ in have]
     for n, t in have:

@@ -19,11 +19,12 @@ public:
     double a = 0, b = seed();
     double c{1}, d{2};
     double e = seed(), f = 3;
+    double traced_as_g = 0;
     std::array<double, 4> row{};
     static constexpr double kLimit = 9;  // a constant, not a value
     double twice() const { return a * 2; }
     void on_update() override { a += 1; }
-    TF_FIELDS(a, b, c, d, e, f, row)
+    TF_FIELDS(a, b, c, d, e, f, (g, traced_as_g), row)
 private:
     int count_ = 0;  // bookkeeping
 };
@@ -53,6 +54,18 @@ lib = {"kinds/CMakeLists.txt": "twofold_folder_library(kinds DEPS engine)\n"}
 code, out = run({**lib, "kinds/good.hpp": HEAD + GOOD + TAIL})
 if code != 0:
     failures.append("a kind listing every value fails:\n" + out)
+# Two entries traced by one name: the trace would show one of them.
+twice = HEAD + """
+class twice : public Entity {
+public:
+    TF_KIND("twice")
+    double a = 0, b = 0;
+    TF_FIELDS(a, (a, b))
+};
+""" + TAIL
+code, out = run({**lib, "kinds/twice.hpp": twice})
+if code == 0 or "twice traces two fields as a" not in out:
+    failures.append("two fields traced by one name are not found:\n" + out)
 for what, member, said in cases:
     kind = f"""
 class left : public Entity {{
@@ -83,5 +96,5 @@ public:
 
 for f in failures:
     print("fields check test:", f)
-print(f"fields check test: {len(cases) + 1} cases, {len(failures)} failures")
+print(f"fields check test: {len(cases) + 2} cases, {len(failures)} failures")
 sys.exit(1 if failures else 0)

@@ -41,13 +41,13 @@ TEST(CustomPanel, ArrowsFadeInOnceTheValueButtonsRestAndIgnoreTapsUntilOpaque) {
         const FrameOutput& early = tap(g, plus);  // alpha 0.9 in this update
         EXPECT_NEAR(plus->alpha, 0.9, 1e-9);
         EXPECT_EQ(test::count_sound(early, kClick), 0);
-        EXPECT_EQ(plus->x4, 0);
+        EXPECT_EQ(plus->pressed, 0);
         EXPECT_EQ(globals(g.rt()).custom_walls, 0);
 
         const FrameOutput& shown = tap(g, plus);  // the tenth step: fully shown
         EXPECT_EQ(plus->alpha, 1);
         EXPECT_EQ(test::count_sound(shown, kClick), 1);
-        EXPECT_EQ(plus->x4, 1);
+        EXPECT_EQ(plus->pressed, 1);
         EXPECT_EQ(globals(g.rt()).custom_walls, 1);
         for (game_button1* a : g.rt().find<game_button1>()) EXPECT_EQ(a->alpha, 1);
         g.sim.step();
@@ -78,7 +78,7 @@ TEST(CustomPanel, ArrowsStepTheirRowsValueWithinZeroToFour) {
         game_button1* a = arrow(g, c.row, c.right);
         const FrameOutput& f = tap(g, a);
         EXPECT_EQ(test::count_sound(f, kClick), 1);
-        EXPECT_EQ(a->x4, 1);
+        EXPECT_EQ(a->pressed, 1);
         EXPECT_EQ(globals(g.rt()).custom_walls, c.want1);
         EXPECT_EQ(globals(g.rt()).custom_extra_tiles, c.want2);
         EXPECT_EQ(globals(g.rt()).custom_size, 1);
@@ -134,12 +134,12 @@ TEST(CustomPanel, GoWritesTheValuesHeldAtTheEndOfItsCooldownAndOpensTheBoard) {
 
         const FrameOutput& f = tap(g, go);
         EXPECT_EQ(test::count_sound(f, kClick), 1);
-        EXPECT_EQ(go->x4, 1);
+        EXPECT_EQ(go->pressed, 1);
         tap(g, arrow(g, 2, 1));  // during the cooldown: extra tiles 1
         g.sim.run(12);
         tap(g, arrow(g, 1, 1));  // the 14th update after: blocked cells 3
         EXPECT_EQ(g.rt().screen(), "rm_game");
-        EXPECT_EQ(go->x4, 1);
+        EXPECT_EQ(go->pressed, 1);
         EXPECT_EQ(g.dir.read("type.ini"), "");
 
         g.sim.step();

@@ -103,7 +103,7 @@ TEST(MenuSizePanel, BoardButtonsWriteTheirKeysAndFadeToTheirBoard) {
         test::open_panel(g, 0);
         const FrameOutput& f = tap(g, button(g, c.code));
         EXPECT_EQ(test::count_sound(f, kClick), 1);
-        EXPECT_EQ(button(g, c.code)->x4, 1);
+        EXPECT_EQ(button(g, c.code)->pressed, 1);
         EXPECT_EQ(g.dir.read("type.ini"), c.written);
         const fade* cover = c.code == 11 ? static_cast<fade*>(g.rt().first<game_room3>())
                                          : static_cast<fade*>(g.rt().first<game_room4>());
@@ -126,12 +126,12 @@ TEST(MenuSizePanel, ButtonShowsPressedFor15UpdatesAndTakesTapsAgainFromThe16th) 
     tap(g, four);
     for (int after = 1; after <= 14; ++after) {
         g.sim.step();
-        ASSERT_EQ(four->x4, 1) << after;
+        ASSERT_EQ(four->pressed, 1) << after;
     }
     // The 15th update after the tap still sees the button pressed, then releases it.
     const FrameOutput& refused = tap(g, four);
     EXPECT_EQ(test::count_sound(refused, kClick), 0);
-    EXPECT_EQ(four->x4, 0);
+    EXPECT_EQ(four->pressed, 0);
     EXPECT_EQ(g.rt().find<game_room4>().size(), 1u);
 
     g.dir.write("type.ini", "");
@@ -162,10 +162,10 @@ TEST(MenuFades, TapsAreRefusedDuringAFadeToTheMenuAndTakenDuringAFadeToABoard) {
         g.sim.run(5);
         ASSERT_TRUE(g.rt().exists<game4_room>());
         g.sim.run(4);
-        ASSERT_EQ(button(g, 12)->x4, 0);  // its own cooldown is over
+        ASSERT_EQ(button(g, 12)->pressed, 0);  // its own cooldown is over
         const FrameOutput& refused = tap(g, button(g, 12));  // 20 after: the fade to the menu runs
         EXPECT_EQ(test::count_sound(refused, kClick), 0);
-        EXPECT_EQ(button(g, 12)->x4, 0);
+        EXPECT_EQ(button(g, 12)->pressed, 0);
         EXPECT_EQ(g.rt().find<game_room4>().size(), 1u);
         EXPECT_EQ(g.dir.read("type.ini"), written);
         // The first fade, to the 4x4 board, opens it on the 48th update after
@@ -201,7 +201,7 @@ TEST(MenuBackButton, StaysPressedFadesOnEveryUpdateAfterItsCooldownAndReopensThe
             g.sim.step();
             SCOPED_TRACE("update " + std::to_string(after) + " after the tap");
             ASSERT_TRUE(back->alive());
-            ASSERT_EQ(back->x4, 1);
+            ASSERT_EQ(back->pressed, 1);
             ASSERT_EQ(g.rt().find<game4_room>().size(), static_cast<std::size_t>(after - 14));
             ASSERT_EQ(globals(g.rt()).sound, 1);
         }
@@ -276,7 +276,7 @@ TEST(MenuPanels, SlidingButtonsTakeTapsAndASecondMainButtonOpensItsPanelToo) {
     tap(g, button(g, 0));  // still sliding in
     ASSERT_EQ(codes(g), (std::vector<double>{0, 1, 2, 11, 12}));
     game_button* custom = button(g, 1);
-    ASSERT_EQ(custom->x1, 1);
+    ASSERT_EQ(custom->leaving, 1);
     g.sim.run(3);
     tap(g, custom->x - 120, 660);  // sliding out, still there (clear of "4*4" below it)
     g.sim.run(60);
@@ -304,7 +304,7 @@ TEST(MenuTapTest, CountsWhereThePressWentDown) {
         g.sim.release(c.release_x, 400);
         const FrameOutput& f = g.sim.step();
         EXPECT_EQ(test::count_sound(f, kClick), c.taken ? 1 : 0);
-        EXPECT_EQ(button(g, 0)->x4, c.taken ? 1 : 0);
+        EXPECT_EQ(button(g, 0)->pressed, c.taken ? 1 : 0);
     }
 }
 

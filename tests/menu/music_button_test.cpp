@@ -84,11 +84,11 @@ TEST(MusicButton, EveryTapSwitchesToATrackOtherThanThePreviousTapsAndStoresIt) {
             want.push_back(loop_of(track_name(m->sound)));
             ASSERT_EQ(f.sounds, want);
             ASSERT_EQ(g.dir.read("music.ini"), "[music]\nbgm=" + std::to_string(int(m->sound)) + "\n");
-            ASSERT_EQ(m->x1, 1);
+            ASSERT_EQ(m->pressed, 1);
             g.sim.run(14);
             // The 15th update after the tap still sees it pressed.
             ASSERT_TRUE(tap(g, m).sounds.empty());
-            ASSERT_EQ(m->x1, 0);
+            ASSERT_EQ(m->pressed, 0);
         }
         EXPECT_FALSE(test::drew(g.sim.step(), "spr_game_music"));
     }
@@ -123,7 +123,7 @@ TEST(MusicButton, TapIsRefusedOnlyWhileASlideOrAChallengeControllerExists) {
         button_music* m = g.rt().first<button_music>();
         const FrameOutput& f = tap(g, m);
         EXPECT_EQ(test::count_sound(f, kClick), c.taken ? 1 : 0);
-        EXPECT_EQ(m->x1, c.taken ? 1 : 0);
+        EXPECT_EQ(m->pressed, c.taken ? 1 : 0);
         EXPECT_EQ(m->sound, c.taken ? m->sound1 : 10);
         EXPECT_EQ(g.dir.read("music.ini").empty(), !c.taken);
     }

@@ -20,7 +20,7 @@ std::vector<game_button4*> pickers(Game& g) { return g.rt().find<game_button4>()
 
 game_button4* picker(Game& g, double code) {
     for (game_button4* b : pickers(g))
-        if (b->x2 == code) return b;
+        if (b->code == code) return b;
     return nullptr;
 }
 
@@ -48,8 +48,8 @@ TEST(ChallengePicker, AButtonPerLevelAndTheRandomOneInTwoColumnsSlideInAtTheirSp
             if (i + rows * col <= n) want_codes.push_back(i + rows * col);
     for (std::size_t k = 0; k < b.size(); ++k) {
         SCOPED_TRACE(k);
-        EXPECT_EQ(b[k]->x2, want_codes[k]);
-        EXPECT_EQ(b[k]->x1, b[k]->x2 < rows ? 0 : 1);
+        EXPECT_EQ(b[k]->code, want_codes[k]);
+        EXPECT_EQ(b[k]->column, b[k]->code < rows ? 0 : 1);
         EXPECT_EQ(b[k]->x, 800);
         EXPECT_EQ(b[k]->layer(), Layer::CellsAndButtons);
         EXPECT_TRUE(b[k]->play >= 1 && b[k]->play <= n);
@@ -60,7 +60,7 @@ TEST(ChallengePicker, AButtonPerLevelAndTheRandomOneInTwoColumnsSlideInAtTheirSp
         g.sim.step();
         const double left = u <= 31 ? 800 - 20 * u : 170;
         const double right = u <= 32 ? 800 - 10 * u : 470;
-        for (game_button4* p : b) EXPECT_EQ(p->x, p->x1 == 0 ? left : right);
+        for (game_button4* p : b) EXPECT_EQ(p->x, p->column == 0 ? left : right);
     }
 }
 
@@ -90,17 +90,17 @@ TEST(ChallengePicker, AsManyLevelsAsThereIsRoomForFitThePanel) {
         const auto b = pickers(g);
         ASSERT_EQ(b.size(), static_cast<std::size_t>(p.levels + 1));
         std::set<double> codes;
-        for (const game_button4* x : b) codes.insert(x->x2);
+        for (const game_button4* x : b) codes.insert(x->code);
         EXPECT_EQ(codes.size(), b.size());
         EXPECT_EQ(*codes.rbegin(), p.levels) << "the random button's code is the number of levels";
         const game_button3* back = g.rt().first<game_button3>();
         ASSERT_NE(back, nullptr);
         for (std::size_t i = 0; i < b.size(); ++i) {
             const Box a = box(*b[i]);
-            EXPECT_TRUE(a.left >= 0 && a.right <= 640 && a.top >= 0 && a.bottom <= 1136) << "code " << b[i]->x2;
-            EXPECT_FALSE(a.overlaps(box(*back))) << "code " << b[i]->x2 << " over the back button";
+            EXPECT_TRUE(a.left >= 0 && a.right <= 640 && a.top >= 0 && a.bottom <= 1136) << "code " << b[i]->code;
+            EXPECT_FALSE(a.overlaps(box(*back))) << "code " << b[i]->code << " over the back button";
             for (std::size_t j = i + 1; j < b.size(); ++j)
-                EXPECT_FALSE(a.overlaps(box(*b[j]))) << "codes " << b[i]->x2 << " and " << b[j]->x2;
+                EXPECT_FALSE(a.overlaps(box(*b[j]))) << "codes " << b[i]->code << " and " << b[j]->code;
         }
     }
 }
@@ -122,7 +122,7 @@ TEST(ChallengePicker, EachCodeStartsItsLevel) {
         const double level = code == level_count() ? drawn : code + 1;
         const FrameOutput f = tap(g, b);
         EXPECT_EQ(count_sound(f, kClick), 1);
-        EXPECT_EQ(b->x4, 1);
+        EXPECT_EQ(b->pressed, 1);
         EXPECT_EQ(g.rt().find<game_room4>().size(), 1u);
         const game_room4* fade = g.rt().first<game_room4>();
         EXPECT_EQ(fade->x, 320);
@@ -167,7 +167,7 @@ TEST(ChallengePicker, OneTapPerButtonAndTheTrackMarkedFromThe15thUpdate) {
     const FrameOutput f = tap(g, b);
     EXPECT_EQ(count_sound(f, kClick), 0);
     EXPECT_EQ(g.dir.read("type.ini"), "[type]\nplay=4\n");
-    EXPECT_EQ(b->x4, 1);
+    EXPECT_EQ(b->pressed, 1);
 }
 
 // Only a fade to the menu blocks taps: a second button tapped during the
@@ -190,7 +190,7 @@ TEST(ChallengePicker, ASecondButtonDuringTheFadeWinsAndAFadeToTheMenuBlocks) {
         g.rt().create<game4_room>(320, 640, Layer::Fades);
         const FrameOutput f = tap(g, picker(g, 2));
         EXPECT_EQ(count_sound(f, kClick), 0);
-        EXPECT_EQ(picker(g, 2)->x4, 0);
+        EXPECT_EQ(picker(g, 2)->pressed, 0);
         EXPECT_EQ(g.dir.read("type.ini"), "");
     }
 }

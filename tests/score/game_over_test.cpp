@@ -106,7 +106,7 @@ TYPED_TEST(GameOver, PanelTimingThenCoinsAndAFresh4x4Board) {
         game4_ui* ui = g.rt().first<game4_ui>();
         ASSERT_NE(ui, nullptr);
         EXPECT_EQ(globals(g.rt()).move_phase, 12);
-        EXPECT_EQ(g.rt().first<typename B::Panel>()->x3, 2);
+        EXPECT_EQ(g.rt().first<typename B::Panel>()->end_latch, 2);
         EXPECT_EQ(ui->x, 320);
         EXPECT_EQ(ui->y, 500);
         EXPECT_EQ(ui->layer(), Layer::Overlays);
@@ -129,7 +129,7 @@ TYPED_TEST(GameOver, PanelTimingThenCoinsAndAFresh4x4Board) {
         EXPECT_EQ(g.rt().screen(), "rm_game_4");
         EXPECT_FALSE(g.rt().exists<game4_ui>());
         EXPECT_EQ(globals(g.rt()).score, 0);
-        EXPECT_EQ(g.rt().first<draw>()->x3, 0);
+        EXPECT_EQ(g.rt().first<draw>()->end_latch, 0);
         EXPECT_EQ(g.dir.read("top.ini"), "[gold]\none=6\n" + best);
         EXPECT_EQ(g.rt().first<draw>()->gold, 6) << "the new board shows the rewarded count";
         EXPECT_EQ(g.rt().first<button>()->gold, 6);
@@ -225,7 +225,7 @@ TYPED_TEST(GameOver, HomeButtonRewardsOnceAndFadesToTheMenu) {
         ASSERT_TRUE(g.rt().template exists<typename B::Slide>());
         EXPECT_EQ(g.rt().first<typename B::Home>()->gold, 3);
         EXPECT_TRUE(tap_clicks(g, kHomeX, kHomeY));
-        EXPECT_EQ(g.rt().first<typename B::Home>()->x1, 1);
+        EXPECT_EQ(g.rt().first<typename B::Home>()->used, 1);
         game4_room* fade = g.rt().first<game4_room>();
         ASSERT_NE(fade, nullptr);
         EXPECT_EQ(fade->x, 320);

@@ -30,13 +30,13 @@ template <class Cell, std::size_t N>
 bool a_tile_has_room(const std::array<Cell*, N>& cells, int side) {
     for (int i = 0; i < static_cast<int>(N); ++i) {
         const Cell& c = *cells[i];
-        if (c.x2 != 1 || wall(c)) continue;
+        if (c.occupied != 1 || wall(c)) continue;
         const int row = i / side, col = i % side;
         const int near[4][2] = {{row, col + 1}, {row, col - 1}, {row - 1, col}, {row + 1, col}};
         for (const auto& [r, k] : near) {
             if (r < 0 || r >= side || k < 0 || k >= side) continue;
             const Cell& n = *cells[r * side + k];
-            if (n.x2 != 1 || (n.nmb == c.nmb && !wall(n))) return true;
+            if (n.occupied != 1 || (n.value == c.value && !wall(n))) return true;
         }
     }
     return false;
@@ -45,17 +45,17 @@ bool a_tile_has_room(const std::array<Cell*, N>& cells, int side) {
 template <class Cell, std::size_t N>
 bool full(const std::array<Cell*, N>& cells) {
     for (const Cell* c : cells)
-        if (c->x2 != 1) return false;
+        if (c->occupied != 1) return false;
     return true;
 }
 
-// Every cell's (x2, nmb, black), to see that nothing changed.
+// Every cell's (occupied, value, black), to see that nothing changed.
 template <class Cell, std::size_t N>
 std::vector<double> state(const std::array<Cell*, N>& cells) {
     std::vector<double> s;
     for (const Cell* c : cells) {
-        s.push_back(c->x2);
-        s.push_back(c->nmb);
+        s.push_back(c->occupied);
+        s.push_back(c->value);
         s.push_back(wall(*c) ? 1 : 0);
         if constexpr (requires { c->black; }) s.back() = c->black;
     }
@@ -93,8 +93,8 @@ TEST(EndTest, TheMoveResolutionAgreesWithTheRuleCellByCell) {
         for (int i = 0; i < 9; ++i) {
             owned[i] = std::make_unique<game3_square>(i);
             cells[i] = owned[i].get();
-            cells[i]->x2 = roll(20) < empties ? 0 : 1;
-            cells[i]->nmb = 2 << roll(spread);
+            cells[i]->occupied = roll(20) < empties ? 0 : 1;
+            cells[i]->value = 2 << roll(spread);
         }
         const auto before3 = state(cells);
         const bool changes3 = some_swipe_changes(kBoard3, cells);
@@ -119,8 +119,8 @@ void open_level(Game& g, int level, bool reverse) {
 }
 
 void block(square& c) {
-    c.x2 = 1;
-    c.nmb = -2;
+    c.occupied = 1;
+    c.value = -2;
     c.black = square::kBlocked;
 }
 
@@ -160,10 +160,10 @@ TEST(EndTest, AStillBoardThatNoSwipeChangesEndsAtTheNextUpdate) {
             open_level(g, j.level, reverse);
             auto& cells = board<Board4>(g).cells;
             for (int i = 0; i < 16; ++i) {
-                cells[i]->x2 = 1;
-                cells[i]->nmb = 2 << i;
+                cells[i]->occupied = 1;
+                cells[i]->value = 2 << i;
             }
-            for (int i : j.empty) cells[i]->x2 = 0;
+            for (int i : j.empty) cells[i]->occupied = 0;
             for (int i : j.frozen) cells[i]->black = square::kFrozen;
             for (int i : j.blocked) block(*cells[i]);
             const auto before = state(cells);
@@ -231,8 +231,8 @@ TEST(EndTest, RandomPlayEndsEveryJamWithinAnUpdateAndNoOtherBoard) {
             std::vector<int> order(16);
             for (int i = 0; i < 16; ++i) {
                 order[i] = i;
-                cells[i]->x2 = 1;
-                cells[i]->nmb = 2 << roll(8);
+                cells[i]->occupied = 1;
+                cells[i]->value = 2 << roll(8);
             }
             std::shuffle(order.begin(), order.end(), rng);
             int frozen = kind.frozen ? 1 + roll(kind.frozen) : 0, blocked = roll(kind.blocked + 1);
@@ -249,19 +249,19 @@ TEST(EndTest, RandomPlayEndsEveryJamWithinAnUpdateAndNoOtherBoard) {
             if (frozen + blocked >= 2 && roll(4) != 0) {
                 const int corner[4][3] = {{0, 1, 4}, {3, 2, 7}, {12, 8, 13}, {15, 11, 14}};
                 const auto& c = corner[roll(4)];
-                cells[c[0]]->x2 = 0;
+                cells[c[0]]->occupied = 0;
                 wall_on(c[1]);
                 wall_on(c[2]);
             }
             for (int i : order)
-                if (frozen + blocked > 0 && cells[i]->x2 == 1) wall_on(i);
+                if (frozen + blocked > 0 && cells[i]->occupied == 1) wall_on(i);
             for (int n = roll(3), k = 0; n > 0 && k < 16; ++k)
-                if (cells[order[k]]->x2 == 1 && cells[order[k]]->black == square::kOpen) {
-                    cells[order[k]]->x2 = 0;
+                if (cells[order[k]]->occupied == 1 && cells[order[k]]->black == square::kOpen) {
+                    cells[order[k]]->occupied = 0;
                     --n;
                 }
 
-            auto still = [&] { return !g.rt().exists<image_square>() && g.rt().first<control_square>()->x1 == 0; };
+            auto still = [&] { return !g.rt().exists<image_square>() && g.rt().first<control_square>()->spawn_due == 0; };
             auto jammed = [&] { return !a_tile_has_room(cells, 4); };
             bool was_still_jam = false;
             std::vector<double> was;

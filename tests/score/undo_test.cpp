@@ -85,7 +85,7 @@ TYPED_TEST(Undo, UnchangedSwipesKeepTheTargetAndTheTapClosesTheGameOverPanel) {
 
         swipe<B>(g, 1);
         ASSERT_TRUE(g.rt().exists<game4_ui>());
-        EXPECT_EQ(g.rt().first<typename B::Panel>()->x3, 2);
+        EXPECT_EQ(g.rt().first<typename B::Panel>()->end_latch, 2);
         const Cells ended = cells<B>(g);
         for (int direction : {2, 1, 3, 4}) {
             SCOPED_TRACE("unchanged swipe " + std::to_string(direction));
@@ -98,7 +98,7 @@ TYPED_TEST(Undo, UnchangedSwipesKeepTheTargetAndTheTapClosesTheGameOverPanel) {
         EXPECT_EQ(cells<B>(g), start);
         EXPECT_EQ(globals(g.rt()).score, 100);
         EXPECT_FALSE(g.rt().exists<game4_ui>());
-        EXPECT_EQ(g.rt().first<typename B::Panel>()->x3, 0);
+        EXPECT_EQ(g.rt().first<typename B::Panel>()->end_latch, 0);
         EXPECT_EQ(g.dir.read("top.ini").find("gold"), std::string::npos) << g.dir.read("top.ini");
         g.sim.run(20);
         EXPECT_EQ(cells<B>(g), start);
@@ -158,13 +158,13 @@ TYPED_TEST(Undo, TapsDuringAMoveAndBeforeItsSpawn) {
         while (g.rt().template exists<typename B::Slide>()) g.sim.step();
         // In creation order the spawner has not acted yet; in reverse order it
         // acted right after the last slide.
-        EXPECT_EQ(g.rt().first<typename B::Spawner>()->x1, reverse ? 0 : 1);
+        EXPECT_EQ(g.rt().first<typename B::Spawner>()->spawn_due, reverse ? 0 : 1);
         EXPECT_TRUE(tap_clicks(g, kUndoX, kUndoY));
         EXPECT_EQ(cells<B>(g), start);
         g.sim.run(20);
         EXPECT_EQ(cells<B>(g), start);
         EXPECT_EQ(globals(g.rt()).score, 0);
-        EXPECT_EQ(g.rt().first<typename B::Spawner>()->x1, 0);
+        EXPECT_EQ(g.rt().first<typename B::Spawner>()->spawn_due, 0);
     }
 }
 

@@ -32,16 +32,16 @@ struct Board16 {
             c.x = 105 + 135 * (i % 4);
             c.y = 525 + 135 * (i / 4);
             if (v[i] == kWall) {
-                c.x2 = 1;
+                c.occupied = 1;
                 c.black = 1;
-                c.nmb = -2;
+                c.value = -2;
             } else if (v[i] != 0) {
-                c.x2 = 1;
-                c.nmb = v[i];
+                c.occupied = 1;
+                c.value = v[i];
                 c.black = frozen[i] != 0 ? 2 : 0;
             } else {
-                c.x2 = 0;
-                c.nmb = 0;
+                c.occupied = 0;
+                c.value = 0;
             }
         }
     }
@@ -50,13 +50,13 @@ struct Board16 {
         Values16 v{};
         for (int i = 0; i < 16; ++i) {
             const square& c = *cells[i];
-            v[i] = c.black == 1 ? kWall : c.x2 == 1 ? c.nmb : 0;
+            v[i] = c.black == 1 ? kWall : c.occupied == 1 ? c.value : 0;
         }
         return v;
     }
     int tiles() const {
         int n = 0;
-        for (const square* c : cells) n += c->x2 == 1 && c->black != 1;
+        for (const square* c : cells) n += c->occupied == 1 && c->black != 1;
         return n;
     }
 };

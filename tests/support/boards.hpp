@@ -84,8 +84,8 @@ typename B::Control& open_empty(Game& g) {
     auto* c = g.rt().template first<typename B::Control>();
     EXPECT_NE(c, nullptr);
     for (auto* cell : c->cells) {
-        cell->x2 = 0;
-        cell->nmb = 0;
+        cell->occupied = 0;
+        cell->value = 0;
     }
     return *c;
 }
@@ -93,13 +93,13 @@ typename B::Control& open_empty(Game& g) {
 // A tile shown in cell i.
 template <class C>
 void put(C& ctl, int i, double value) {
-    ctl.cells[i]->x2 = 1;
-    ctl.cells[i]->nmb = value;
+    ctl.cells[i]->occupied = 1;
+    ctl.cells[i]->value = value;
 }
 
 inline int occupied(const auto& ctl) {
     int n = 0;
-    for (const auto* c : ctl.cells) n += c->x2 == 1;
+    for (const auto* c : ctl.cells) n += c->occupied == 1;
     return n;
 }
 
@@ -108,18 +108,18 @@ template <class B>
 void set_board(Game& g, const std::vector<double>& values, double score = 0) {
     auto& c = board<B>(g);
     for (std::size_t i = 0; i < values.size(); ++i) {
-        c.cells[i]->x2 = values[i] != 0 ? 1 : 0;
-        c.cells[i]->nmb = values[i] != 0 ? values[i] : 2;
+        c.cells[i]->occupied = values[i] != 0 ? 1 : 0;
+        c.cells[i]->value = values[i] != 0 ? values[i] : 2;
     }
     globals(g.rt()).score = score;
 }
 
-// Every cell's (x2, nmb), stale values of empty cells included.
+// Every cell's (occupied, value), stale values of empty cells included.
 using Cells = std::vector<std::pair<double, double>>;
 template <class B>
 Cells cells(Game& g) {
     Cells out;
-    for (auto* c : board<B>(g).cells) out.emplace_back(c->x2, c->nmb);
+    for (auto* c : board<B>(g).cells) out.emplace_back(c->occupied, c->value);
     return out;
 }
 
@@ -143,7 +143,7 @@ void swipe(Game& g, int direction) {
     g.swipe(x, y, x + dx, y + dy);
     g.sim.step();  // the release
     g.sim.step();  // the resolution
-    for (int i = 0; i < 20 && (g.rt().exists<typename B::Slide>() || g.rt().first<typename B::Spawner>()->x1 != 0); ++i)
+    for (int i = 0; i < 20 && (g.rt().exists<typename B::Slide>() || g.rt().first<typename B::Spawner>()->spawn_due != 0); ++i)
         g.sim.step();
     g.sim.run(2);
 }

@@ -54,15 +54,15 @@ private:
 // level: the running challenge level, 0 when the board has none.
 template <class Cell>
 std::string check_cell(const Cell& c, double level) {
-    if (c.x2 != 0 && c.x2 != 1) return describe(c, "x2", c.x2);
+    if (c.occupied != 0 && c.occupied != 1) return describe(c, "x2", c.occupied);
     if (!whole_in(c.index, 0, 15)) return describe(c, "index", c.index);
     bool blocked = false;
     if constexpr (requires { c.black; }) {
         if (c.black != 0 && c.black != 1 && c.black != 2) return describe(c, "black", c.black);
         if (c.tp != 0 && !level_marked_by(c.tp)) return describe(c, "tp", c.tp);
         blocked = c.black == 1;
-        if (blocked && (c.x2 != 1 || c.nmb != -2)) return describe(c, "nmb of a blocked cell", c.nmb);
-        if (c.black == 2 && c.x2 != 1) return describe(c, "x2 of a frozen cell", c.x2);
+        if (blocked && (c.occupied != 1 || c.value != -2)) return describe(c, "nmb of a blocked cell", c.value);
+        if (c.black == 2 && c.occupied != 1) return describe(c, "x2 of a frozen cell", c.occupied);
         // A challenge marks cells with its own marking only, and freezes
         // tiles only on a level whose renewal is the freeze (ice).
         const Level* marks = find_level(level);
@@ -74,10 +74,10 @@ std::string check_cell(const Cell& c, double level) {
     if (blocked) return "";
     // An occupied cell shows a power of two, capped once drawn; an empty
     // one keeps a stale value, 0 after its tile left.
-    if (c.x2 == 1 && !(power_of_two(c.nmb) && c.nmb <= 100000) && c.nmb != 100000)
-        return describe(c, "nmb of an occupied cell", c.nmb);
-    if (c.x2 == 0 && c.nmb != 0 && !power_of_two(c.nmb) && c.nmb != 100000)
-        return describe(c, "nmb of an empty cell", c.nmb);
+    if (c.occupied == 1 && !(power_of_two(c.value) && c.value <= 100000) && c.value != 100000)
+        return describe(c, "nmb of an occupied cell", c.value);
+    if (c.occupied == 0 && c.value != 0 && !power_of_two(c.value) && c.value != 100000)
+        return describe(c, "nmb of an empty cell", c.value);
     return "";
 }
 

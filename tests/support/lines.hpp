@@ -27,7 +27,7 @@ template <std::size_t N>
 struct LineExample {
     std::array<int, N> before;
     std::array<int, N> after;
-    std::array<int, N> shown;  // x2 after the move, before any slide has ended
+    std::array<int, N> shown;  // `occupied` after the move, before any slide has ended
     double score;
     std::vector<LineSlide> slides;  // in creation order
 };
@@ -45,8 +45,8 @@ void check_example(const LineExample<N>& ex, int direction, const std::array<std
         for (std::size_t p = 0; p < N; ++p) {
             auto& c = *ctl.cells[line[p]];
             if (ex.before[p] == 0) continue;
-            c.x2 = 1;
-            c.nmb = ex.before[p] == kFrozen2 ? 2 : ex.before[p] == kWall ? -2 : ex.before[p];
+            c.occupied = 1;
+            c.value = ex.before[p] == kFrozen2 ? 2 : ex.before[p] == kWall ? -2 : ex.before[p];
             if constexpr (requires { c.black; }) {
                 if (ex.before[p] == kWall) c.black = 1;
                 if (ex.before[p] == kFrozen2) c.black = 2;
@@ -66,13 +66,13 @@ void check_example(const LineExample<N>& ex, int direction, const std::array<std
         for (std::size_t p = 0; p < N; ++p) {
             SCOPED_TRACE("place " + std::to_string(p));
             auto& c = *ctl.cells[line[p]];
-            EXPECT_EQ(c.x2, ex.shown[p]);
+            EXPECT_EQ(c.occupied, ex.shown[p]);
             if (ex.after[p] == kWall) {
-                EXPECT_EQ(c.nmb, -2);
+                EXPECT_EQ(c.value, -2);
             } else if (ex.after[p] == kFrozen2) {
-                EXPECT_EQ(c.nmb, 2);
+                EXPECT_EQ(c.value, 2);
             } else if (ex.after[p] != 0) {
-                EXPECT_EQ(c.nmb, ex.after[p]);
+                EXPECT_EQ(c.value, ex.after[p]);
             }
             if constexpr (requires { c.black; }) {
                 EXPECT_EQ(c.black, ex.after[p] == kWall ? 1 : ex.after[p] == kFrozen2 ? 2 : 0);
@@ -84,14 +84,14 @@ void check_example(const LineExample<N>& ex, int direction, const std::array<std
             SCOPED_TRACE("slide " + std::to_string(s));
             EXPECT_EQ(a->x, B::cell_x(line[want.from]));
             EXPECT_EQ(a->y, B::cell_y(line[want.from]));
-            EXPECT_EQ(a->x1, direction);
-            EXPECT_EQ(a->x2, line[want.to]);
+            EXPECT_EQ(a->direction, direction);
+            EXPECT_EQ(a->end_cell, line[want.to]);
             EXPECT_EQ(a->move, want.move);
         }
     }
     auto* spawner = g.rt().template first<typename B::Spawner>();
     ASSERT_NE(spawner, nullptr);
-    EXPECT_EQ(spawner->x1, ex.slides.empty() ? 0 : 1);
+    EXPECT_EQ(spawner->spawn_due, ex.slides.empty() ? 0 : 1);
     EXPECT_EQ(ctl.move1, 0);
     EXPECT_EQ(ctl.move2, 0);
     EXPECT_EQ(ctl.used1, 0);

@@ -14,19 +14,19 @@ namespace tf::test {
 
 inline game_button* button(Game& g, double code) {
     for (game_button* b : g.rt().find<game_button>())
-        if (b->x2 == code) return b;
+        if (b->code == code) return b;
     return nullptr;
 }
 
 inline game_button1* arrow(Game& g, double row, double right) {
     for (game_button1* a : g.rt().find<game_button1>())
-        if (a->x3 == row && a->x1 == right) return a;
+        if (a->row == row && a->increases == right) return a;
     return nullptr;
 }
 
 inline std::vector<double> codes(Game& g) {
     std::vector<double> out;
-    for (game_button* b : g.rt().find<game_button>()) out.push_back(b->x2);
+    for (game_button* b : g.rt().find<game_button>()) out.push_back(b->code);
     std::sort(out.begin(), out.end());
     return out;
 }
