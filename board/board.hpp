@@ -33,7 +33,7 @@ namespace tf {
 // of phase 5, it answers by writing the controller's `swipe_phase` = 2.
 class snapshot_keeper : public Entity {
 public:
-    virtual void ask_snapshot() = 0;  // its `last` = 1
+    virtual void ask_snapshot() = 0;  // its `undo_state` = 1
 };
 
 // The entities a board's set-up creates whose kinds higher folders define:

@@ -60,7 +60,7 @@ void mark_cells(const control_play& p, const Cells16& cells, double level);
 
 // The freeze of a renewal: thaws every frozen tile, then freezes markings_drawn (1 or 2)
 // occupied, unfrozen tiles, each found in at most 999 draws; records them in
-// frozen1 / frozen2 (16 for a tile that was not found).
+// frozen1 / frozen2 (kNoCell for a tile that was not found).
 void freeze(control_play& p, const Cells16& cells, Rng& rng);
 
 // --- after-move effects ------------------------------------------------------

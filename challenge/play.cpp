@@ -61,8 +61,8 @@ void control_play::on_create() {
     renewal_due = moves = effect_due = animation = timer = wind_taken = 0;
     wind_value1 = wind_value2 = wind_value3 = 0;
     portal1_value = portal1_taken = portal2_value = portal2_taken = 0;
-    frozen1 = frozen2 = 16;
-    wind_cell1 = wind_cell2 = wind_cell3 = 16;
+    frozen1 = frozen2 = kNoCell;
+    wind_cell1 = wind_cell2 = wind_cell3 = kNoCell;
     {
         IniFile f = open_settings(r, kBoardFile);
         globals(r).play = challenge_level(read_setting(f, kLevelKey));

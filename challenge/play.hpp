@@ -50,14 +50,14 @@ public:
     double period = 0;       // counted moves between renewals
     double renewal_due = 0;  // renewal latch: 1 due, waiting for the board to be still
     double effect_due = 0;   // after-move signal raised by the spawner
-    double slot1 = 0, slot2 = 0, slot3 = 0;  // marking slots: cell indices, 16 names no cell
-    double markings_drawn = 0;               // markings drawn at the latest placement
-    double frozen1 = 16, frozen2 = 16;       // cells frozen at the latest renewal
+    double slot1 = 0, slot2 = 0, slot3 = 0;       // marking slots: cell indices, kNoCell none
+    double markings_drawn = 0;                    // markings drawn at the latest placement
+    double frozen1 = kNoCell, frozen2 = kNoCell;  // cells frozen at the latest renewal
     double portal1_value = 0, portal2_value = 0;  // values taken from the two portals
     double portal1_taken = 0, portal2_taken = 0;  // whether a tile was taken from each portal
     double wind_taken = 0;                        // a tile was taken from the slot's cell
     double wind_value1 = 0, wind_value2 = 0, wind_value3 = 0;  // values taken per slot
-    double wind_cell1 = 16, wind_cell2 = 16, wind_cell3 = 16;  // landing / partner cells per slot
+    double wind_cell1 = kNoCell, wind_cell2 = kNoCell, wind_cell3 = kNoCell;  // landing / partner cells per slot
     double animation = 0;  // effect animation code (kAnim...)
     double timer = 0;  // animation frame counter
 

@@ -51,8 +51,8 @@ void game_button1::on_update() {
 
     if (menu_tap(*this, pressed, alpha)) {
         menu_click(rt());
-        if (row == 1) step_value(globals(rt()).custom_walls, increases == 1);
-        if (row == 2) step_value(globals(rt()).custom_extra_tiles, increases == 1);
+        if (row == kWallsRow) step_value(globals(rt()).custom_walls, increases == 1);
+        if (row == kExtraTilesRow) step_value(globals(rt()).custom_extra_tiles, increases == 1);
         pressed = 1;
     }
     menu_cooldown(pressed, timer);

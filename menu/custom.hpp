@@ -23,6 +23,9 @@ public:
     void on_draw() override;
     std::optional<TapTarget> tap_target() const override;  // once told to show
     TF_FIELDS((x1, increases), (x2, shown), (x3, row), (x4, pressed), timer, alpha)
+
+    // Codes of `row`.
+    static constexpr int kSizeRow = 0, kWallsRow = 1, kExtraTilesRow = 2;
 };
 
 // "GO!": at the end of its cooldown stores the custom choice and opens the

@@ -45,8 +45,8 @@ void show_arrows(Runtime& rt) {
 
 }  // namespace
 
-bool menu_tap(const Entity& button, double x4, double alpha) {
-    return pressed_on(button) && x4 == 0 && alpha == 1 && !button.rt().exists<game4_room>();
+bool menu_tap(const Entity& button, double pressed, double alpha) {
+    return pressed_on(button) && pressed == 0 && alpha == 1 && !button.rt().exists<game4_room>();
 }
 
 bool menu_cooldown(double& pressed, double& timer) {
@@ -66,7 +66,7 @@ void game_control::on_create() {
     rt().rng().seed_from_clock();
     for (int i = 0; i < 3; ++i) {
         game_button* b = rt().create<game_button>(800, 400 + 260 * i, Layer::CellsAndButtons);
-        b->code = i;
+        b->code = i;  // kClassicButton, kCustomButton, kChallengesButton
     }
     globals(rt()).custom_size = 1;
     globals(rt()).custom_walls = 0;
@@ -111,14 +111,14 @@ void game_button::on_create() {
 std::optional<TapTarget> game_button::tap_target() const {
     if (leaving != 0) return std::nullopt;  // leaving with its panel
     switch (static_cast<int>(code)) {
-        case 0: return TapTarget{"Classic"};
-        case 1: return TapTarget{"Custom game"};
-        case 2: return TapTarget{"Challenges"};
-        case 11: return TapTarget{"3 by 3"};
-        case 12: return TapTarget{"4 by 4"};
-        case 21: return TapTarget{"Board size: 4 by 4"};
-        case 22: return TapTarget{"Blocked cells: " + whole_text(globals(rt()).custom_walls)};
-        case 23: return TapTarget{"Extra tiles: " + whole_text(globals(rt()).custom_extra_tiles)};
+        case kClassicButton: return TapTarget{"Classic"};
+        case kCustomButton: return TapTarget{"Custom game"};
+        case kChallengesButton: return TapTarget{"Challenges"};
+        case kBoard3x3Button: return TapTarget{"3 by 3"};
+        case kBoard4x4Button: return TapTarget{"4 by 4"};
+        case kSizeValue: return TapTarget{"Board size: 4 by 4"};
+        case kWallsValue: return TapTarget{"Blocked cells: " + whole_text(globals(rt()).custom_walls)};
+        case kExtraTilesValue: return TapTarget{"Extra tiles: " + whole_text(globals(rt()).custom_extra_tiles)};
         default: return TapTarget{"Button " + whole_text(code)};
     }
 }
@@ -130,7 +130,7 @@ void game_button::on_update() {
         x = kRestX;
         show_arrows(rt());
     }
-    if (code == 21 && x == kRestX) show_arrows(rt());
+    if (code == kSizeValue && x == kRestX) show_arrows(rt());
 
     // Slide out, taking the music button along, and go.
     if (leaving == 1) {
@@ -163,17 +163,17 @@ void game_button::act() {
     };
 
     switch (static_cast<int>(code)) {
-        case 0:  // the size panel
+        case kClassicButton:  // the size panel
             leave_panel();
-            value_button(400, 11);
-            value_button(700, 12);
+            value_button(400, kBoard3x3Button);
+            value_button(700, kBoard4x4Button);
             r.create<game_button3>(800, 1000, Layer::CellsAndButtons);
             break;
-        case 1:  // the custom panel
+        case kCustomButton:  // the custom panel
             leave_panel();
-            value_button(400, 21);
-            value_button(600, 22);
-            value_button(800, 23);
+            value_button(400, kSizeValue);
+            value_button(600, kWallsValue);
+            value_button(800, kExtraTilesValue);
             r.create<game_button2>(800, 1000, Layer::CellsAndButtons);
             r.create<game_button3>(800, 1000, Layer::CellsAndButtons);
             for (int i = 0; i < 3; ++i) {
@@ -184,7 +184,7 @@ void game_button::act() {
                 }
             }
             break;
-        case 2: {  // the challenge panel
+        case kChallengesButton: {  // the challenge panel
             leave_panel();
             r.create<game_button3>(800, 1000, Layer::CellsAndButtons);
             // A button per level and the random one (code: the number of
@@ -204,12 +204,12 @@ void game_button::act() {
             }
             break;
         }
-        case 11: {  // "3*3"
+        case kBoard3x3Button: {  // "3*3"
             r.create<game_room3>(320, 600, Layer::Fades);
             write_board_choice(r, {.size = kBoard3x3});
             break;
         }
-        case 12: {  // "4*4"
+        case kBoard4x4Button: {  // "4*4"
             r.create<game_room4>(320, 600, Layer::Fades);
             write_board_choice(r, {.size = kBoard4x4});
             break;
@@ -224,15 +224,15 @@ void game_button::on_draw() {
     draw_button(*this, {.shadow = "spr_game_ui2", .face = "spr_game_ui1", .frame = pressed, .shadow_alpha = image_alpha,
                         .face_alpha = image_alpha});
     const int caption = static_cast<int>(code);
-    if (caption == 0 || caption == 1 || caption == 2) {
+    if (caption == kClassicButton || caption == kCustomButton || caption == kChallengesButton) {
         static constexpr const char* captions[] = {"spr_game_ui10", "spr_game_ui11", "spr_game_ui12"};
         r.draw({.sprite = captions[caption], .x = x, .y = y, .alpha = image_alpha});
-    } else if (caption == 11 || caption == 12 || caption == 21) {
+    } else if (caption == kBoard3x3Button || caption == kBoard4x4Button || caption == kSizeValue) {
         r.set_font("fnt");
-        r.draw_text(x - 30, y - 20, caption == 11 ? "3*3" : "4*4");
-    } else if (caption == 22 || caption == 23) {
+        r.draw_text(x - 30, y - 20, caption == kBoard3x3Button ? "3*3" : "4*4");
+    } else if (caption == kWallsValue || caption == kExtraTilesValue) {
         r.set_font("fnt");
-        r.draw_text(x - 5, y - 20, whole_text(caption == 22 ? globals(r).custom_walls : globals(r).custom_extra_tiles));
+        r.draw_text(x - 5, y - 20, whole_text(caption == kWallsValue ? globals(r).custom_walls : globals(r).custom_extra_tiles));
     }
 }
 

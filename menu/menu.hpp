@@ -15,9 +15,9 @@
 namespace tf {
 
 // The tap test every menu button shares: the pointer went down in this
-// update, on the button's own image box, the button is released (`pressed` = 0),
-// fully opaque (alpha exactly 1) and no fade to the menu is running.
-bool menu_tap(const Entity& button, double x4, double alpha);
+// update, on the button's own image box, the button is released
+// (`pressed` = 0), fully opaque (alpha exactly 1) and no fade to the menu is running.
+bool menu_tap(const Entity& button, double pressed, double alpha);
 
 // The cooldown of a button that takes taps again: counts while pressed and
 // releases once the counter passes 15, so the pressed face shows on the tap's
@@ -72,7 +72,7 @@ class game_button : public Entity {
 public:
     TF_KIND("game_button")
     double leaving = 0;  // 0 slides in and rests at x = 320, 1 slides out and goes
-    double code = 0;     // code: caption and action
+    double code = 0;     // caption and action, one of the codes below
     double pressed = 0;  // 1 pressed (cooldown); frame of the face
     double timer = 0;    // cooldown counter
 
@@ -81,6 +81,12 @@ public:
     void on_draw() override;
     std::optional<TapTarget> tap_target() const override;  // while it is not sliding out
     TF_FIELDS((x1, leaving), (x2, code), (x4, pressed), timer)
+
+    // Codes of `code`: the main panel's buttons, the size panel's, and the
+    // custom panel's value column.
+    static constexpr int kClassicButton = 0, kCustomButton = 1, kChallengesButton = 2;
+    static constexpr int kBoard3x3Button = 11, kBoard4x4Button = 12;
+    static constexpr int kSizeValue = 21, kWallsValue = 22, kExtraTilesValue = 23;
 
 private:
     void act();

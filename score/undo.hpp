@@ -6,22 +6,23 @@
 //
 // Reaching the board: `board` is the controller that created the button (set
 // through the constructor, living as long as the screen). The board's cells
-// are `board->cells[i]` (index order, `occupied` and `value` on both boards), and the
-// controller's gesture phase is `board->swipe_phase`.
+// are `board->cells[i]` (index order, `occupied` and `value` on both
+// boards), and the controller's gesture phase is `board->swipe_phase`.
 //
-// Swipe handshake: the controller writes 1 into `last` on every update of its
-// phase 5; the snapshot step (first step of the button's update) then records
+// Swipe handshake: the controller writes 1 into `undo_state` on every update
+// of its phase 5; the snapshot step (first step of the button's update) then records
 // every cell and the score and answers with `board->swipe_phase` = 2.
 //
-// The undo: while `move_phase` is kMoveResolved (a move resolved, or the board ended) the
-// button compares the board with its snapshot on every update. A move that
+// The undo: while `move_phase` is kMoveResolved (a move resolved, or the
+// board ended) the button compares the board with its snapshot on every update. A move that
 // changed the board promotes the snapshot into the previous snapshot; one that
 // changed nothing reverts the snapshot to the previous one, so that it never
 // overwrites the undo target. A tap puts the snapshot back on the board.
 //
-// States of `last`: -1 no undo yet, 1 snapshot asked, 2.5 snapshot taken,
-// 0 the move changed nothing (reverted in the same update), 2 board differs
-// or just reverted, 1.5 resting with an undo available, 0.5 undo used.
+// States of `undo_state` (traced as `last`): -1 no undo yet, 1 snapshot
+// asked, 2.5 snapshot taken, 0 the move changed nothing (reverted in the same
+// update), 2 board differs or just reverted, 1.5 resting with an undo
+// available, 0.5 undo used.
 #pragma once
 
 #include <array>
@@ -62,7 +63,7 @@ class undo_button : public snapshot_keeper {
 public:
     static constexpr int kCells = Board::kCells;
 
-    // Undo states (`last`, above).
+    // Undo states (`undo_state`, above).
     static constexpr double kNoUndo = -1;
     static constexpr double kSnapshotAsked = 1;
     static constexpr double kSnapshotTaken = 2.5;
@@ -71,15 +72,15 @@ public:
     static constexpr double kUndoAvailable = 1.5;
     static constexpr double kUndoUsed = 0.5;
 
-    std::array<double, kCells> square_1{};  // snapshot: `occupied` of cell N (field squareN_1)
-    std::array<double, kCells> square_2{};  // snapshot: `value` of cell N (field squareN_2)
-    double Score = 0;                       // snapshot: the score
-    double last = kNoUndo;                  // undo state (above)
-    std::array<double, kCells> square_1_1{};  // previous snapshot: `occupied` of cell N (field squareN_1_1)
-    std::array<double, kCells> square_2_1{};  // previous snapshot: `value` of cell N (field squareN_2_1)
-    double Score_1 = 0;                       // previous snapshot: the score
-    double x1 = 0;     // tap cooldown: 0 ready, 1 cooling down; also the frame of its two-frame images
-    double timer = 0;  // cooldown counter
+    std::array<double, kCells> snapshot_occupied{};  // snapshot: `occupied` of cell N (field squareN_1)
+    std::array<double, kCells> snapshot_value{};     // snapshot: `value` of cell N (field squareN_2)
+    double snapshot_score = 0;                       // snapshot: the score (field Score)
+    double undo_state = kNoUndo;                     // undo state (above; field last)
+    std::array<double, kCells> previous_occupied{};  // previous snapshot: `occupied` of cell N (field squareN_1_1)
+    std::array<double, kCells> previous_value{};     // previous snapshot: `value` of cell N (field squareN_2_1)
+    double previous_score = 0;                       // previous snapshot: the score (field Score_1)
+    double pressed = 0;  // 1 cooling down after a tap; the frame of its two-frame images (field x1)
+    double timer = 0;    // cooldown counter
 
     Board* board;  // the controller that created this button
 
@@ -87,22 +88,22 @@ public:
 
     void on_create() override {
         sprite = "spr_bg13";
-        Score = globals(rt()).score;
-        Score_1 = Score;
+        snapshot_score = globals(rt()).score;
+        previous_score = snapshot_score;
     }
 
-    void ask_snapshot() override { last = kSnapshotAsked; }
+    void ask_snapshot() override { undo_state = kSnapshotAsked; }
 
     // If a snapshot was asked for: record every cell and the score, answer.
     void snapshot_step() {
-        if (last != kSnapshotAsked || !board) return;
+        if (undo_state != kSnapshotAsked || !board) return;
         for (int i = 0; i < kCells; ++i) {
-            square_1[i] = board->cells[i]->occupied;
-            square_2[i] = board->cells[i]->value;
+            snapshot_occupied[i] = board->cells[i]->occupied;
+            snapshot_value[i] = board->cells[i]->value;
         }
-        Score = globals(rt()).score;
+        snapshot_score = globals(rt()).score;
         board->swipe_phase = Board::kSnapshotStored;
-        last = kSnapshotTaken;
+        undo_state = kSnapshotTaken;
     }
 
     // Every update: snapshot, comparison, revert or promote, tap, cooldown.
@@ -111,15 +112,15 @@ public:
         // With no undo yet there is no snapshot to compare: the start values
         // are no board (a board that ends before its first swipe must not
         // make them the undo target).
-        if (globals(rt()).move_phase == kMoveResolved && last != kNoUndo)
-            last = board_matches_snapshot() ? kChangedNothing : kBoardDiffers;
-        if (last == kChangedNothing) revert();
-        else if (last == kBoardDiffers) promote();
+        if (globals(rt()).move_phase == kMoveResolved && undo_state != kNoUndo)
+            undo_state = board_matches_snapshot() ? kChangedNothing : kBoardDiffers;
+        if (undo_state == kChangedNothing) revert();
+        else if (undo_state == kBoardDiffers) promote();
         tap_step();
-        if (x1 == 1) {
+        if (pressed == 1) {
             timer += 1;
             if (timer > kCooldown) {
-                x1 = 0;
+                pressed = 0;
                 timer = 0;
             }
         }
@@ -128,23 +129,23 @@ public:
     void on_draw() override {
         Runtime& r = rt();
         r.draw({.sprite = "spr_bg22", .x = 575, .y = 30, .alpha = 0.5});
-        r.draw({.sprite = "spr_bg23", .frame = x1, .x = 570, .y = 30});
-        draw_button(*this, {.shadow = "spr_bg14", .face = "spr_bg13", .frame = x1, .shadow_alpha = 0.5});
+        r.draw({.sprite = "spr_bg23", .frame = pressed, .x = 570, .y = 30});
+        draw_button(*this, {.shadow = "spr_bg14", .face = "spr_bg13", .frame = pressed, .shadow_alpha = 0.5});
         r.draw({.sprite = challenge_running() ? "spr_bg24" : "spr_bg15", .x = x, .y = y, .colour = kTeal,
                 .alpha = 0.5});
     }
 
     void fields(FieldVisitor& v) override {
         const auto& names = cell_field_names<kCells, false>();
-        for (int i = 0; i < kCells; ++i) v.field(names[i], square_1[i]);
-        for (int i = 0; i < kCells; ++i) v.field(names[kCells + i], square_2[i]);
-        v.field("Score", Score);
-        v.field("last", last);
+        for (int i = 0; i < kCells; ++i) v.field(names[i], snapshot_occupied[i]);
+        for (int i = 0; i < kCells; ++i) v.field(names[kCells + i], snapshot_value[i]);
+        v.field("Score", snapshot_score);
+        v.field("last", undo_state);
         const auto& previous = cell_field_names<kCells, true>();
-        for (int i = 0; i < kCells; ++i) v.field(previous[i], square_1_1[i]);
-        for (int i = 0; i < kCells; ++i) v.field(previous[kCells + i], square_2_1[i]);
-        v.field("Score_1", Score_1);
-        v.field("x1", x1);
+        for (int i = 0; i < kCells; ++i) v.field(previous[i], previous_occupied[i]);
+        for (int i = 0; i < kCells; ++i) v.field(previous[kCells + i], previous_value[i]);
+        v.field("Score_1", previous_score);
+        v.field("x1", pressed);
         v.field("timer", timer);
     }
 
@@ -173,7 +174,7 @@ private:
     bool board_matches_snapshot() const {
         if (!board) return false;
         for (int i = 0; i < kCells; ++i)
-            if (board->cells[i]->occupied != square_1[i] || board->cells[i]->value != square_2[i]) return false;
+            if (board->cells[i]->occupied != snapshot_occupied[i] || board->cells[i]->value != snapshot_value[i]) return false;
         return true;
     }
 
@@ -183,38 +184,38 @@ private:
     // undo: a tap then restores nothing rather than emptying the board.
     void revert() {
         if (!has_previous_) {
-            last = kNoUndo;
+            undo_state = kNoUndo;
             return;
         }
-        square_1 = square_1_1;
-        square_2 = square_2_1;
-        Score = Score_1;
-        last = kBoardDiffers;
+        snapshot_occupied = previous_occupied;
+        snapshot_value = previous_value;
+        snapshot_score = previous_score;
+        undo_state = kBoardDiffers;
     }
 
     void promote() {
-        square_1_1 = square_1;
-        square_2_1 = square_2;
-        Score_1 = Score;
+        previous_occupied = snapshot_occupied;
+        previous_value = snapshot_value;
+        previous_score = snapshot_score;
         has_previous_ = true;
-        last = kUndoAvailable;
+        undo_state = kUndoAvailable;
     }
 
     std::optional<TapTarget> tap_target() const override { return TapTarget{"Undo", TargetRole::Undo}; }
 
     void tap_step() {
         Runtime& r = rt();
-        if (x1 != 0 || !pressed_on(*this)) return;
+        if (pressed != 0 || !pressed_on(*this)) return;
         if (sliding() || challenge_running()) return;
         r.play("snd_skr1");
-        x1 = 1;
-        if (last >= kSnapshotAsked && board) {  // asked, taken, differs or available
+        pressed = 1;
+        if (undo_state >= kSnapshotAsked && board) {  // asked, taken, differs or available
             for (int i = 0; i < kCells; ++i) {
-                board->cells[i]->occupied = square_1[i];
-                board->cells[i]->value = square_2[i];
+                board->cells[i]->occupied = snapshot_occupied[i];
+                board->cells[i]->value = snapshot_value[i];
             }
-            globals(r).score = Score;
-            last = kUndoUsed;
+            globals(r).score = snapshot_score;
+            undo_state = kUndoUsed;
             // A tap after the last slide of a move but before the spawner has
             // placed that move's tiles takes the whole move back: the restored
             // board must not receive them.

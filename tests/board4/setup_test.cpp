@@ -92,7 +92,7 @@ TEST(Board4Setup, CreatesItsEntitiesInOrderWhereTheyBelong) {
     EXPECT_EQ(undo->y, 160);
     EXPECT_EQ(home->layer(), Layer::CellsAndButtons);
     EXPECT_EQ(undo->layer(), Layer::CellsAndButtons);
-    EXPECT_EQ(undo->last, -1);
+    EXPECT_EQ(undo->undo_state, -1);
     EXPECT_EQ(undo->sprite, "spr_bg13");
     EXPECT_EQ(home->sprite, "spr_bg11");
 

@@ -38,7 +38,7 @@ TYPED_TEST(Swipe, ResolvedInTheFrameAfterTheReleaseInBothUpdateOrders) {
             EXPECT_EQ(ctl.cells[0]->occupied, 1);
             EXPECT_FALSE(test::played(release, "snd_skr"));
             EXPECT_EQ(ctl.swipe_phase, reverse ? 5 : 2);
-            EXPECT_EQ(undo->last, reverse ? 1 : 2.5);
+            EXPECT_EQ(undo->undo_state, reverse ? 1 : 2.5);
             EXPECT_EQ(ctl.distance_x, 200);
             EXPECT_EQ(ctl.distance_y, 10);
 
@@ -49,10 +49,10 @@ TYPED_TEST(Swipe, ResolvedInTheFrameAfterTheReleaseInBothUpdateOrders) {
             EXPECT_EQ(ctl.cells[0]->occupied, 0);
             EXPECT_EQ(ctl.cells[B::kSide - 1]->value, 2);
             // Updating after the controller, the button compares in this frame.
-            EXPECT_EQ(undo->last, reverse ? 2.5 : 1.5);
-            EXPECT_EQ(undo->square_1[0], 1);
-            EXPECT_EQ(undo->square_2[0], 2);
-            EXPECT_EQ(undo->square_1[B::kSide - 1], 0);
+            EXPECT_EQ(undo->undo_state, reverse ? 2.5 : 1.5);
+            EXPECT_EQ(undo->snapshot_occupied[0], 1);
+            EXPECT_EQ(undo->snapshot_value[0], 2);
+            EXPECT_EQ(undo->snapshot_occupied[B::kSide - 1], 0);
             auto slides = g.rt().template find<typename B::Slide>();
             ASSERT_EQ(slides.size(), 1u);
             EXPECT_EQ(slides[0]->direction, 1);
@@ -83,7 +83,7 @@ TYPED_TEST(Swipe, ThresholdAndDirectionRule) {
         if (c.direction == 0) {
             EXPECT_FALSE(skr);
             EXPECT_EQ(ctl.swipe_phase, 0);
-            EXPECT_EQ(undo->last, -1);
+            EXPECT_EQ(undo->undo_state, -1);
             EXPECT_EQ(globals(g.rt()).move_phase, 10);
             EXPECT_TRUE(slides.empty());
         } else {
@@ -135,9 +135,9 @@ TYPED_TEST(Swipe, ASwipeThatMovesNothingStillSnapshotsAndEnds) {
     g.sim.step();
     EXPECT_TRUE(test::played(g.sim.step(), "snd_skr"));
     EXPECT_EQ(globals(g.rt()).move_phase, 12);
-    EXPECT_EQ(undo->last, -1);  // nothing changed, and there is no earlier undo to fall back to
-    EXPECT_EQ(undo->Score, 36);
-    EXPECT_EQ(undo->square_2[B::kSide - 1], 4);
+    EXPECT_EQ(undo->undo_state, -1);  // nothing changed, and there is no earlier undo to fall back to
+    EXPECT_EQ(undo->snapshot_score, 36);
+    EXPECT_EQ(undo->snapshot_value[B::kSide - 1], 4);
     EXPECT_FALSE(g.rt().template exists<typename B::Slide>());
     EXPECT_EQ(g.rt().template first<typename B::Spawner>()->spawn_due, 0);
     g.sim.run(20);
@@ -242,7 +242,7 @@ TYPED_TEST(Swipe, ASwipeTheMomentTheSlidesEndIsSnapshottedWithTheNewTile) {
             EXPECT_EQ(globals(g.rt()).move_phase, 12);
             auto* undo = g.rt().template first<typename B::Undo>();
             double shown = 0;
-            for (double v : undo->square_1) shown += v;
+            for (double v : undo->snapshot_occupied) shown += v;
             EXPECT_EQ(shown, 2);  // the moved tile and the new one
         }
     }

@@ -193,7 +193,7 @@ TEST(Keyboard, AKeysTapKeepsTheRulesOfATap) {
             const FrameOutput f = (g.sim.nav(NavKey::Undo), g.sim.step());
             ASSERT_TRUE(g.rt().exists<board4_traits::slide>());
             EXPECT_EQ(count_sound(f, kClick), 0);
-            EXPECT_EQ(g.rt().first<button_last>()->x1, 0) << "an undo tap was taken during a slide";
+            EXPECT_EQ(g.rt().first<button_last>()->pressed, 0) << "an undo tap was taken during a slide";
             break;
         }
         settle(g);
@@ -210,7 +210,7 @@ TEST(Keyboard, AKeysTapKeepsTheRulesOfATap) {
     const std::vector<double> after = cells4(c);
     key(c, NavKey::Undo);
     EXPECT_EQ(cells4(c), after);
-    EXPECT_EQ(c.rt().first<button_last>()->x1, 0);
+    EXPECT_EQ(c.rt().first<button_last>()->pressed, 0);
 }
 
 // Every panel of the menu by keys: the custom panel's arrows and "GO!",

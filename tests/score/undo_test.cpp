@@ -28,7 +28,7 @@ TYPED_TEST(Undo, BeforeTheFirstSwipeATapRestoresNothing) {
         EXPECT_TRUE(tap_undo(g));
         EXPECT_EQ(cells<B>(g), before);
         EXPECT_EQ(globals(g.rt()).score, 0);
-        EXPECT_EQ(undo<B>(g).last, -1);
+        EXPECT_EQ(undo<B>(g).undo_state, -1);
     }
 }
 
@@ -46,11 +46,11 @@ TYPED_TEST(Undo, ATapTakesBackTheLastChangingSwipeOnly) {
         swipe<B>(g, 1);
         ASSERT_NE(cells<B>(g), start);
         EXPECT_EQ(globals(g.rt()).score, 4);
-        EXPECT_EQ(undo<B>(g).last, 1.5);
+        EXPECT_EQ(undo<B>(g).undo_state, 1.5);
         EXPECT_TRUE(tap_undo(g));
         EXPECT_EQ(cells<B>(g), start);
         EXPECT_EQ(globals(g.rt()).score, 0);
-        EXPECT_EQ(undo<B>(g).last, 0.5);
+        EXPECT_EQ(undo<B>(g).undo_state, 0.5);
         EXPECT_TRUE(tap_undo(g));  // nothing left to take back
         EXPECT_EQ(cells<B>(g), start);
 
@@ -91,7 +91,7 @@ TYPED_TEST(Undo, UnchangedSwipesKeepTheTargetAndTheTapClosesTheGameOverPanel) {
             SCOPED_TRACE("unchanged swipe " + std::to_string(direction));
             swipe<B>(g, direction);
             EXPECT_EQ(cells<B>(g), ended);
-            EXPECT_EQ(undo<B>(g).last, 1.5);
+            EXPECT_EQ(undo<B>(g).undo_state, 1.5);
         }
 
         EXPECT_TRUE(tap_undo(g));
@@ -120,7 +120,7 @@ TYPED_TEST(Undo, UnchangedSwipesAroundATapNeverLoseTheBoard) {
 
         swipe<B>(g, 3);
         EXPECT_EQ(cells<B>(g), start);
-        EXPECT_EQ(undo<B>(g).last, -1);
+        EXPECT_EQ(undo<B>(g).undo_state, -1);
         EXPECT_TRUE(tap_undo(g));
         EXPECT_EQ(cells<B>(g), start);
         EXPECT_EQ(globals(g.rt()).score, 100);
@@ -131,7 +131,7 @@ TYPED_TEST(Undo, UnchangedSwipesAroundATapNeverLoseTheBoard) {
         ASSERT_EQ(cells<B>(g), start);
         swipe<B>(g, 4);
         EXPECT_EQ(cells<B>(g), start);
-        EXPECT_EQ(undo<B>(g).last, 2) << "the board equals the reverted target";
+        EXPECT_EQ(undo<B>(g).undo_state, 2) << "the board equals the reverted target";
         EXPECT_TRUE(tap_undo(g));
         EXPECT_EQ(cells<B>(g), start);
         EXPECT_EQ(globals(g.rt()).score, 100);
@@ -154,7 +154,7 @@ TYPED_TEST(Undo, TapsDuringAMoveAndBeforeItsSpawn) {
         g.sim.run(2);
         ASSERT_TRUE(g.rt().template exists<typename B::Slide>());
         EXPECT_FALSE(tap_clicks(g, kUndoX, kUndoY));
-        EXPECT_EQ(undo<B>(g).x1, 0);
+        EXPECT_EQ(undo<B>(g).pressed, 0);
         while (g.rt().template exists<typename B::Slide>()) g.sim.step();
         // In creation order the spawner has not acted yet; in reverse order it
         // acted right after the last slide.
@@ -216,7 +216,7 @@ TEST(UndoChallenge, EveryTapIsIgnoredOnAChallengeBoard) {
         ASSERT_TRUE(g.rt().exists<game4_ui>());
         EXPECT_FALSE(tap_undo(g));
         EXPECT_EQ(cells<Board4>(g), moved);
-        EXPECT_EQ(undo<Board4>(g).x1, 0);
+        EXPECT_EQ(undo<Board4>(g).pressed, 0);
         EXPECT_TRUE(g.rt().exists<game4_ui>());
     }
 }

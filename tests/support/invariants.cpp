@@ -93,7 +93,7 @@ std::string broken_invariant(Runtime& rt) {
     globals(rt).fields(finite);
     if (!finite.found.empty()) return finite.found;
     const double p = g.move_phase;
-    if (!(p == 0 || p == 10 || p == 12 || whole_in(p, 1, 4))) return "global pnt = " + std::to_string(p);
+    if (!(p == 0 || p == kMoveWaiting || p == kMoveResolved || whole_in(p, 1, 4))) return "global pnt = " + std::to_string(p);
     if (!whole(g.score) || g.score < 0) return "global nmb = " + std::to_string(g.score);
     // No challenge, or a level of the table.
     if (g.play != 0 && !find_level(g.play)) return "global play = " + std::to_string(g.play);
