@@ -1,12 +1,12 @@
 // The site in WebKitGTK (Debian's gir1.2-webkit2-4.1, driven by webkit.py
 // under Xvfb), the engine of every browser on an iPhone: it asks for each file
 // once (preload hints were each fetched twice there), and without GStreamer's
-// Vorbis decoder the music still plays.
+// Vorbis decoder the music still plays; two tabs keep both tabs' progress.
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
-const { webkit, hasWebKit } = require('./webkit.js');
+const { webkit, webkitTabs, hasWebKit } = require('./webkit.js');
 const { serve } = require('./server.js');
 const g = require('./game.js');
 
@@ -63,4 +63,18 @@ test('WebKitGTK without a Vorbis decoder: a touch still starts audible music, de
   assert.equal(value.playing, 1, JSON.stringify(value));
   assert.ok(value.level > 0.01, 'silent: ' + JSON.stringify(value));
   assert.equal(value.note, false, 'a note while the music plays');
+});
+
+test('WebKitGTK: two tabs keep both tabs\' progress: one plays, the other plays here only once the first has saved and stopped', { skip: !hasWebKit() && 'needs gir1.2-webkit2-4.1, python3-gi and xvfb', timeout: 240000 }, async () => {
+  const server = await serve(g.SITE);
+  const browser = webkitTabs();
+  try {
+    // A page of the site's origin that does not play: reads and writes IndexedDB.
+    const fixture = await browser.open(server.url + 'assets/fonts.web');
+    await g.twoTabsKeepBoth(assert, () => browser.open(server.url), fixture);
+    assert.deepEqual(browser.errors, []);
+  } finally {
+    await browser.close();
+    await server.close();
+  }
 });
