@@ -8,12 +8,20 @@
 #include "game/fonts.hpp"
 #include "game/globals.hpp"
 #include "game/scales.hpp"
+#include "game/screens.hpp"
 #include "store/game_files.hpp"
 
 namespace tf {
 namespace {
 
 constexpr std::string_view kSettingsFiles[] = {kBoardFile, kTopFile, kMusicFile};
+constexpr std::string_view kClicks[] = {"snd_skr", "snd_skr1"};
+constexpr SpokenScreen kSpokenScreens[] = {
+    {kStartScreen, "Starting"},
+    {kMenuScreen, "Menu"},
+    {kBoard3Screen, "3 by 3 board", true},
+    {kBoard4Screen, "4 by 4 board", true},
+};
 
 constexpr GameDescription kTwofold{
     .name = "Twofold",
@@ -34,6 +42,11 @@ constexpr GameDescription kTwofold{
     .canvas = kCanvas,
     .fonts = kFontNames,
     .scales = kDrawnScales,
+    .spoken_screens = kSpokenScreens,
+    .tagline = "Slide numbered tiles and merge equal ones.",
+    .read_aloud = "Read the board",
+    .upright_hint = "Turn the screen upright for a larger board",
+    .ready_sounds = kClicks,
     .start = start_game,
     .screens = {},  // the screen table's, below
     .start_on = start_game_on,

@@ -39,6 +39,15 @@ public:
     virtual std::string read_board(const Runtime& rt) const = 0;
 };
 
+// A screen as the web page's live region names it as it opens, and whether
+// its score follows ("4 by 4 board, score 12"; on such a screen the page
+// also offers to read the board aloud).
+struct SpokenScreen {
+    std::string_view screen;
+    std::string_view name;
+    bool with_score = false;
+};
+
 struct GameDescription {
     // --- who the game is -------------------------------------------------
     std::string_view name;            // shown to the player: the window's title, message boxes
@@ -61,6 +70,20 @@ struct GameDescription {
     Canvas canvas;                             // letterboxed into the window
     std::span<const std::string_view> fonts;   // the fonts it selects: the font manifest must hold each
     std::span<const DrawnScale> scales;        // the even scales other than 1 it draws images at
+
+    // --- what its web page says ------------------------------------------
+    // The live region's words as a screen opens: a screen not listed is
+    // said by its own name, without the score.
+    std::span<const SpokenScreen> spoken_screens;
+    std::string_view score_word = "score";  // said before the score's number
+    // Written into the page as the site is laid out (tools/web_page.py), so
+    // that its first paint has them (its title and splash are `name`).
+    std::string_view tagline;  // one line of what the game is: the page's and the web manifest's description
+    std::string_view read_aloud;    // the button that reads the board aloud (Speech::read_board); "" without speech
+    std::string_view upright_hint;  // beside the game on a touch screen held sideways
+    // Sounds fetched as soon as the page may play sound, so that the first
+    // tap's sound (a click) plays at once.
+    std::span<const std::string_view> ready_sounds;
 
     // --- how it runs -----------------------------------------------------
     void (*start)(Runtime&) = nullptr;  // registers the screens and opens the first

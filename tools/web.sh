@@ -33,12 +33,17 @@ export NODE_PATH=/usr/share/nodejs
 build=$out/$kind
 echo "twofold: building the web game in $build/"
 emcmake cmake --preset "web-$kind" -B "$build" >/dev/null
-if [ "$view" = ON ]; then ninja -C "$build" twofold-web-game twofold-vorbis twofold-web-charconv-test; else ninja -C "$build" twofold-web-game twofold-vorbis; fi
+targets=(twofold-web-game twofold-web-game-texts twofold-vorbis)
+if [ "$view" = ON ]; then targets+=(twofold-web-charconv-test); fi
+ninja -C "$build" "${targets[@]}"
 
 echo "twofold: laying out $site/"
 rm -rf "$site"
 mkdir -p "$site/assets/sprites" "$site/assets/sounds" "$site/fonts" "$site/icons"
-page=platform/web/page
+# The page with the game's own words, from its description.
+node "$build/twofold-texts.js" > "$build/page-texts.json"
+page=$build/page
+python3 tools/web_page.py "$build/page-texts.json" platform/web/page "$page"
 cp "$page/manifest.webmanifest" "$site/"
 cp "$build/twofold.wasm" "$build/twofold-vorbis.wasm" "$page/vorbis-worker.js" "$site/"
 # The scripts the first frame waits for go out minified (Debian's terser:

@@ -13,6 +13,7 @@ constexpr std::string_view kFont = "fnt_count";
 constexpr std::string_view kFonts[] = {kFont};
 constexpr std::string_view kFiles[] = {kFile};
 constexpr std::string_view kScreens[] = {kScreen};
+constexpr SpokenScreen kSpoken[] = {{kScreen, "Lamp room"}};
 
 void start_on(Runtime& rt, std::string_view screen) {
     rt.add_screen(std::string(kScreen), [](Runtime& r) { r.create<lamp>(240, 300, Layer::Room); });
@@ -34,6 +35,11 @@ constexpr GameDescription kGame{
     .canvas = {480, 600, {0x20, 0x24, 0x30}},
     .fonts = kFonts,
     .scales = {},
+    .spoken_screens = kSpoken,
+    .tagline = "A lamp that counts its taps.",
+    .read_aloud = "",  // it has no speech
+    .upright_hint = "Turn the screen upright for a larger lamp",
+    .ready_sounds = {},
     .start = [](Runtime& rt) { start_on(rt, kScreen); },
     .screens = kScreens,
     .start_on = start_on,

@@ -25,29 +25,48 @@ const lampOf = (s) => s && s.entities && s.entities.find((e) => e.kind === 'lamp
   const game = await start();
   try {
     const context = await game.browser.newContext(PHONE);
-    // The page of the web backend still asks for a few files of Twofold's own
-    // (its clicks, icons, web manifest and offline copy), which this site
-    // does not have; every other file must load.
-    const pageOwn = /\/(sw\.js|manifest\.webmanifest|icons\/[^/]+|assets\/sounds\/snd_skr1?\.ogg)$/;
+    // The lamp's site has no offline copy and no icons (tools/web.sh makes
+    // Twofold's); every other file the page asks for must load.
+    const notLaidOut = /\/(sw\.js|icons\/[^/]+)$/;
     const missing = [];
-    context.on('response', (r) => { if (r.status() >= 400 && !pageOwn.test(new URL(r.url()).pathname)) missing.push(r.url()); });
-    context.on('requestfailed', (r) => { if (!pageOwn.test(new URL(r.url()).pathname)) missing.push(r.url()); });
+    context.on('response', (r) => { if (r.status() >= 400 && !notLaidOut.test(new URL(r.url()).pathname)) missing.push(r.url()); });
+    context.on('requestfailed', (r) => { if (!notLaidOut.test(new URL(r.url()).pathname)) missing.push(r.url()); });
     const page = await open(context, game.url);
     let s = await until(page, (s) => s && s.screen === 'room' && lampOf(s));
+    // The page speaks of the lamp, in the words of its description, and
+    // nowhere of Twofold.
+    const words = await page.evaluate(async () => ({
+      title: document.title,
+      splash: document.querySelector('#splash h1').textContent,
+      loading: document.getElementById('splash').getAttribute('aria-label'),
+      tagline: document.querySelector('meta[name=description]').content,
+      hint: document.getElementById('turn').textContent,
+      manifest: (await (await fetch('manifest.webmanifest')).json()).name,
+      readAloud: document.getElementById('read-board').textContent,
+      // Every text and attribute of the document but its script's.
+      twofold: [...document.querySelectorAll('*')].filter((e) => e.tagName !== 'SCRIPT')
+        .flatMap((e) => [...e.childNodes].filter((n) => n.nodeType === Node.TEXT_NODE).map((n) => n.textContent)
+          .concat(e.getAttributeNames().map((a) => e.getAttribute(a))))
+        .filter((t) => /twofold/i.test(t)),
+    }));
+    assert.deepStrictEqual(words, {
+      title: 'Lamp', splash: 'Lamp', loading: 'Loading Lamp', tagline: 'A lamp that counts its taps.',
+      hint: 'Turn the screen upright for a larger lamp', manifest: 'Lamp', readAloud: '', twofold: [],
+    });
     assert.strictEqual(lampOf(s).lit, 0, 'the lamp starts off');
     const [x, y] = await toCss(page, 240, 300);
     await page.mouse.click(x, y);
     s = await until(page, (s) => lampOf(s).taps === 1);
     assert.strictEqual(lampOf(s).lit, 1, 'a tap switches it on');
     const status = await page.evaluate(() => document.querySelector('[aria-live]') && document.querySelector('[aria-live]').textContent);
-    assert.strictEqual(status, 'room', 'the live region names the screen (its score shows only on boards of Twofold)');
+    assert.strictEqual(status, 'Lamp room', "the live region names the screen by the lamp's own name for it");
     // Kept in the site's storage: a reload starts from the count.
     await page.waitForTimeout(500);
     await page.reload();
     s = await until(page, (s) => s && s.screen === 'room' && lampOf(s), 20000);
     assert.strictEqual(lampOf(s).taps, 1, 'the count outlived the page');
     assert.deepStrictEqual(missing, [], 'every file of the lamp loads');
-    const errors = page.errors.filter((e) => !/status of 404|fetching the script|snd_skr/.test(e));
+    const errors = page.errors.filter((e) => !/status of 404|fetching the script/.test(e));
     assert.deepStrictEqual(errors, [], 'no errors in the page');
     console.log('lamp (web): all checks passed');
   } finally {

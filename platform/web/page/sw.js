@@ -19,7 +19,7 @@
 'use strict';
 const FILES = @FILES@;       // path: content hash
 const VERSION = @VERSION@;
-const STORE = 'twofold-' + VERSION;
+const STORE = '@PROGRAM@-' + VERSION;
 const scope = new URL(self.registration.scope);
 
 const key = (path) => new URL(path + '?h=' + FILES[path], scope).href;
@@ -101,7 +101,7 @@ self.addEventListener('install', (event) => {
 self.addEventListener('activate', (event) => {
   event.waitUntil((async () => {
     // Copies kept by earlier workers under other names, and files of earlier versions.
-    for (const name of await caches.keys()) if (name.startsWith('twofold-') && name !== STORE) await caches.delete(name);
+    for (const name of await caches.keys()) if (name.startsWith('@PROGRAM@-') && name !== STORE) await caches.delete(name);
     const cache = await caches.open(STORE);
     const keep = new Set(Object.keys(FILES).map(key));
     for (const req of await cache.keys()) if (!keep.has(req.url)) await cache.delete(req);

@@ -353,12 +353,13 @@ var twofoldPage = (function () {
       if (audio) audio.run(play, name, loop);
     },
 
-    // What assistive technology reads: the screen and the score.
+    // What assistive technology reads: the screen and the score, in the
+    // words of the game's description (tools/web_page.py writes them in).
     status(screen, score) {
-      const names = { rm_start: 'Starting', rm_game: 'Menu', rm_game_3: '3 by 3 board', rm_game_4: '4 by 4 board' };
+      const names = @SCREEN_NAMES@;
       const name = names[screen] || screen;
-      const board = screen === 'rm_game_3' || screen === 'rm_game_4';
-      const text = board ? name + ', score ' + score : name;
+      const board = @SCREEN_IS_SCORED@;
+      const text = board ? name + ', @SCORE_WORD@ ' + score : name;
       readBoard.hidden = !board;
       if (statusBox.textContent !== text) statusBox.textContent = text;
     },
@@ -559,7 +560,7 @@ var twofoldPage = (function () {
           return;
         }
         for (const name of this.looped) this.start(name, true);
-        for (const name of ['snd_skr', 'snd_skr1']) this.fetch(name);  // the clicks, ready for the next tap
+        for (const name of @READY_SOUNDS@) this.fetch(name);  // the clicks, ready for the next tap
       };
       for (const type of ['pointerdown', 'pointerup', 'touchend', 'keydown', 'click'])
         window.addEventListener(type, unlock, { capture: true, passive: true });
@@ -891,7 +892,7 @@ var twofoldPage = (function () {
   // A tab that has not started starts once it holds the lock, also when the
   // playing tab is closed; a tab that stopped loads the page again, to read
   // what the other tab saved. Without Web Locks every tab plays.
-  const LOCK = 'twofold-play';
+  const LOCK = '@PROGRAM@-play';
   const elsewhere = document.getElementById('elsewhere');
   const hereButton = document.getElementById('here');
   const tabs = {
@@ -1012,7 +1013,7 @@ var twofoldPage = (function () {
   // before the worker controls it is handed to the worker's store, so a
   // visit cut short still starts offline with what it loaded.
   // The version's own store in the worker's cache.
-  const STORE = 'twofold-' + page.version;
+  const STORE = '@PROGRAM@-' + page.version;
   const kLanes = 4;  // fetches in flight at once after the module
   const splash = document.getElementById('splash');
   const bar = document.getElementById('progress');
@@ -1164,7 +1165,7 @@ var twofoldPage = (function () {
   let menuLoaded = Promise.resolve();
   async function boot() {
     if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function' || !window.fetch) {
-      page.failWith('Twofold needs a browser with WebAssembly.');
+      page.failWith('@NAME@ needs a browser with WebAssembly.');
       return;
     }
     // This tab plays and its settings are read, alongside the downloads.
@@ -1207,7 +1208,7 @@ var twofoldPage = (function () {
     window.Module = {
       print: (t) => console.log(t),
       printErr: (t) => console.warn(t),
-      onAbort: (what) => page.failWith('Twofold stopped (' + what + '). Reload the page to play again.'),
+      onAbort: (what) => page.failWith('@NAME@ stopped (' + what + '). Reload the page to play again.'),
       locateFile: (file) => file,
       // The module compiles from the response the page already has.
       instantiateWasm(imports, receive) {
@@ -1218,7 +1219,7 @@ var twofoldPage = (function () {
         const cannot = (e) => wasmResponse.clone().arrayBuffer().then((b) => {
           const m = new Uint8Array(b, 0, Math.min(4, b.byteLength));
           if (String.fromCharCode(...m) !== '\0asm') fail(['twofold.wasm']);
-          else page.failWith('Twofold cannot start in this browser (' + e + ').');
+          else page.failWith('@NAME@ cannot start in this browser (' + e + ').');
         });
         made.then((r) => receive(r.instance, r.module), cannot);
         return {};
