@@ -58,6 +58,7 @@
 
 #include "store/ini.hpp"
 #include "tests/support/child.hpp"
+#include "tests/support/display.hpp"
 #include "tests/support/files.hpp"
 
 namespace fs = std::filesystem;
@@ -117,32 +118,11 @@ fs::path make_temp_dir() {
 using Process = tf::test::Child;
 
 // A virtual X server the size of the game's canvas at half scale.
-struct Display {
-    std::unique_ptr<Process> server;
-    std::string name;
-    Display() {
-        int fds[2];
-        if (::pipe(fds) != 0) return;
-        server = std::make_unique<Process>(std::vector<std::string>{
-            "Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "320x568x24", "-nolisten", "tcp"}, true);
-        ::close(fds[1]);
-        std::string number;
-        char c;
-        while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        ::close(fds[0]);
-        if (!number.empty()) name = ":" + number;
-    }
-    ~Display() {
-        if (server && server->pid > 0) {
-            ::kill(server->pid, SIGTERM);
-            if (server->wait_for(2000ms) == -1) server->kill_now();
-        }
-    }
-    std::string xdotool(const std::string& args) const { return "DISPLAY=" + name + " xdotool " + args; }
-    void tap(int x, int y) const {
-        run(xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " mousedown 1 sleep 0.05 mouseup 1"));
-    }
-};
+using Display = tf::test::VirtualDisplay;
+
+void tap(const Display& display, int x, int y) {
+    run(display.xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " mousedown 1 sleep 0.05 mouseup 1"));
+}
 
 // The game on display with its settings in home, every flush stalled by
 // stall_ms; `env_more` is more of env's arguments for the game alone (-u NAME
@@ -159,14 +139,7 @@ std::unique_ptr<Process> start_game(const Display& display, const fs::path& home
 }
 
 // The game's window id, once it shows; "" when it does not within 10 s.
-std::string wait_for_window(const Display& display, Process& game) {
-    for (int i = 0; i < 200 && game.running(); ++i) {
-        const std::string id = output_of(display.xdotool("search --name '^Twofold$'"));
-        if (!id.empty()) return id.substr(0, id.find('\n'));
-        std::this_thread::sleep_for(50ms);
-    }
-    return {};
-}
+std::string wait_for_window(const Display& display, Process& game) { return display.wait_for_window(game, "^Twofold$"); }
 
 fs::path folder_of(const fs::path& home) { return home / "data" / "Twofold" / "twofold"; }
 
@@ -235,7 +208,7 @@ int endings() {
         if (window.empty())
             fail(std::string(c.name) + ": no window: " + why_no_window(home, *game));
         std::this_thread::sleep_for(2500ms);  // the start screen, then the menu
-        display.tap(kMusicX, kMusicY);
+        tap(display, kMusicX, kMusicY);
         std::this_thread::sleep_for(150ms);  // the write is now in its stalled flush
         const auto ended_at = std::chrono::steady_clock::now();
         c.end(display, *game, window);
@@ -315,7 +288,7 @@ int kill_campaign(int kills, unsigned seed) {
                 // flushed, some between writes.
                 const int taps = std::uniform_int_distribution<int>(1, 3)(r);
                 for (int t = 0; t < taps; ++t) {
-                    l.display->tap(kMusicX, kMusicY);
+                    tap(*l.display, kMusicX, kMusicY);
                     // The button takes a tap again after its cooldown.
                     const int pause = t + 1 < taps ? 700 : std::uniform_int_distribution<int>(0, 300)(r);
                     std::this_thread::sleep_for(std::chrono::milliseconds(pause));
@@ -376,7 +349,7 @@ int without_locks() {
     if (wait_for_window(display, *game).empty())
         fail("without locks: no window: " + why_no_window(home, *game));
     std::this_thread::sleep_for(2500ms);
-    display.tap(kMusicX, kMusicY);
+    tap(display, kMusicX, kMusicY);
     std::this_thread::sleep_for(500ms);
     ::kill(game->pid, SIGTERM);
     if (game->wait_for(10000ms) == -1) fail("without locks: the game did not end" + stacks_of(game->pid));
@@ -407,7 +380,7 @@ int folder_removed() {
     std::this_thread::sleep_for(2500ms);
     const fs::path folder = folder_of(home);
     fs::remove_all(home / "data");
-    display.tap(kMusicX, kMusicY);
+    tap(display, kMusicX, kMusicY);
     std::this_thread::sleep_for(700ms);
     if (!tf::IniDocument::parse(tf::test::file_text(folder / "music.ini")).get("music", "bgm"))
         fail("folder removed: music.ini was not written again");
@@ -452,7 +425,7 @@ int broken_stderr() {
     if (wait_for_window(display, *game).empty())
         fail(std::string("stderr a broken pipe: no window") + (game->running() ? "" : " (the game ended)"));
     std::this_thread::sleep_for(2500ms);
-    display.tap(kMusicX, kMusicY);
+    tap(display, kMusicX, kMusicY);
     std::this_thread::sleep_for(500ms);
     ::kill(game->pid, SIGTERM);
     const int st = game->wait_for(10000ms);
@@ -480,7 +453,7 @@ int forks() {
     if (wait_for_window(display, *game).empty())
         fail("forks: no window: " + why_no_window(home, *game));
     std::this_thread::sleep_for(2500ms);  // the first frame, then every thread the game makes
-    display.tap(kMusicX, kMusicY);
+    tap(display, kMusicX, kMusicY);
     std::this_thread::sleep_for(300ms);
     if (game->stop(SIGTERM, 10000ms) == -1) fail("forks: the game did not end");
     std::istringstream lines(tf::test::file_text(log));

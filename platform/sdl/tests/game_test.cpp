@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "tests/support/child.hpp"
+#include "tests/support/display.hpp"
 #include "tests/support/files.hpp"
 
 extern char** environ;
@@ -273,42 +274,11 @@ TEST(GameBinary, WithoutAUsableDataFolderItSaysSoOnceAndWritesNothingWhereItRuns
 
 using tf::test::Child;
 
-// A virtual X server; `name` is its display (":N"), empty when it did not start.
-struct VirtualDisplay {
-    std::unique_ptr<Child> server;
-    std::string name;
-    explicit VirtualDisplay(const std::string& size) {
-        // On a machine where many virtual servers start and stop at once, a
-        // fresh server now and then takes no clients: try another.
-        for (int attempt = 0; attempt < 3 && name.empty(); ++attempt) {
-            if (server) server->stop(SIGTERM, 2000ms);
-            // Xvfb picks a free display and writes its number to the pipe.
-            int fds[2];
-            if (::pipe(fds) != 0) return;
-            server = std::make_unique<Child>(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                                                      size + "x24", "-nolisten", "tcp"});
-            ::close(fds[1]);
-            std::string number;
-            char c;
-            while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-            ::close(fds[0]);
-            if (!number.empty() && shell("DISPLAY=:" + number + " xdotool getmouselocation >/dev/null").status == 0)
-                name = ":" + number;
-        }
-    }
-    ~VirtualDisplay() {
-        if (server) server->stop(SIGTERM, 2000ms);
-    }
-};
+using tf::test::VirtualDisplay;
 
 // Waits up to five seconds for a window named Twofold on the display; its id or "".
 std::string wait_for_window(const std::string& display, Child& game) {
-    for (int i = 0; i < 100 && game.running(); ++i) {
-        Result r = shell("DISPLAY=" + display + " xdotool search --name '^Twofold$'");
-        if (r.status == 0) return r.output.substr(0, r.output.find('\n'));
-        std::this_thread::sleep_for(50ms);
-    }
-    return {};
+    return tf::test::wait_for_window(display, game, "^Twofold$", 5s);
 }
 
 bool have_display_tools() {

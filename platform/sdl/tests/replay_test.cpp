@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "tests/support/child.hpp"
+#include "tests/support/display.hpp"
 #include "tests/support/files.hpp"
 
 namespace {
@@ -47,30 +48,7 @@ Result shell(const std::string& command) {
 
 bool have(const char* tool) { return shell(std::string("command -v ") + tool + " >/dev/null 2>&1").status == 0; }
 
-// A virtual X server of its own; `name` is empty when it did not start.
-struct Display {
-    std::unique_ptr<Child> server;
-    std::string name;
-    Display() {
-        for (int attempt = 0; attempt < 3 && name.empty(); ++attempt) {
-            if (server) server->stop(SIGTERM, 2000ms);
-            int fds[2];
-            if (::pipe(fds) != 0) return;
-            server = std::make_unique<Child>(std::vector<std::string>{
-                "Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "320x568x24", "-nolisten", "tcp"}, true);
-            ::close(fds[1]);
-            std::string number;
-            char c;
-            while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-            ::close(fds[0]);
-            if (!number.empty() && shell("DISPLAY=:" + number + " xdotool getmouselocation >/dev/null 2>&1").status == 0)
-                name = ":" + number;
-        }
-    }
-    ~Display() {
-        if (server) server->stop(SIGTERM, 2000ms);
-    }
-};
+using Display = tf::test::VirtualDisplay;
 
 struct Game {
     const Display& x;
@@ -84,13 +62,7 @@ struct Game {
                 "/assets' SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 '" TWOFOLD_GAME_PATH "' " + args +
                 " 2>>'" + (home / "stderr").string() + "'"});
     }
-    bool window() {
-        for (int i = 0; i < 200 && child->running(); ++i) {
-            if (shell("DISPLAY=" + x.name + " xdotool search --name '^Twofold$' >/dev/null 2>&1").status == 0) return true;
-            std::this_thread::sleep_for(50ms);
-        }
-        return false;
-    }
+    bool window() { return !x.wait_for_window(*child, "^Twofold$").empty(); }
     void xdotool(const std::string& what, std::chrono::milliseconds then) {
         shell("DISPLAY=" + x.name + " xdotool " + what);
         std::this_thread::sleep_for(then);
