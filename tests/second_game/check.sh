@@ -67,13 +67,22 @@ elif [ "$mode" = desktop ]; then
     LAMP_WINDOW=240x300 "$dir/lamp" > "$work/lamp.log" 2>&1 &
     lamp_pid=$!
     pids+=($lamp_pid)
-    window() {  # NAME: waits up to ten seconds for the window named so
-        for _ in $(seq 200); do
-            id=$(xdotool search --name "^$1\$" 2>/dev/null | head -n 1)
-            [ -n "$id" ] && { echo "$id"; return; }
+    # Under load two games can take long to show: each wait is for its
+    # condition, however long it takes, up to a deadline far past it.
+    until_true() {  # SECONDS COMMAND...: COMMAND again every 50 ms until it succeeds
+        local deadline=$((SECONDS + $1))
+        shift
+        until "$@"; do
+            [ $SECONDS -lt $deadline ] || return 1
             sleep 0.05
         done
     }
+    shown() { [ -n "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null)" ]; }
+    window() {  # NAME: the id of the window named so, once it is mapped
+        until_true 60 shown "$1" && xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1
+    }
+    at() { [[ $(xdotool getwindowgeometry "$1" 2>/dev/null) == *"Position: $2 "* ]]; }  # WINDOW X,Y
+    written() { grep -q "taps=1" "$work/data/lamp/lamp.ini" 2>/dev/null; }
     lamp_window=$(window Lamp)
     twofold_window=$(window Twofold)
     [ -n "$lamp_window" ] || fail "the lamp showed no window: $(cat "$work/lamp.log")"
@@ -83,12 +92,10 @@ elif [ "$mode" = desktop ]; then
         # Side by side: with no window manager the window mapped last lies on top.
         [ -n "$twofold_window" ] && xdotool windowmove "$twofold_window" 0 0
         xdotool windowmove "$lamp_window" 400 0
-        sleep 1  # its first frames
+        # The tap only once the lamp lies where nothing covers it.
+        until_true 30 at "$lamp_window" 400,0 || fail "the lamp's window did not move: $(xdotool getwindowgeometry "$lamp_window")"
         xdotool mousemove --window "$lamp_window" 120 150 click 1
-        for _ in $(seq 100); do  # written by the store's thread, soon after the tap
-            grep -q "taps=1" "$work/data/lamp/lamp.ini" 2>/dev/null && break
-            sleep 0.05
-        done
+        until_true 60 written  # by the store's thread, soon after the tap
     fi
     # A second lamp, without a display, so that what stops it is its lock alone.
     second=$(env -u DISPLAY "$dir/lamp" 2>&1)
