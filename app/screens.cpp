@@ -95,7 +95,7 @@ void start_game(Runtime& rt) {
 
 void start_game_on(Runtime& rt, std::string_view screen) {
     register_screens(rt);
-    globals(rt).sound = 0;  // as the start screen leaves it
+    globals(rt).music_started = 0;  // as the start screen leaves it
     rt.open_screen(screen);
 }
 

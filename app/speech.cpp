@@ -101,9 +101,9 @@ struct board_words {
             for (int col = 0; col < Side; ++col) {
                 const auto& c = *b.cells[row * Side + col];
                 std::string word = c.occupied == 1 ? number(c.value) : "empty";
-                if constexpr (requires { c.black; }) {
-                    if (c.black == square::kBlocked) word = "wall";
-                    else if (c.black == square::kFrozen) word = "frozen " + word;
+                if constexpr (requires { c.wall; }) {
+                    if (c.wall == square::kBlocked) word = "wall";
+                    else if (c.wall == square::kFrozen) word = "frozen " + word;
                 }
                 out += (col ? ", " : " ") + word;
             }
@@ -132,7 +132,7 @@ public:
             if (b4) four_.seen = b4->last_move().count;
             if (b3) three_.seen = b3->last_move().count;
             out = b4 ? "4 by 4 board" : "3 by 3 board";
-            if (const Level* l = b4 ? find_level(challenge_level(globals(rt).play)) : nullptr)
+            if (const Level* l = b4 ? find_level(challenge_level(globals(rt).challenge_level)) : nullptr)
                 out += ", " + std::string(l->title) + " challenge";
             out += ". " + score_words(rt);
         }

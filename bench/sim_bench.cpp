@@ -27,7 +27,7 @@ void BM_Simulator(benchmark::State& state, Trace trace) {
     o.settings_dir = std::filesystem::temp_directory_path() / "twofold-bench";
     tf::Headless sim(o);
     tf::register_screens(sim.runtime());
-    globals(sim.runtime()).sound = 0;
+    globals(sim.runtime()).music_started = 0;
     sim.runtime().open_screen(tf::kBoard4Screen);
     std::FILE* out = std::fopen("/dev/null", "w");
     static char buffer[1 << 16];

@@ -5,7 +5,7 @@
 // tile is a wall or already a merge result of this move.
 //
 // A 3-cell line behaves exactly like a 4-cell line whose farthest cell is
-// empty, so one routine serves both; the 3x3 cells have no `black`, so they
+// empty, so one routine serves both; the 3x3 cells have no `wall`, so they
 // are never walls.
 #pragma once
 
@@ -29,10 +29,10 @@ struct line_book {
 };
 
 // Blocked and frozen 4x4 cells are walls: their tile never starts and they
-// take no merge. Cells without `black` are never walls.
+// take no merge. Cells without `wall` are never walls.
 template <class Cell>
 bool is_wall(const Cell& c) {
-    if constexpr (requires { c.black; }) return c.black != 0;
+    if constexpr (requires { c.wall; }) return c.wall != 0;
     else return false;
 }
 
@@ -124,10 +124,10 @@ double resolve_move(const BoardGeometry& geo, std::array<Cell*, Cells>& cells, i
 // resolution itself, run on copies of the cells, so walls stand still and
 // every rule of a real move holds. A swipe changes the board exactly when a
 // tile travels; the cells are left untouched.
-// A cell's copy for a move run on the side: a wall keeps black != 0,
+// A cell's copy for a move run on the side: a wall keeps wall != 0,
 // whatever the board's cells call it.
 struct cell_copy {
-    double occupied, value, black;
+    double occupied, value, wall;
 };
 template <class Cell>
 cell_copy copy_of(const Cell& c) {

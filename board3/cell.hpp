@@ -1,5 +1,5 @@
 // A cell of the 3x3 board: game3_square0 .. game3_square8. The cell record
-// without `black` and `tp`: never blocked, frozen or marked; its face is drawn
+// without `wall` and `marking`: never blocked, frozen or marked; its face is drawn
 // 1.3 times as large, its label as on the 4x4 board.
 #pragma once
 

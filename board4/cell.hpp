@@ -12,20 +12,20 @@ public:
     TF_KIND("square")
     using board_cell::board_cell;
 
-    // Codes of `black`.
+    // Codes of `wall` (traced as `black`).
     static constexpr double kOpen = 0;
     static constexpr double kBlocked = 1;  // a wall placed at set-up
     static constexpr double kFrozen = 2;
 
-    double black = kOpen;
-    double tp = 0;     // challenge marking 0 none, else a level's marking value
+    double wall = kOpen;
+    double marking = 0;  // challenge marking 0 none, else a level's marking value
 
     // The sprite of a marking; set by the board's set-up from the levels
     // (the board builds below them). Without it no marking is drawn.
     std::string_view (*marking_sprite)(double marking) = nullptr;
 
     void on_draw() override;
-    TF_FIELDS((x2, occupied), (nmb, value), black, tp, index)
+    TF_FIELDS((x2, occupied), (nmb, value), (black, wall), (tp, marking), index)
 };
 
 }  // namespace tf

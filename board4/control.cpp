@@ -17,7 +17,7 @@ void control::on_create() {
     reset_state();
     {
         IniFile f = open_settings(r, kBoardFile);
-        black = read_setting(f, kBlockedKey);
+        walls_wanted = read_setting(f, kBlockedKey);
         // The menu writes 0 to 4; a hand-edited value below 0 would stop new
         // tiles for good, so it counts as no extra tile. Larger values are
         // safe: a spawn never adds more tiles than there are free cells.
@@ -28,7 +28,7 @@ void control::on_create() {
     home = parts_.home(r);
     undo = parts_.undo(r, *this);
     if (parts_.challenge) parts_.challenge(r);
-    if (black > 0) place_blocked_cells();
+    if (walls_wanted > 0) place_blocked_cells();
     place_starting_tiles();
 }
 
@@ -37,7 +37,7 @@ void control::on_create() {
 // blocked cell lies in a free quadrant chosen uniformly, in a uniform slot.
 void control::place_blocked_cells() {
     static constexpr int quadrants[4][4] = {{0, 1, 4, 5}, {2, 3, 6, 7}, {8, 9, 12, 13}, {10, 11, 14, 15}};
-    double* flags[4] = {&black1, &black2, &black3, &black4};
+    double* flags[4] = {&quadrant_wall1, &quadrant_wall2, &quadrant_wall3, &quadrant_wall4};
     for (double* f : flags) *f = 0;
     int placed = 0;
     Rng& rng = rt().rng();
@@ -47,12 +47,12 @@ void control::place_blocked_cells() {
         if (q <= 3 && *flags[q] == 0 && s <= 3) {
             square& c = cell(quadrants[q][s]);
             c.occupied = 1;
-            c.black = square::kBlocked;
+            c.wall = square::kBlocked;
             c.value = -2;
             *flags[q] = 1;
             ++placed;
         }
-        if (placed >= black) break;
+        if (placed >= walls_wanted) break;
     }
 }
 

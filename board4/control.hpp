@@ -26,8 +26,9 @@ class control final : public board_control<board4_traits> {
 public:
     TF_KIND("control")
 
-    double black = 0;                                       // blocked cells wanted (custom option "type1")
-    double black1 = 0, black2 = 0, black3 = 0, black4 = 0;  // quadrant 0..3 holds its blocked cell
+    double walls_wanted = 0;  // blocked cells wanted (custom option "type1")
+    // Quadrant 0..3 holds its blocked cell.
+    double quadrant_wall1 = 0, quadrant_wall2 = 0, quadrant_wall3 = 0, quadrant_wall4 = 0;
 
     // Created by the set-up and living as long as the screen.
     Entity* home = nullptr;
@@ -36,8 +37,9 @@ public:
     const board_parts<control>& parts() const { return parts_; }
 
     void on_create() override;
-    TF_FIELDS(black, (x4, swipe_phase), pressed_x, pressed_y, released_x, released_y, distance_x, distance_y,
-              move1, move2, move3, used, used1, used2, black1, black2, black3, black4)
+    TF_FIELDS((black, walls_wanted), (x4, swipe_phase), pressed_x, pressed_y, released_x, released_y, distance_x,
+              distance_y, move1, move2, move3, used, used1, used2, (black1, quadrant_wall1), (black2, quadrant_wall2),
+              (black3, quadrant_wall3), (black4, quadrant_wall4))
 
 private:
     void place_blocked_cells();

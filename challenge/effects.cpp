@@ -68,18 +68,18 @@ void draw_triple_on_renewal(control_play& p, Rng& rng) {
 void mark_cells(const control_play& p, const Cells16& cells, double level) {
     const Level* l = find_level(level);
     const double mark = l ? l->marking : 0;
-    for (square* c : cells) c->tp = 0;
+    for (square* c : cells) c->marking = 0;
     // A pair uses two slots; its third means nothing.
     const double slots[3] = {p.slot1, p.slot2, l && l->markings == Markings::Pair ? kNoCell : p.slot3};
     for (double slot : slots)
-        if (const int i = slot_cell(slot); i >= 0) cells[i]->tp = mark;
+        if (const int i = slot_cell(slot); i >= 0) cells[i]->marking = mark;
 }
 
 void freeze(control_play& p, const Cells16& cells, Rng& rng) {
     p.markings_drawn = static_cast<double>(rng.whole(1, 2));
     // Only frozen tiles thaw; a wall stays a wall.
     for (square* c : cells)
-        if (c->black == square::kFrozen) c->black = square::kOpen;
+        if (c->wall == square::kFrozen) c->wall = square::kOpen;
     // The ice animation shows the tiles frozen now, not those of an earlier
     // freeze whose animation may still be running.
     p.frozen1 = p.frozen2 = kNoCell;
@@ -88,8 +88,8 @@ void freeze(control_play& p, const Cells16& cells, Rng& rng) {
         for (int attempt = 0; attempt < 999; ++attempt) {
             const int i = draw_cell(rng);
             square& c = *cells[i];
-            if (c.occupied == 1 && c.black == square::kOpen) {
-                c.black = square::kFrozen;
+            if (c.occupied == 1 && c.wall == square::kOpen) {
+                c.wall = square::kFrozen;
                 *records[t] = i;
                 break;
             }
@@ -107,7 +107,7 @@ bool portal_exchange(control_play& p, const Cells16& cells) {
     const int a = slot_cell(p.slot1), b = slot_cell(p.slot2);
     bool moved = false;
     // A wall on either portal would take or give a tile that is none.
-    if (a >= 0 && b >= 0 && a != b && cells[a]->black != square::kBlocked && cells[b]->black != square::kBlocked) {
+    if (a >= 0 && b >= 0 && a != b && cells[a]->wall != square::kBlocked && cells[b]->wall != square::kBlocked) {
         square& A = *cells[a];
         square& B = *cells[b];
         if (A.occupied == 1) {

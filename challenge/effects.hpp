@@ -35,7 +35,7 @@ inline constexpr double kAnimSame = 5;
 int slot_cell(double slot);
 
 // A cell that holds a tile an effect may act on: occupied and not a wall.
-inline bool holds_tile(const square& c) { return c.occupied == 1 && c.black != square::kBlocked; }
+inline bool holds_tile(const square& c) { return c.occupied == 1 && c.wall != square::kBlocked; }
 
 // --- markings --------------------------------------------------------------
 

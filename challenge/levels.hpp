@@ -45,7 +45,7 @@ struct Level {
     std::string_view banner;        // drawn above the board while the level is played
     std::string_view best_key;      // its best score: "top.ini" [play] best_key
     Markings markings;
-    double marking;                 // the value a marked cell's `tp` holds (unique, 0 for none)
+    double marking;                 // the value a marked cell's `marking` holds (unique, 0 for none)
     std::string_view marking_sprite;  // drawn over a marked cell
     double period_min, period_max;  // counted moves from creation to the first renewal
     // A completed period that is more than new markings (the ice's freeze);
@@ -65,7 +65,7 @@ std::span<const Level> levels();
 // The level that a stored "play" value names, or nullptr (an ordinary board).
 const Level* find_level(double play);
 
-// The level whose marking a cell's `tp` value is, or nullptr.
+// The level whose marking a cell's `marking` value is, or nullptr.
 const Level* level_marked_by(double marking);
 
 // The sprite a cell draws for its marking value, "" for none.

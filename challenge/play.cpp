@@ -37,7 +37,7 @@ void count_move(Runtime& rt) {
 }
 
 bool control_play::change_due() const {
-    const Level* level = find_level(globals(rt()).play);
+    const Level* level = find_level(globals(rt()).challenge_level);
     if (!level) return false;
     const bool renewal = renewal_due == 1 || moves >= period;  // latched on the controller's next update
     const bool effect = level->after_move && effect_due == 1;  // level 1 leaves effect_due raised, with no effect
@@ -65,15 +65,15 @@ void control_play::on_create() {
     wind_cell1 = wind_cell2 = wind_cell3 = kNoCell;
     {
         IniFile f = open_settings(r, kBoardFile);
-        globals(r).play = challenge_level(read_setting(f, kLevelKey));
+        globals(r).challenge_level = challenge_level(read_setting(f, kLevelKey));
     }
     // An ordinary board, or a stored value that names no level: no
     // controller, so undo works and nothing below applies.
-    if (globals(r).play == 0) {
+    if (globals(r).challenge_level == 0) {
         r.remove(this);
         return;
     }
-    const Level& level = *find_level(globals(r).play);
+    const Level& level = *find_level(globals(r).challenge_level);
     period = static_cast<double>(r.rng().whole(static_cast<long long>(level.period_min),
                                            static_cast<long long>(level.period_max)));
     if (level.markings == Markings::Pair) draw_portals(*this, r.rng());
@@ -82,14 +82,14 @@ void control_play::on_create() {
     // them otherwise.
     marks_due_ = level.markings != Markings::None;
     if (find_board() && marks_due_) {
-        mark_cells(*this, cells_, globals(r).play);
+        mark_cells(*this, cells_, globals(r).challenge_level);
         marks_due_ = false;
     }
 }
 
 void control_play::renew() {
     Runtime& r = rt();
-    const Level* level = find_level(globals(r).play);
+    const Level* level = find_level(globals(r).challenge_level);
     if (!level) return;
     if (level->renewal) {  // starts the next period itself
         level->renewal(*this, cells_, r.rng());
@@ -97,7 +97,7 @@ void control_play::renew() {
     }
     if (level->markings == Markings::Pair) draw_portals(*this, r.rng());
     else if (level->markings == Markings::Triple) draw_triple_on_renewal(*this, r.rng());
-    mark_cells(*this, cells_, globals(r).play);
+    mark_cells(*this, cells_, globals(r).challenge_level);
     renewal_due = 0;
     period = static_cast<double>(
         r.rng().whole(static_cast<long long>(level->period_min), static_cast<long long>(level->period_max)));
@@ -108,7 +108,7 @@ void control_play::on_update() {
     Runtime& r = rt();
     if (!find_board()) return;
     if (marks_due_) {
-        mark_cells(*this, cells_, globals(r).play);
+        mark_cells(*this, cells_, globals(r).challenge_level);
         marks_due_ = false;
     }
     // 1. Latch.
@@ -116,14 +116,14 @@ void control_play::on_update() {
     // 2. Renewal, once the board is still.
     if (renewal_due == 1 && !r.exists<image_square>()) renew();
     // 3. After-move effect (none on level 1, which leaves effect_due alone).
-    if (effect_due == 1) after_move(*this, cells_, r.rng(), globals(r).play);
+    if (effect_due == 1) after_move(*this, cells_, r.rng(), globals(r).challenge_level);
 }
 
 void control_play::on_draw() {
     Runtime& r = rt();
     // 1. The banner: frame 0 where the score panel's "High:" line will be,
     // frame 1 below it once points are scored.
-    if (const std::string_view banner = banner_image(globals(r).play); !banner.empty()) {
+    if (const std::string_view banner = banner_image(globals(r).challenge_level); !banner.empty()) {
         const bool scored = globals(r).score > 0;
         r.draw({.sprite = banner, .frame = scored ? 1.0 : 0.0, .x = 320, .y = scored ? 350.0 : 330.0,
                 .colour = kTeal, .alpha = 0.4});

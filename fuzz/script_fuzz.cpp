@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tf::Headless sim(o);
     tf::Runtime& rt = sim.runtime();
     tf::register_screens(rt);
-    if (start.screen != std::string_view(tf::kStartScreen)) globals(rt).sound = 0;
+    if (start.screen != std::string_view(tf::kStartScreen)) globals(rt).music_started = 0;
     rt.open_screen(start.screen);
     sim.script(std::move(*events));
     for (std::uint64_t f = 1; f <= frames; ++f) {

@@ -10,8 +10,8 @@ namespace tf {
 struct Globals : GameState {
     double score = 0;               // the running board's score
     double move_phase = 0;          // kMoveWaiting, a direction 1..4 while a move resolves, or kMoveResolved
-    double play = 0;                // challenge level of the running 4x4 board, 0 none
-    double sound = 0;               // 1 once a background track has been started in this run
+    double challenge_level = 0;     // challenge level of the running 4x4 board, 0 none
+    double music_started = 0;       // 1 once a background track has been started in this run
     double custom_size = 0;         // menu's custom choice: board size (always 1)
     double custom_walls = 0;        // menu's custom choice: blocked cells 0..4
     double custom_extra_tiles = 0;  // menu's custom choice: extra tiles per spawn 0..4
@@ -22,8 +22,8 @@ struct Globals : GameState {
     void fields(FieldVisitor& v) override {
         v.field("nmb", score);
         v.field("pnt", move_phase);
-        v.field("play", play);
-        v.field("sound", sound);
+        v.field("play", challenge_level);
+        v.field("sound", music_started);
         v.field("type", custom_size);
         v.field("type1", custom_walls);
         v.field("type2", custom_extra_tiles);

@@ -258,7 +258,7 @@ void game_button3::on_update() {
         timer += 1;
         if (timer > 15) {
             rt().create<game4_room>(320, 640, Layer::Fades);
-            globals(rt()).sound = 1;
+            globals(rt()).music_started = 1;
         }
     }
 }
@@ -278,7 +278,7 @@ void game_button4::on_create() {
     code = 0;
     pressed = 0;
     timer = 0;
-    play = static_cast<double>(rt().rng().whole(1, levels_));
+    random_level = static_cast<double>(rt().rng().whole(1, levels_));
 }
 
 std::optional<TapTarget> game_button4::tap_target() const {
@@ -289,7 +289,7 @@ std::optional<TapTarget> game_button4::tap_target() const {
     return TapTarget{"Level " + whole_text(code + 1)};
 }
 
-double game_button4::level() const { return code == levels_ ? play : code + 1; }
+double game_button4::level() const { return code == levels_ ? random_level : code + 1; }
 
 void game_button4::on_update() {
     Runtime& r = rt();
@@ -313,7 +313,7 @@ void game_button4::on_update() {
     // 3. Pressed for good; the track counts as started from the 15th update on.
     if (pressed == 1) {
         timer += 1;
-        if (timer > 15) globals(r).sound = 1;
+        if (timer > 15) globals(r).music_started = 1;
     }
 }
 

@@ -115,11 +115,11 @@ public:
 class game_button4 : public Entity {
 public:
     TF_KIND("game_button4")
-    double column = 0;   // column: 0 left, 1 right
-    double code = 0;     // code 0..5: label frame and level
-    double pressed = 0;  // 1 pressed, for good; frame of the face
-    double timer = 0;    // updates since the tap
-    double play = 0;     // the level of code 5, drawn on creation (1..5)
+    double column = 0;        // column: 0 left, 1 right
+    double code = 0;          // code 0..5: label frame and level
+    double pressed = 0;       // 1 pressed, for good; frame of the face
+    double timer = 0;         // updates since the tap
+    double random_level = 0;  // the level of code 5, drawn on creation (1..5)
 
     explicit game_button4(int levels) : levels_(levels) {}
 
@@ -127,7 +127,7 @@ public:
     void on_update() override;
     void on_draw() override;
     std::optional<TapTarget> tap_target() const override;  // the level's title
-    TF_FIELDS((x1, column), (x2, code), (x4, pressed), timer, play)
+    TF_FIELDS((x1, column), (x2, code), (x4, pressed), timer, (play, random_level))
 
     // The level this button starts.
     double level() const;

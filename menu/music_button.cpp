@@ -22,10 +22,10 @@ void button_music::on_create() {
     rt().rng().seed_from_clock();
     {
         IniFile f = open_settings(rt(), kMusicFile);
-        sound = read_setting(f, kTrackKey);
+        track = read_setting(f, kTrackKey);
     }
-    start_music_if_silent(rt(), sound);
-    sound1 = 0;
+    start_music_if_silent(rt(), track);
+    previous_track = 0;
 }
 
 void button_music::on_update() {
@@ -44,15 +44,15 @@ void button_music::on_update() {
         !rt().exists_kind("control_play")) {
         rt().play("snd_skr1");
         do {
-            sound = static_cast<double>(rt().rng().whole(0, kTrackCount - 1));
-        } while (sound == sound1);
-        sound1 = sound;
+            track = static_cast<double>(rt().rng().whole(0, kTrackCount - 1));
+        } while (track == previous_track);
+        previous_track = track;
         {
             IniFile f = open_settings(rt(), kMusicFile);
-            write_setting(f, kTrackKey, sound);
+            write_setting(f, kTrackKey, track);
         }
         for (int t = 0; t < kTrackCount; ++t) rt().stop(track_name(t));
-        rt().loop(track_name(sound));
+        rt().loop(track_name(track));
         pressed = 1;
     }
 
@@ -63,7 +63,7 @@ void button_music::on_draw() {
     Runtime& r = rt();
     draw_button(*this, {.shadow = "spr_game_ui5", .face = "spr_game_ui4", .frame = pressed});
     r.draw({.sprite = "spr_game_ui17", .x = x, .y = y});
-    if (sound == kNoTrackChosen) r.draw({.sprite = "spr_game_music", .x = x + 300, .y = y});
+    if (track == kNoTrackChosen) r.draw({.sprite = "spr_game_music", .x = x + 300, .y = y});
 }
 
 }  // namespace tf

@@ -10,8 +10,8 @@ namespace tf {
 class button_music : public Entity {
 public:
     TF_KIND("button_music")
-    double sound = kNoTrackChosen;  // current track number
-    double sound1 = 0;              // the previous tap's choice (0 on creation)
+    double track = kNoTrackChosen;  // current track number
+    double previous_track = 0;      // the previous tap's choice (0 on creation)
     double pressed = 0;             // 1 pressed (cooldown); frame of the face
     double leaving = 0;             // 1 slides out (set by a sliding-out game_button)
     double timer = 0;               // cooldown counter
@@ -24,7 +24,7 @@ public:
         if (leaving != 0) return std::nullopt;
         return TapTarget{"Change the music"};
     }
-    TF_FIELDS(sound, sound1, (x1, pressed), (x3, leaving), timer)
+    TF_FIELDS((sound, track), (sound1, previous_track), (x1, pressed), (x3, leaving), timer)
 };
 
 }  // namespace tf

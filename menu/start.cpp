@@ -12,7 +12,7 @@ void start::on_create() {
         board_type = read_setting(f, kBoardSizeKey);
     }
     timer = 0;
-    globals(rt()).sound = 0;  // no background track has been started in this run
+    globals(rt()).music_started = 0;  // no background track has been started in this run
 }
 
 void start::on_update() {

@@ -19,7 +19,7 @@ std::string_view track_name(double number) {
 }
 
 void start_music_if_silent(Runtime& rt) {
-    if (globals(rt).sound != 0) return;
+    if (globals(rt).music_started != 0) return;
     double bgm = kNoTrackChosen;
     {
         IniFile f = open_settings(rt, kMusicFile);
@@ -29,9 +29,9 @@ void start_music_if_silent(Runtime& rt) {
 }
 
 void start_music_if_silent(Runtime& rt, double bgm) {
-    if (globals(rt).sound != 0) return;
+    if (globals(rt).music_started != 0) return;
     rt.loop(track_name(bgm));
-    globals(rt).sound = 1;
+    globals(rt).music_started = 1;
 }
 
 }  // namespace tf

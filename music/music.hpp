@@ -15,9 +15,9 @@ inline constexpr double kNoTrackChosen = 10;
 // anything else (among them kNoTrackChosen) plays snd_bg.
 std::string_view track_name(double number);
 
-// If no background track has been started in this run (global `sound` 0),
+// If no background track has been started in this run (global `music_started` 0),
 // reads "music.ini" music/bgm (default kNoTrackChosen), starts that track looped and
-// sets `sound` to 1. Otherwise the running track goes on and nothing is read.
+// sets `music_started` to 1. Otherwise the running track goes on and nothing is read.
 void start_music_if_silent(Runtime& rt);
 
 // The same rule for a reader that already holds the stored number (the music

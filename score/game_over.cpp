@@ -10,7 +10,7 @@ void game4_ui::on_create() {
     sprite = "spr_game4_ui";
     alpha = 0;
     timer = 0;
-    gold = stored_coins(rt());
+    coins = stored_coins(rt());
 }
 
 void game4_ui::on_update() {
@@ -20,9 +20,9 @@ void game4_ui::on_update() {
     if (y < kRestY) y += 4;
     else y = kRestY;
     if (timer >= kShownFor) {
-        // Added to the count stored now, not to `gold`: a home reward written
+        // Added to the count stored now, not to `coins`: a home reward written
         // while the panel was open must not be lost.
-        gold = add_coins(r, score_coins(globals(r).score) + 1);
+        coins = add_coins(r, score_coins(globals(r).score) + 1);
         r.open_screen(kBoard4Screen);
     }
 }

@@ -17,12 +17,12 @@ public:
 
     double alpha = 0;  // drawing opacity; grows past 1 and is drawn opaque
     double timer = 0;  // updates since creation
-    double gold = 0;   // the stored coins when the panel opened
+    double coins = 0;  // the stored coins when the panel opened
 
     void on_create() override;
     void on_update() override;
     void on_draw() override;
-    TF_FIELDS(alpha, timer, gold)
+    TF_FIELDS(alpha, timer, (gold, coins))
 };
 
 }  // namespace tf

@@ -12,7 +12,7 @@ namespace tf {
 void home_button::on_create() {
     sprite = "spr_bg11";
     used = 0;
-    gold = stored_coins(rt());
+    coins = stored_coins(rt());
 }
 
 void home_button::on_update() {
@@ -21,7 +21,7 @@ void home_button::on_update() {
     r.play("snd_skr1");
     // Added to the count stored now: the game-over panel may have written
     // its reward since the board started.
-    gold = add_coins(r, score_coins(globals(r).score));
+    coins = add_coins(r, score_coins(globals(r).score));
     r.create<game4_room>(320, 600, Layer::Fades);
     used = 1;
 }

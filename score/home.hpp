@@ -11,14 +11,14 @@ namespace tf {
 
 class home_button : public Entity {
 public:
-    double used = 0;  // 0 ready, 1 used; also the frame of its two-frame images
-    double gold = 0;  // the stored coins when the board started
+    double used = 0;   // 0 ready, 1 used; also the frame of its two-frame images
+    double coins = 0;  // the stored coins when the board started
 
     void on_create() override;
     void on_update() override;
     void on_draw() override;
     std::optional<TapTarget> tap_target() const override { return TapTarget{"Home", TargetRole::Back}; }
-    TF_FIELDS((x1, used), gold)
+    TF_FIELDS((x1, used), (gold, coins))
 };
 
 class button final : public home_button {

@@ -19,8 +19,8 @@ void score_panel::start(std::optional<BestSlot> slot) {
     IniFile f = open_settings(r, kTopFile);
     // A level that selects no slot starts from 0 and keeps its best for this
     // board alone, so it never overwrites another mode's best.
-    top = slot_ ? read_setting(f, *slot_) : 0;
-    gold = read_setting(f, kCoinsKey);
+    best = slot_ ? read_setting(f, *slot_) : 0;
+    coins = read_setting(f, kCoinsKey);
     score_shift = 0;
     end_latch = kWatching;
 }
@@ -29,15 +29,15 @@ void score_panel::on_update() {
     Runtime& r = rt();
     const double score = globals(r).score;
     // 1. A new best is stored the moment it is reached.
-    if (score > top) {
-        top = score;
+    if (score > best) {
+        best = score;
         if (slot_) {
             IniFile f = open_settings(r, kTopFile);
-            raise_setting(f, *slot_, top);  // never below what another copy stored
+            raise_setting(f, *slot_, best);  // never below what another copy stored
         }
     }
     // 2. Coin floor, for the panel's copy only.
-    if (gold <= 0) gold = 0;
+    if (coins <= 0) coins = 0;
     // 3. Digit shift.
     score_shift = digit_shift(score);
     // 4. End of the board.
@@ -69,11 +69,11 @@ void score_panel::on_draw() {
     r.draw({.sprite = "spr_bg10", .x = 430, .y = 75});
     r.draw({.sprite = "spr_bg20", .x = 430, .y = 75, .colour = kTeal, .alpha = 0.4});
     r.set_font("fnt_2");
-    r.draw_text(420, 61, value_text(gold), kTeal, 0.4);
+    r.draw_text(420, 61, value_text(coins), kTeal, 0.4);
     if (best_line_shown()) {
         r.set_font("fnt_1");
         r.draw_text(80, 330, "High:", kMidGrey, 0.2);
-        r.draw_text(270, 330, value_text(top), kMidGrey, 0.2);
+        r.draw_text(270, 330, value_text(best), kMidGrey, 0.2);
     }
 }
 
@@ -87,8 +87,8 @@ void draw::on_create() {
     // The same reading as the challenge controller's: a value that names no
     // level is an ordinary board. Its best is kept for this board alone, so
     // a damaged file never writes into a stored best.
-    globals(r).play = challenge_level(stored);
-    start(globals(r).play == stored ? best_slot_4x4(globals(r).play) : std::nullopt);
+    globals(r).challenge_level = challenge_level(stored);
+    start(globals(r).challenge_level == stored ? best_slot_4x4(globals(r).challenge_level) : std::nullopt);
     find_board();
 }
 
@@ -98,7 +98,7 @@ bool draw::change_due() {
 }
 
 // A challenge board shows its best only once the first points are scored.
-bool draw::best_line_shown() const { return globals(rt()).score > 0 || globals(rt()).play == 0; }
+bool draw::best_line_shown() const { return globals(rt()).score > 0 || globals(rt()).challenge_level == 0; }
 
 void game3_draw::on_create() {
     start(kBestSlot3x3);

@@ -27,8 +27,8 @@ inline constexpr SlotLayout kSlots3x3{3, 147.5, 567.5, 172.5, 1.3};
 
 class score_panel : public Entity {
 public:
-    double top = 0;          // best score of the running mode
-    double gold = 0;         // coins as shown: the stored count when the board started
+    double best = 0;         // best score of the running mode
+    double coins = 0;        // coins as shown: the stored count when the board started
     double score_shift = 0;  // right-alignment shift of the score text
     // End-of-board latch (`end_latch`).
     static constexpr double kWatching = 0;
@@ -39,7 +39,7 @@ public:
 
     void on_update() override;
     void on_draw() override;
-    TF_FIELDS(top, gold, (x2, score_shift), (x3, end_latch))
+    TF_FIELDS((top, best), (gold, coins), (x2, score_shift), (x3, end_latch))
 
 protected:
     explicit score_panel(const SlotLayout& slots) : slots_(slots) {}

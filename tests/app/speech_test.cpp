@@ -158,8 +158,8 @@ TEST(SpeechBoard4, WallsAndFrozenTilesAreRead) {
     l.open(v);
     auto& b = board<Board4>(l.g);
     b.cells[5]->occupied = 1;
-    b.cells[5]->black = square::kBlocked;
-    b.cells[6]->black = square::kFrozen;
+    b.cells[5]->wall = square::kBlocked;
+    b.cells[6]->wall = square::kFrozen;
     EXPECT_EQ(l.speaker->read_board(l.g.rt()),
               "Row 1: 2, empty, empty, empty. Row 2: empty, wall, frozen 8, empty. "
               "Row 3: empty, empty, empty, empty. Row 4: empty, empty, empty, empty. Score 0.");

@@ -180,8 +180,8 @@ TEST(Assets, RunsOfEveryScreenDrawOnlyListedImagesAtFramesTheyHave) {
              for (tf::square* c : g.rt().find<tf::square>()) {
                  c->occupied = 1;
                  c->value = v;
-                 c->tp = c->number() % 5;
-                 c->black = c->number() % 7 == 3 ? 2 : 0;
+                 c->marking = c->number() % 5;
+                 c->wall = c->number() % 7 == 3 ? 2 : 0;
                  v *= 2;
              }
          }},

@@ -149,8 +149,8 @@ TEST(Board4CellDraw, FrostMarkingsAndBlockedCells) {
         square& cell = *ctl.cells[9];
         cell.occupied = c.x2;
         cell.value = 8;
-        cell.black = c.black;
-        cell.tp = c.tp;
+        cell.wall = c.black;
+        cell.marking = c.tp;
         CellDraws d = cell_draws(g.sim.step(), cell.x, cell.y);
         EXPECT_EQ(d.label.has_value(), c.label);
         ASSERT_EQ(d.overlays.size(), c.overlays.size());

@@ -18,18 +18,18 @@ TEST(Board4Setup, BlockedCellsOnePerQuadrantAndStartingTilesOfTwo) {
             g.dir.write("type.ini", "[type]\ntype1=" + std::to_string(k) + "\ntype2=3\n");
             g.open(kBoard4Screen);
             auto& ctl = test::board<test::Board4>(g);
-            EXPECT_EQ(ctl.black, k);
+            EXPECT_EQ(ctl.walls_wanted, k);
             EXPECT_EQ(globals(g.rt()).max_extra_tiles, 3);
             int per_quadrant[4] = {}, blocked = 0, tiles = 0;
             for (int i = 0; i < 16; ++i) {
                 const square& c = *ctl.cells[i];
-                if (c.black == 1) {
+                if (c.wall == 1) {
                     EXPECT_EQ(c.occupied, 1);
                     EXPECT_EQ(c.value, -2);
                     ++per_quadrant[quadrant_of[i]];
                     ++blocked;
                 } else {
-                    EXPECT_EQ(c.black, 0);
+                    EXPECT_EQ(c.wall, 0);
                     if (c.occupied == 1) {
                         EXPECT_EQ(c.value, 2);
                         ++tiles;
@@ -37,7 +37,7 @@ TEST(Board4Setup, BlockedCellsOnePerQuadrantAndStartingTilesOfTwo) {
                 }
             }
             EXPECT_EQ(blocked, std::min(k, 4));
-            const double* flags[4] = {&ctl.black1, &ctl.black2, &ctl.black3, &ctl.black4};
+            const double* flags[4] = {&ctl.quadrant_wall1, &ctl.quadrant_wall2, &ctl.quadrant_wall3, &ctl.quadrant_wall4};
             for (int q = 0; q < 4; ++q) {
                 EXPECT_LE(per_quadrant[q], 1);
                 if (k > 0) {
@@ -158,7 +158,7 @@ TYPED_TEST(Setup, ClearsScoreAndPhaseAndStartsMusicOnlyWhenSilent) {
     g.open(B::kScreen);
     EXPECT_EQ(globals(g.rt()).score, 0);
     EXPECT_EQ(globals(g.rt()).move_phase, 10);
-    EXPECT_EQ(globals(g.rt()).sound, 1);
+    EXPECT_EQ(globals(g.rt()).music_started, 1);
     const FrameOutput first = g.sim.step();
     ASSERT_EQ(first.sounds.size(), 1u);
     EXPECT_EQ(first.sounds[0], (SoundCommand{SoundCommand::Kind::Play, "snd_bg3", true}));

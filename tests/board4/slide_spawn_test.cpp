@@ -183,7 +183,7 @@ TEST(Board4Spawner, ReportsEachSpawnToTheChallengeController) {
     test::open_empty<test::Board4>(g);
     auto* play = g.rt().first<control_play>();
     ASSERT_NE(play, nullptr);
-    EXPECT_EQ(globals(g.rt()).play, 3);
+    EXPECT_EQ(globals(g.rt()).challenge_level, 3);
     g.rt().first<control_square>()->spawn_due = 1;
     g.sim.step();
     EXPECT_EQ(play->moves, 1);
@@ -192,10 +192,10 @@ TEST(Board4Spawner, ReportsEachSpawnToTheChallengeController) {
 
 TEST(ChallengeController, RemovesItselfOnAnOrdinaryBoard) {
     test::Game g;
-    globals(g.rt()).play = 4;  // left from an earlier board
+    globals(g.rt()).challenge_level = 4;  // left from an earlier board
     g.open(kBoard4Screen);
     EXPECT_FALSE(g.rt().exists<control_play>());
-    EXPECT_EQ(globals(g.rt()).play, 0);
+    EXPECT_EQ(globals(g.rt()).challenge_level, 0);
     g.sim.run(2);
     EXPECT_FALSE(g.rt().exists<control_play>());
 }

@@ -292,11 +292,11 @@ TEST(Ice, FreezesOnlyOccupiedUnfrozenTilesAndThawsTheOld) {
             std::set<int> frozen;
             for (int i = 0; i < 16; ++i) {
                 const square& cell = *b.cells[i];
-                if (cell.black == 2) {
+                if (cell.wall == 2) {
                     EXPECT_EQ(cell.occupied, 1) << "an empty cell frozen: " << i;
                     frozen.insert(i);
                 }
-                if (c.before[i] == kWall) { EXPECT_EQ(cell.black, 1); }
+                if (c.before[i] == kWall) { EXPECT_EQ(cell.wall, 1); }
             }
             ASSERT_TRUE(p.markings_drawn == 1 || p.markings_drawn == 2);
             const int tiles = b.tiles();
@@ -350,8 +350,8 @@ TEST(Markings, PortalsDifferAndRenewedTriplesAreDistinct) {
         mark_cells(p, b.cells, 5);
         int marked = 0;
         for (const square* c : b.cells) {
-            ASSERT_TRUE(c->tp == 0 || c->tp == 4);
-            marked += c->tp == 4;
+            ASSERT_TRUE(c->marking == 0 || c->marking == 4);
+            marked += c->marking == 4;
         }
         EXPECT_EQ(marked, p.markings_drawn);
     }

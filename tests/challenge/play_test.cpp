@@ -34,13 +34,13 @@ Values16 values(const control& c) {
 
 std::array<double, 16> marks(const control& c) {
     std::array<double, 16> m{};
-    for (int i = 0; i < 16; ++i) m[i] = c.cells[i]->tp;
+    for (int i = 0; i < 16; ++i) m[i] = c.cells[i]->marking;
     return m;
 }
 
 std::set<int> slot_set(const control_play& p) {
     std::set<int> s;
-    const bool portals = globals(p.rt()).play == 2;  // two slots only
+    const bool portals = globals(p.rt()).challenge_level == 2;  // two slots only
     for (double slot : {p.slot1, p.slot2, portals ? kNoCell : p.slot3})
         if (slot_cell(slot) >= 0) s.insert(slot_cell(slot));
     return s;
@@ -50,7 +50,7 @@ std::set<int> slot_set(const control_play& p) {
 std::set<int> marked(const control& c) {
     std::set<int> s;
     for (int i = 0; i < 16; ++i)
-        if (c.cells[i]->tp != 0) s.insert(i);
+        if (c.cells[i]->marking != 0) s.insert(i);
     return s;
 }
 
@@ -65,7 +65,7 @@ void fixed_board(control& c, const std::array<double, 12>& lower) {
     for (int i = 0; i < 16; ++i) {
         c.cells[i]->occupied = 0;
         c.cells[i]->value = 0;
-        c.cells[i]->black = 0;
+        c.cells[i]->wall = 0;
     }
     put(c, 0, 2);
     for (int i = 0; i < 12; ++i) put(c, 4 + i, lower[i]);
@@ -99,7 +99,7 @@ Values16 swipe_right(Game& g, control& c) {
         const double before = p ? p->moves : 0;
         g.sim.step();
         if (p && p->moves != before && p->effect_due == 1) reported = values(c);
-        if (!r.exists<image_square>() && s->spawn_due == 0 && (!p || p->effect_due == 0 || globals(r).play == 1)) {
+        if (!r.exists<image_square>() && s->spawn_due == 0 && (!p || p->effect_due == 0 || globals(r).challenge_level == 1)) {
             g.sim.step();
             break;
         }
@@ -117,20 +117,20 @@ TEST(ChallengeController, CreationMarksEachLevel) {
             control& c = open_level(g, std::to_string(level));
             control_play* p = g.rt().first<control_play>();
             ASSERT_NE(p, nullptr);
-            EXPECT_EQ(globals(g.rt()).play, level);
+            EXPECT_EQ(globals(g.rt()).challenge_level, level);
             EXPECT_EQ(p->moves, 0);
             EXPECT_EQ(p->renewal_due, 0);
             EXPECT_EQ(p->animation, 0);
             EXPECT_GE(p->period, level == 1 ? 6 : 5);
             EXPECT_LE(p->period, 8);
-            for (const square* cell : c.cells) EXPECT_EQ(cell->black, 0);  // no walls, nothing frozen
+            for (const square* cell : c.cells) EXPECT_EQ(cell->wall, 0);  // no walls, nothing frozen
             if (level == 1) {
                 EXPECT_TRUE(marked(c).empty());
                 continue;
             }
             const std::set<int> slots = slot_set(*p);
             EXPECT_EQ(marked(c), slots);
-            for (int i : slots) EXPECT_EQ(c.cells[i]->tp, level - 1);
+            for (int i : slots) EXPECT_EQ(c.cells[i]->marking, level - 1);
             if (level == 2) {
                 EXPECT_EQ(slots.size(), 2u);
                 EXPECT_EQ(p->slot3, 0);  // level 2 leaves its third slot alone
@@ -183,7 +183,7 @@ TEST(ChallengeController, CountsMovesAndRenewsWithTheEffectOnTheNewMarkings) {
                 if (level == 1) {
                     std::set<int> frozen;
                     for (int i = 0; i < 16; ++i)
-                        if (c.cells[i]->black == 2) frozen.insert(i);
+                        if (c.cells[i]->wall == 2) frozen.insert(i);
                     EXPECT_EQ(after, reported);  // ice moves no tile
                     if (!renewed) {
                         EXPECT_TRUE(frozen.empty());
@@ -257,7 +257,7 @@ TEST(ChallengeController, CountsMovesAndRenewsWithTheEffectOnTheNewMarkings) {
             fixed_board(c, distinct_values());
             c.cells[0]->occupied = 0;
             put(c, 3, 2);
-            for (square* cell : c.cells) cell->black = 0;
+            for (square* cell : c.cells) cell->wall = 0;
             const Values16 still = values(c);
             const std::array<double, 16> still_marks = marks(c);
             const double x3 = p.moves, tped = p.effect_due, tp1 = p.slot1, tp2 = p.slot2, tp3 = p.slot3;
@@ -329,7 +329,7 @@ TEST(Ice, FrozenTilesAreWallsForMovesOnly) {
                            2, 4, 2, 4,  //
                            4, 2, 4, 4};
     for (int i = 0; i < 16; ++i) put(c, i, full[i]);
-    c.cells[15]->black = 2;  // 4 next to 4: its only equal pair
+    c.cells[15]->wall = 2;  // 4 next to 4: its only equal pair
     for (int d = 1; d <= 4; ++d) {
         globals(g.rt()).move_phase = d;
         g.sim.run(12);
@@ -337,7 +337,7 @@ TEST(Ice, FrozenTilesAreWallsForMovesOnly) {
     }
     EXPECT_EQ(values(c), full);
     EXPECT_EQ(p.moves, 5);
-    EXPECT_EQ(c.cells[15]->black, 2);
+    EXPECT_EQ(c.cells[15]->wall, 2);
     EXPECT_TRUE(g.rt().exists<game4_ui>()) << "a board with no move left did not end";
 
     // Row 3 emptied but for a 4 sliding right toward the frozen 4.
@@ -349,7 +349,7 @@ TEST(Ice, FrozenTilesAreWallsForMovesOnly) {
     EXPECT_EQ(c.cells[14]->occupied, 1);
     EXPECT_EQ(c.cells[14]->value, 4);
     EXPECT_EQ(c.cells[15]->value, 4);
-    EXPECT_EQ(c.cells[15]->black, 2);
+    EXPECT_EQ(c.cells[15]->wall, 2);
 }
 
 // --- undo and the values that name no level -------------------------------------
@@ -366,11 +366,11 @@ TEST(ChallengeController, UndoIsOffOnEveryLevelAndAValueNamingNoLevelIsAnOrdinar
         Game g;
         control& c = open_level(g, cs.play);
         const bool challenge = cs.level != 0;
-        EXPECT_EQ(globals(g.rt()).play, cs.level);
+        EXPECT_EQ(globals(g.rt()).challenge_level, cs.level);
         EXPECT_EQ(g.rt().exists<control_play>(), challenge);
         for (int i = 0; i < 16; ++i) {
             c.cells[i]->occupied = 0;
-            c.cells[i]->tp = 0;
+            c.cells[i]->marking = 0;
         }
         put(c, 0, 2);
         if (control_play* p = g.rt().first<control_play>()) p->period = 100;

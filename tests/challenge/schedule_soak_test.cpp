@@ -25,7 +25,7 @@ struct Seen {
 
 // The invariants of a running challenge board, from its level's row.
 void check_board(Runtime& rt, const control_play& p, const control& board, bool renewed) {
-    const double level = globals(rt).play;
+    const double level = globals(rt).challenge_level;
     const Level* row = find_level(level);
     ASSERT_NE(row, nullptr) << level;
     ASSERT_TRUE(p.renewal_due == 0 || p.renewal_due == 1);
@@ -48,12 +48,12 @@ void check_board(Runtime& rt, const control_play& p, const control& board, bool 
     int frozen = 0;
     for (int i = 0; i < 16; ++i) {
         const square& c = *board.cells[i];
-        ASSERT_EQ(c.tp, slots.count(i) ? row->marking : 0) << "cell " << i;
-        if (row->renewal == freeze && c.black == 2) {
+        ASSERT_EQ(c.marking, slots.count(i) ? row->marking : 0) << "cell " << i;
+        if (row->renewal == freeze && c.wall == 2) {
             ++frozen;
             ASSERT_EQ(c.occupied, 1) << "an empty cell frozen: " << i;
         } else {
-            ASSERT_EQ(c.black, 0) << "cell " << i;
+            ASSERT_EQ(c.wall, 0) << "cell " << i;
         }
     }
     ASSERT_LE(frozen, 2);
@@ -95,7 +95,7 @@ void play_randomly(Game& g, std::uint64_t seed, int frames, Seen& seen) {
             last_play = p->serial();
             last_score = globals(rt).score;
             last_x3 = p->moves;
-            seen.levels.insert(globals(rt).play);
+            seen.levels.insert(globals(rt).challenge_level);
         }
         const bool renewed = p->moves < last_x3;
         seen.renewals += renewed;
@@ -147,7 +147,7 @@ TEST(ChallengeSoak, ThePickerStartsTheLevelItShows) {
         tap(g, chosen);
         g.sim.run(50);
         ASSERT_EQ(g.rt().screen(), "rm_game_4");
-        EXPECT_EQ(globals(g.rt()).play, want);
+        EXPECT_EQ(globals(g.rt()).challenge_level, want);
         levels.insert(want);
         Seen seen;
         play_randomly(g, seed, 3000, seen);

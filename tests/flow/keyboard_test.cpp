@@ -262,12 +262,12 @@ TEST(Keyboard, EveryPanelLevelAndTheMusicButtonByKeys) {
         g.sim.run(40);
         double want = code + 1;
         for (game_button4* b : g.rt().find<game_button4>())
-            if (b->code == 5 && code == 5) want = b->play;
+            if (b->code == 5 && code == 5) want = b->random_level;
         tab_to(g, levels[code]);
         key(g, NavKey::Activate);
         g.sim.run(50);
         ASSERT_EQ(g.rt().screen(), kBoard4Screen);
-        EXPECT_EQ(globals(g.rt()).play, want);
+        EXPECT_EQ(globals(g.rt()).challenge_level, want);
         EXPECT_TRUE(g.rt().exists<control_play>());
     }
     // The music button: Enter switches the track and stores it.
@@ -278,7 +278,7 @@ TEST(Keyboard, EveryPanelLevelAndTheMusicButtonByKeys) {
         g.sim.nav(NavKey::Activate);
         const FrameOutput f = g.sim.step();
         EXPECT_EQ(count_sound(f, kClick), 1);
-        EXPECT_NE(g.rt().first<button_music>()->sound, kNoTrackChosen);
+        EXPECT_NE(g.rt().first<button_music>()->track, kNoTrackChosen);
         EXPECT_NE(g.dir.read("music.ini").find("bgm="), std::string::npos);
     }
 }

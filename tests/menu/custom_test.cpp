@@ -167,10 +167,10 @@ TEST(CustomPanel, ACustomBoardOpensWithTheChosenBlockedCellsAndExtraTiles) {
     ASSERT_EQ(g.rt().screen(), "rm_game_4");
     const control* board = g.rt().first<control>();
     ASSERT_NE(board, nullptr);
-    EXPECT_EQ(board->black, 2);
+    EXPECT_EQ(board->walls_wanted, 2);
     EXPECT_EQ(globals(g.rt()).max_extra_tiles, 3);
     int blocked = 0;
-    for (const square* c : g.rt().find<square>()) blocked += c->black == 1;
+    for (const square* c : g.rt().find<square>()) blocked += c->wall == 1;
     EXPECT_EQ(blocked, 2);
 }
 

@@ -190,20 +190,20 @@ TEST(MenuBackButton, StaysPressedFadesOnEveryUpdateAfterItsCooldownAndReopensThe
         ASSERT_EQ(back->x, 120);
         globals(g.rt()).custom_walls = 3;
         globals(g.rt()).custom_extra_tiles = 4;
-        globals(g.rt()).sound = 0;  // to see the back button's write
+        globals(g.rt()).music_started = 0;  // to see the back button's write
         tap(g, back);
         for (int after = 1; after <= 14; ++after) {
             g.sim.step();
             ASSERT_FALSE(g.rt().exists<game4_room>()) << after;
         }
-        EXPECT_EQ(globals(g.rt()).sound, 0);
+        EXPECT_EQ(globals(g.rt()).music_started, 0);
         for (int after = 15; after <= 61; ++after) {
             g.sim.step();
             SCOPED_TRACE("update " + std::to_string(after) + " after the tap");
             ASSERT_TRUE(back->alive());
             ASSERT_EQ(back->pressed, 1);
             ASSERT_EQ(g.rt().find<game4_room>().size(), static_cast<std::size_t>(after - 14));
-            ASSERT_EQ(globals(g.rt()).sound, 1);
+            ASSERT_EQ(globals(g.rt()).music_started, 1);
         }
         const game4_room* cover = g.rt().first<game4_room>();
         EXPECT_EQ(cover->x, 320);

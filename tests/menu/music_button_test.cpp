@@ -39,15 +39,15 @@ TEST(MusicButton, CreationReadsTheStoredTrackAndStartsItOnlyWhileSilent) {
         SCOPED_TRACE(std::string(c.file ? c.file : "(no file)") + " sound " + std::to_string(int(c.sound)));
         Game g;
         if (c.file) g.dir.write("music.ini", c.file);
-        globals(g.rt()).sound = c.sound;
+        globals(g.rt()).music_started = c.sound;
         g.rt().open_screen(kMenuScreen);
         const button_music* m = g.rt().first<button_music>();
         ASSERT_NE(m, nullptr);
         EXPECT_EQ(m->x, 120);
         EXPECT_EQ(m->y, 1050);
-        EXPECT_EQ(m->sound, c.stored);
-        EXPECT_EQ(m->sound1, 0);
-        EXPECT_EQ(globals(g.rt()).sound, 1);
+        EXPECT_EQ(m->track, c.stored);
+        EXPECT_EQ(m->previous_track, 0);
+        EXPECT_EQ(globals(g.rt()).music_started, 1);
         const FrameOutput& f = g.sim.step();
         if (c.plays) EXPECT_EQ(f.sounds, std::vector<SoundCommand>{loop_of(c.plays)});
         else EXPECT_TRUE(f.sounds.empty());
@@ -73,17 +73,17 @@ TEST(MusicButton, EveryTapSwitchesToATrackOtherThanThePreviousTapsAndStoresIt) {
         for (int t = 0; t < 6; ++t) {
             SCOPED_TRACE("tap " + std::to_string(t));
             const FrameOutput& f = tap(g, m);
-            ASSERT_GE(m->sound, 0);
-            ASSERT_LE(m->sound, 6);
-            ASSERT_NE(m->sound, previous);
-            ASSERT_EQ(m->sound1, m->sound);
-            previous = m->sound;
+            ASSERT_GE(m->track, 0);
+            ASSERT_LE(m->track, 6);
+            ASSERT_NE(m->track, previous);
+            ASSERT_EQ(m->previous_track, m->track);
+            previous = m->track;
             std::vector<SoundCommand> want{kClick};
             for (int k = 0; k < kTrackCount; ++k)
                 want.push_back({SoundCommand::Kind::Stop, std::string(track_name(k)), false});
-            want.push_back(loop_of(track_name(m->sound)));
+            want.push_back(loop_of(track_name(m->track)));
             ASSERT_EQ(f.sounds, want);
-            ASSERT_EQ(g.dir.read("music.ini"), "[music]\nbgm=" + std::to_string(int(m->sound)) + "\n");
+            ASSERT_EQ(g.dir.read("music.ini"), "[music]\nbgm=" + std::to_string(int(m->track)) + "\n");
             ASSERT_EQ(m->pressed, 1);
             g.sim.run(14);
             // The 15th update after the tap still sees it pressed.
@@ -124,7 +124,7 @@ TEST(MusicButton, TapIsRefusedOnlyWhileASlideOrAChallengeControllerExists) {
         const FrameOutput& f = tap(g, m);
         EXPECT_EQ(test::count_sound(f, kClick), c.taken ? 1 : 0);
         EXPECT_EQ(m->pressed, c.taken ? 1 : 0);
-        EXPECT_EQ(m->sound, c.taken ? m->sound1 : 10);
+        EXPECT_EQ(m->track, c.taken ? m->previous_track : 10);
         EXPECT_EQ(g.dir.read("music.ini").empty(), !c.taken);
     }
 }
@@ -133,7 +133,7 @@ TEST(MusicButton, ABoardAndBackNeitherRestartsNorChangesTheTrack) {
     Game g;
     test::open_menu(g);
     tap(g, g.rt().first<button_music>());
-    const double chosen = g.rt().first<button_music>()->sound;
+    const double chosen = g.rt().first<button_music>()->track;
     g.sim.run(16);
     test::open_panel(g, 0);
     tap(g, button(g, 12));
@@ -153,9 +153,9 @@ TEST(MusicButton, ABoardAndBackNeitherRestartsNorChangesTheTrack) {
     EXPECT_TRUE(heard.empty());
     const button_music* m = g.rt().first<button_music>();
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(m->sound, chosen);
-    EXPECT_EQ(m->sound1, 0);
-    EXPECT_EQ(globals(g.rt()).sound, 1);
+    EXPECT_EQ(m->track, chosen);
+    EXPECT_EQ(m->previous_track, 0);
+    EXPECT_EQ(globals(g.rt()).music_started, 1);
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ TEST(ChallengePicker, AButtonPerLevelAndTheRandomOneInTwoColumnsSlideInAtTheirSp
         EXPECT_EQ(b[k]->column, b[k]->code < rows ? 0 : 1);
         EXPECT_EQ(b[k]->x, 800);
         EXPECT_EQ(b[k]->layer(), Layer::CellsAndButtons);
-        EXPECT_TRUE(b[k]->play >= 1 && b[k]->play <= n);
+        EXPECT_TRUE(b[k]->random_level >= 1 && b[k]->random_level <= n);
     }
     EXPECT_EQ(g.rt().find<game_button3>().size(), 1u);
     for (int u = 1; u <= 40; ++u) {
@@ -116,9 +116,9 @@ TEST(ChallengePicker, EachCodeStartsItsLevel) {
         open_challenges(g);
         game_button4* b = picker(g, code);
         ASSERT_NE(b, nullptr);
-        const double drawn = b->play;
+        const double drawn = b->random_level;
         g.sim.run(50);
-        EXPECT_EQ(b->play, drawn) << "the random level changed before the tap";
+        EXPECT_EQ(b->random_level, drawn) << "the random level changed before the tap";
         const double level = code == level_count() ? drawn : code + 1;
         const FrameOutput f = tap(g, b);
         EXPECT_EQ(count_sound(f, kClick), 1);
@@ -131,10 +131,10 @@ TEST(ChallengePicker, EachCodeStartsItsLevel) {
                   "[type]\ntype=2\ntype1=0\ntype2=0\nplay=" + std::to_string(static_cast<int>(level)) + "\n");
         for (int u = 0; u < 50 && g.rt().screen() != "rm_game_4"; ++u) g.sim.step();
         ASSERT_EQ(g.rt().screen(), "rm_game_4");
-        EXPECT_EQ(globals(g.rt()).play, level);
+        EXPECT_EQ(globals(g.rt()).challenge_level, level);
         ASSERT_TRUE(g.rt().exists<control_play>());
         EXPECT_EQ(globals(g.rt()).max_extra_tiles, 0);
-        for (const square* c : g.rt().first<control>()->cells) EXPECT_NE(c->black, 1);
+        for (const square* c : g.rt().first<control>()->cells) EXPECT_NE(c->wall, 1);
     }
 }
 
@@ -144,24 +144,24 @@ TEST(ChallengePicker, RandomLevelCoversEveryLevel) {
     for (std::uint64_t seed = 1; seed <= 40; ++seed) {
         Game g(seed);
         open_challenges(g);
-        seen.insert(picker(g, level_count())->play);
+        seen.insert(picker(g, level_count())->random_level);
     }
     EXPECT_EQ(seen, want);
 }
 
-// Pressed for good: one tap per button; `sound` set from the 15th update
+// Pressed for good: one tap per button; `music_started` set from the 15th update
 // after the tap on.
 TEST(ChallengePicker, OneTapPerButtonAndTheTrackMarkedFromThe15thUpdate) {
     Game g;
     open_challenges(g);
     game_button4* b = picker(g, 1);
-    globals(g.rt()).sound = 0;
+    globals(g.rt()).music_started = 0;
     tap(g, b);  // the tap's update counts 1
     EXPECT_EQ(b->timer, 1);
     for (int after = 1; after <= 20; ++after) {
         g.sim.step();
-        EXPECT_EQ(globals(g.rt()).sound, after >= 15 ? 1 : 0) << after;
-        if (after == 15) globals(g.rt()).sound = 0;  // set again on every later update
+        EXPECT_EQ(globals(g.rt()).music_started, after >= 15 ? 1 : 0) << after;
+        if (after == 15) globals(g.rt()).music_started = 0;  // set again on every later update
     }
     g.dir.write("type.ini", "[type]\nplay=4\n");
     const FrameOutput f = tap(g, b);
@@ -182,7 +182,7 @@ TEST(ChallengePicker, ASecondButtonDuringTheFadeWinsAndAFadeToTheMenuBlocks) {
         EXPECT_EQ(g.rt().find<game_room4>().size(), 2u);
         for (int u = 0; u < 50 && g.rt().screen() != "rm_game_4"; ++u) g.sim.step();
         ASSERT_EQ(g.rt().screen(), "rm_game_4");
-        EXPECT_EQ(globals(g.rt()).play, 5);
+        EXPECT_EQ(globals(g.rt()).challenge_level, 5);
     }
     {
         Game g;

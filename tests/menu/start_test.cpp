@@ -36,9 +36,9 @@ TEST(StartScreen, Opens61UpdatesLaterTheScreenThatTypeNames) {
         SCOPED_TRACE(c.type_ini ? c.type_ini : "(no file)");
         test::Game g;
         if (c.type_ini) g.dir.write("type.ini", c.type_ini);
-        globals(g.rt()).sound = 1;  // left over from nothing: start-up must clear it
+        globals(g.rt()).music_started = 1;  // left over from nothing: start-up must clear it
         start_game(g.rt());
-        EXPECT_EQ(globals(g.rt()).sound, 0);
+        EXPECT_EQ(globals(g.rt()).music_started, 0);
         g.sim.run(60);
         EXPECT_EQ(g.rt().screen(), kStartScreen);
         ASSERT_NE(g.rt().first<start>(), nullptr);
@@ -134,11 +134,11 @@ TEST(Fades, GlobalsSurviveTheScreenChange) {
     test::Game g;
     g.open(kMenuScreen);
     g.rt().create<game_room4>(320, 600, Layer::Fades);
-    globals(g.rt()).sound = 1;
+    globals(g.rt()).music_started = 1;
     globals(g.rt()).custom_walls = 3;
     g.sim.run(47);
     EXPECT_EQ(g.rt().screen(), "rm_game_4");
-    EXPECT_EQ(globals(g.rt()).sound, 1);
+    EXPECT_EQ(globals(g.rt()).music_started, 1);
     EXPECT_EQ(globals(g.rt()).custom_walls, 3);
 }
 

@@ -20,13 +20,13 @@ TEST(MusicStart, PlaysTheStoredTrackOnceAndOnlyWhileSilent) {
         SCOPED_TRACE(c.file ? c.file : "(no file)");
         test::Game g;
         if (c.file) g.dir.write("music.ini", c.file);
-        globals(g.rt()).sound = 0;
+        globals(g.rt()).music_started = 0;
         start_music_if_silent(g.rt());
         start_music_if_silent(g.rt());  // already playing: nothing more
         const FrameOutput& f = g.sim.step();
         ASSERT_EQ(f.sounds.size(), 1u);
         EXPECT_EQ(f.sounds[0], (SoundCommand{SoundCommand::Kind::Play, c.track, true}));
-        EXPECT_EQ(globals(g.rt()).sound, 1);
+        EXPECT_EQ(globals(g.rt()).music_started, 1);
     }
 }
 

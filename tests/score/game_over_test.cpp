@@ -85,8 +85,8 @@ TEST(GameOverWalls, EqualPairsWithAWallAreNoMove) {
         values[1] = c.v1;
         set_board<Board4>(g, values);
         auto& cells = board<Board4>(g).cells;
-        cells[0]->black = c.black0;
-        cells[1]->black = c.black1;
+        cells[0]->wall = c.black0;
+        cells[1]->wall = c.black1;
         ASSERT_EQ(g.rt().exists<control_play>(), c.level != "0");
         g.sim.run(2);
         EXPECT_EQ(g.rt().exists<game4_ui>(), c.ends);
@@ -110,7 +110,7 @@ TYPED_TEST(GameOver, PanelTimingThenCoinsAndAFresh4x4Board) {
         EXPECT_EQ(ui->x, 320);
         EXPECT_EQ(ui->y, 500);
         EXPECT_EQ(ui->layer(), Layer::Overlays);
-        EXPECT_EQ(ui->gold, 5);
+        EXPECT_EQ(ui->coins, 5);
         for (int k = 1; k < 600; ++k) {
             const FrameOutput& f = g.sim.step();
             ASSERT_EQ(g.rt().first<game4_ui>(), ui);
@@ -131,8 +131,8 @@ TYPED_TEST(GameOver, PanelTimingThenCoinsAndAFresh4x4Board) {
         EXPECT_EQ(globals(g.rt()).score, 0);
         EXPECT_EQ(g.rt().first<draw>()->end_latch, 0);
         EXPECT_EQ(g.dir.read("top.ini"), "[gold]\none=6\n" + best);
-        EXPECT_EQ(g.rt().first<draw>()->gold, 6) << "the new board shows the rewarded count";
-        EXPECT_EQ(g.rt().first<button>()->gold, 6);
+        EXPECT_EQ(g.rt().first<draw>()->coins, 6) << "the new board shows the rewarded count";
+        EXPECT_EQ(g.rt().first<button>()->coins, 6);
     }
 }
 
@@ -223,7 +223,7 @@ TYPED_TEST(GameOver, HomeButtonRewardsOnceAndFadesToTheMenu) {
                 c.geometry().centre_y());
         g.sim.run(2);
         ASSERT_TRUE(g.rt().template exists<typename B::Slide>());
-        EXPECT_EQ(g.rt().first<typename B::Home>()->gold, 3);
+        EXPECT_EQ(g.rt().first<typename B::Home>()->coins, 3);
         EXPECT_TRUE(tap_clicks(g, kHomeX, kHomeY));
         EXPECT_EQ(g.rt().first<typename B::Home>()->used, 1);
         game4_room* fade = g.rt().first<game4_room>();

@@ -19,7 +19,7 @@ namespace {
 
 template <class Cell>
 bool wall(const Cell& c) {
-    if constexpr (requires { c.black; }) return c.black != 0;
+    if constexpr (requires { c.wall; }) return c.wall != 0;
     else return false;
 }
 
@@ -49,7 +49,7 @@ bool full(const std::array<Cell*, N>& cells) {
     return true;
 }
 
-// Every cell's (occupied, value, black), to see that nothing changed.
+// Every cell's (occupied, value, wall), to see that nothing changed.
 template <class Cell, std::size_t N>
 std::vector<double> state(const std::array<Cell*, N>& cells) {
     std::vector<double> s;
@@ -57,7 +57,7 @@ std::vector<double> state(const std::array<Cell*, N>& cells) {
         s.push_back(c->occupied);
         s.push_back(c->value);
         s.push_back(wall(*c) ? 1 : 0);
-        if constexpr (requires { c->black; }) s.back() = c->black;
+        if constexpr (requires { c->wall; }) s.back() = c->wall;
     }
     return s;
 }
@@ -121,7 +121,7 @@ void open_level(Game& g, int level, bool reverse) {
 void block(square& c) {
     c.occupied = 1;
     c.value = -2;
-    c.black = square::kBlocked;
+    c.wall = square::kBlocked;
 }
 
 // A board of distinct values, with the given cells empty, frozen or blocked.
@@ -164,7 +164,7 @@ TEST(EndTest, AStillBoardThatNoSwipeChangesEndsAtTheNextUpdate) {
                 cells[i]->value = 2 << i;
             }
             for (int i : j.empty) cells[i]->occupied = 0;
-            for (int i : j.frozen) cells[i]->black = square::kFrozen;
+            for (int i : j.frozen) cells[i]->wall = square::kFrozen;
             for (int i : j.blocked) block(*cells[i]);
             const auto before = state(cells);
             g.sim.step();
@@ -237,9 +237,9 @@ TEST(EndTest, RandomPlayEndsEveryJamWithinAnUpdateAndNoOtherBoard) {
             std::shuffle(order.begin(), order.end(), rng);
             int frozen = kind.frozen ? 1 + roll(kind.frozen) : 0, blocked = roll(kind.blocked + 1);
             auto wall_on = [&](int i) {
-                if (cells[i]->black != square::kOpen) return;
+                if (cells[i]->wall != square::kOpen) return;
                 if (frozen > 0 && (blocked == 0 || roll(2) == 0)) {
-                    cells[i]->black = square::kFrozen;
+                    cells[i]->wall = square::kFrozen;
                     --frozen;
                 } else if (blocked > 0) {
                     block(*cells[i]);
@@ -256,7 +256,7 @@ TEST(EndTest, RandomPlayEndsEveryJamWithinAnUpdateAndNoOtherBoard) {
             for (int i : order)
                 if (frozen + blocked > 0 && cells[i]->occupied == 1) wall_on(i);
             for (int n = roll(3), k = 0; n > 0 && k < 16; ++k)
-                if (cells[order[k]]->occupied == 1 && cells[order[k]]->black == square::kOpen) {
+                if (cells[order[k]]->occupied == 1 && cells[order[k]]->wall == square::kOpen) {
                     cells[order[k]]->occupied = 0;
                     --n;
                 }

@@ -52,13 +52,13 @@ TEST(ScorePanel, BestScorePerMode) {
         auto* panel = g.rt().first<draw>() ? static_cast<score_panel*>(g.rt().first<draw>())
                                            : static_cast<score_panel*>(g.rt().first<game3_draw>());
         ASSERT_NE(panel, nullptr);
-        EXPECT_EQ(panel->top, c.loaded);
-        EXPECT_EQ(panel->gold, 9);
+        EXPECT_EQ(panel->best, c.loaded);
+        EXPECT_EQ(panel->coins, 9);
         EXPECT_EQ(globals(g.rt()).score, 0);
 
         globals(g.rt()).score = 200;
         g.sim.step();
-        EXPECT_EQ(panel->top, 200);
+        EXPECT_EQ(panel->best, 200);
         const std::string line = c.stored_line;
         const std::string expected =
             line.empty() ? kStored : replaced(kStored, line, line.substr(0, line.rfind('=') + 1) + "200");
@@ -66,7 +66,7 @@ TEST(ScorePanel, BestScorePerMode) {
 
         globals(g.rt()).score = 150;  // as after an undo: the best stays
         g.sim.step();
-        EXPECT_EQ(panel->top, 200);
+        EXPECT_EQ(panel->best, 200);
         EXPECT_EQ(g.dir.read("top.ini"), expected);
     }
 }

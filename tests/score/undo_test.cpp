@@ -66,7 +66,7 @@ TYPED_TEST(Undo, ATapTakesBackTheLastChangingSwipeOnly) {
         g.sim.run(20);
         EXPECT_EQ(cells<B>(g), first) << "a restore places no tile";
         EXPECT_FALSE(g.rt().template exists<typename B::Slide>());
-        EXPECT_EQ(g.rt().first<typename B::Panel>()->top, best);
+        EXPECT_EQ(g.rt().first<typename B::Panel>()->best, best);
         EXPECT_EQ(g.dir.read("top.ini"),
                   "[top]\n" + std::string(B::kSide == 4 ? "one" : "3X3") + "=" + value_text(best) + "\n");
     }

@@ -130,9 +130,9 @@ struct TrackCheck {
 
 std::string board_seen(Runtime& rt) {
     int blocked = 0;
-    for (square* c : rt.find<square>()) blocked += c->black == 1;
+    for (square* c : rt.find<square>()) blocked += c->wall == 1;
     return rt.screen() + " blocked " + std::to_string(blocked) + " extra " + std::to_string(int(globals(rt).max_extra_tiles)) +
-           " level " + std::to_string(int(globals(rt).play));
+           " level " + std::to_string(int(globals(rt).challenge_level));
 }
 
 Result soak(const Case& c, std::uint64_t seed, std::uint64_t frames) {
@@ -147,7 +147,7 @@ Result soak(const Case& c, std::uint64_t seed, std::uint64_t frames) {
     Headless sim(o);
     Runtime& rt = sim.runtime();
     register_screens(rt);
-    if (c.screen != kStartScreen) globals(rt).sound = 0;  // as the start screen leaves it
+    if (c.screen != kStartScreen) globals(rt).music_started = 0;  // as the start screen leaves it
     rt.open_screen(c.screen);
 
     std::mt19937_64 input(seed * 7919 + 1);
@@ -233,7 +233,7 @@ Result soak(const Case& c, std::uint64_t seed, std::uint64_t frames) {
         if (screen != last_screen) {
             const bool board = screen == "rm_game_4" || screen == "rm_game_3";
             if (board && r.first_board.empty()) r.first_board = board_seen(rt);
-            if (screen == "rm_game_4" && last_screen == "rm_game" && globals(rt).play >= 1) r.picked_challenge = true;
+            if (screen == "rm_game_4" && last_screen == "rm_game" && globals(rt).challenge_level >= 1) r.picked_challenge = true;
             last_screen = screen;
         }
         if (rt.exists<game_button4>()) ++r.picker_frames;

@@ -33,12 +33,12 @@ struct Board16 {
             c.y = 525 + 135 * (i / 4);
             if (v[i] == kWall) {
                 c.occupied = 1;
-                c.black = 1;
+                c.wall = 1;
                 c.value = -2;
             } else if (v[i] != 0) {
                 c.occupied = 1;
                 c.value = v[i];
-                c.black = frozen[i] != 0 ? 2 : 0;
+                c.wall = frozen[i] != 0 ? 2 : 0;
             } else {
                 c.occupied = 0;
                 c.value = 0;
@@ -50,13 +50,13 @@ struct Board16 {
         Values16 v{};
         for (int i = 0; i < 16; ++i) {
             const square& c = *cells[i];
-            v[i] = c.black == 1 ? kWall : c.occupied == 1 ? c.value : 0;
+            v[i] = c.wall == 1 ? kWall : c.occupied == 1 ? c.value : 0;
         }
         return v;
     }
     int tiles() const {
         int n = 0;
-        for (const square* c : cells) n += c->occupied == 1 && c->black != 1;
+        for (const square* c : cells) n += c->occupied == 1 && c->wall != 1;
         return n;
     }
 };

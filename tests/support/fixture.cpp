@@ -31,7 +31,7 @@ Headless::Options options_for(const TempDir& dir, std::uint64_t seed) {
 Game::Game(std::uint64_t seed) : sim(options_for(dir, seed)) { register_screens(sim.runtime()); }
 
 void Game::open(const std::string& screen) {
-    globals(rt()).sound = 0;
+    globals(rt()).music_started = 0;
     rt().open_screen(screen);
 }
 

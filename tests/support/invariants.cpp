@@ -57,19 +57,19 @@ std::string check_cell(const Cell& c, double level) {
     if (c.occupied != 0 && c.occupied != 1) return describe(c, "x2", c.occupied);
     if (!whole_in(c.index, 0, 15)) return describe(c, "index", c.index);
     bool blocked = false;
-    if constexpr (requires { c.black; }) {
-        if (c.black != 0 && c.black != 1 && c.black != 2) return describe(c, "black", c.black);
-        if (c.tp != 0 && !level_marked_by(c.tp)) return describe(c, "tp", c.tp);
-        blocked = c.black == 1;
+    if constexpr (requires { c.wall; }) {
+        if (c.wall != 0 && c.wall != 1 && c.wall != 2) return describe(c, "black", c.wall);
+        if (c.marking != 0 && !level_marked_by(c.marking)) return describe(c, "tp", c.marking);
+        blocked = c.wall == 1;
         if (blocked && (c.occupied != 1 || c.value != -2)) return describe(c, "nmb of a blocked cell", c.value);
-        if (c.black == 2 && c.occupied != 1) return describe(c, "x2 of a frozen cell", c.occupied);
+        if (c.wall == 2 && c.occupied != 1) return describe(c, "x2 of a frozen cell", c.occupied);
         // A challenge marks cells with its own marking only, and freezes
         // tiles only on a level whose renewal is the freeze (ice).
         const Level* marks = find_level(level);
-        if (c.tp != 0 && !(marks && marks->marking != 0 && c.tp == marks->marking))
-            return describe(c, "tp on level " + std::to_string(int(level)), c.tp);
-        if (c.black == 2 && !(marks && marks->renewal == freeze))
-            return describe(c, "black on level " + std::to_string(int(level)), c.black);
+        if (c.marking != 0 && !(marks && marks->marking != 0 && c.marking == marks->marking))
+            return describe(c, "tp on level " + std::to_string(int(level)), c.marking);
+        if (c.wall == 2 && !(marks && marks->renewal == freeze))
+            return describe(c, "black on level " + std::to_string(int(level)), c.wall);
     }
     if (blocked) return "";
     // An occupied cell shows a power of two, capped once drawn; an empty
@@ -96,8 +96,8 @@ std::string broken_invariant(Runtime& rt) {
     if (!(p == 0 || p == kMoveWaiting || p == kMoveResolved || whole_in(p, 1, 4))) return "global pnt = " + std::to_string(p);
     if (!whole(g.score) || g.score < 0) return "global nmb = " + std::to_string(g.score);
     // No challenge, or a level of the table.
-    if (g.play != 0 && !find_level(g.play)) return "global play = " + std::to_string(g.play);
-    if (g.sound != 0 && g.sound != 1) return "global sound = " + std::to_string(g.sound);
+    if (g.challenge_level != 0 && !find_level(g.challenge_level)) return "global play = " + std::to_string(g.challenge_level);
+    if (g.music_started != 0 && g.music_started != 1) return "global sound = " + std::to_string(g.music_started);
     if (g.custom_size != 0 && g.custom_size != 1) return "global type = " + std::to_string(g.custom_size);
     // The custom choices, in the range of the keys they are stored in.
     const auto in_row = [](double v, const SettingKey& k) { return whole_in(v, k.lo, k.hi); };
@@ -105,7 +105,7 @@ std::string broken_invariant(Runtime& rt) {
     if (!in_row(g.custom_extra_tiles, kExtraTilesKey)) return "global type2 = " + std::to_string(g.custom_extra_tiles);
     if (!in_row(g.max_extra_tiles, kExtraTilesKey)) return "global word = " + std::to_string(g.max_extra_tiles);
 
-    const double level = rt.exists<control_play>() ? g.play : 0;
+    const double level = rt.exists<control_play>() ? g.challenge_level : 0;
     std::string found;
     int cells4 = 0, cells3 = 0, slides4 = 0, slides3 = 0;
     rt.for_each_live([&](Entity& e) {

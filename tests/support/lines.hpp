@@ -47,9 +47,9 @@ void check_example(const LineExample<N>& ex, int direction, const std::array<std
             if (ex.before[p] == 0) continue;
             c.occupied = 1;
             c.value = ex.before[p] == kFrozen2 ? 2 : ex.before[p] == kWall ? -2 : ex.before[p];
-            if constexpr (requires { c.black; }) {
-                if (ex.before[p] == kWall) c.black = 1;
-                if (ex.before[p] == kFrozen2) c.black = 2;
+            if constexpr (requires { c.wall; }) {
+                if (ex.before[p] == kWall) c.wall = 1;
+                if (ex.before[p] == kFrozen2) c.wall = 2;
             }
         }
     }
@@ -74,8 +74,8 @@ void check_example(const LineExample<N>& ex, int direction, const std::array<std
             } else if (ex.after[p] != 0) {
                 EXPECT_EQ(c.value, ex.after[p]);
             }
-            if constexpr (requires { c.black; }) {
-                EXPECT_EQ(c.black, ex.after[p] == kWall ? 1 : ex.after[p] == kFrozen2 ? 2 : 0);
+            if constexpr (requires { c.wall; }) {
+                EXPECT_EQ(c.wall, ex.after[p] == kWall ? 1 : ex.after[p] == kFrozen2 ? 2 : 0);
             }
         }
         for (std::size_t s = 0; s < ex.slides.size(); ++s) {

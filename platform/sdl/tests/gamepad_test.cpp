@@ -154,7 +154,7 @@ TEST(Gamepad, PlaysFromTheMenuToABoardAndBack) {
     s.sprites = SpriteBook::load(std::filesystem::path(TWOFOLD_SOURCE_DIR) / "assets" / "sprites.manifest");
     Runtime rt(std::move(s));
     register_screens(rt);
-    globals(rt).sound = 0;  // as the start screen leaves it
+    globals(rt).music_started = 0;  // as the start screen leaves it
     rt.open_screen(kMenuScreen);
     InputCollector c;
     int clicks = 0, swipes = 0;
