@@ -25,7 +25,7 @@ run, and their frame logs (TWOFOLD_FRAME_LOG). Figures:
               board and swipes; the distribution of frame intervals, its
               longest one, and the longest loop turn of each step (a panel or
               a screen from the tap that opens it to the next tap), the
-              screen's first frame among them
+              screen's first frame among them and also on its own
   RSS         peak resident memory of the minute (wait4)
   web         the web game's first-frame bytes (gzipped too) from the site
               tools/web.sh last built, and its main thread at rest beside
