@@ -45,7 +45,7 @@ node "$build/twofold-texts.js" > "$build/page-texts.json"
 page=$build/page
 python3 tools/web_page.py "$build/page-texts.json" platform/web/page "$page"
 cp "$page/manifest.webmanifest" "$site/"
-cp "$build/twofold.wasm" "$build/twofold-vorbis.wasm" "$page/vorbis-worker.js" "$site/"
+cp "$build/twofold.wasm" "$build/twofold-vorbis.wasm" "$page/vorbis-worker.js" "$page/twofold-replay.js" "$site/"
 # The scripts the first frame waits for go out minified (Debian's terser:
 # local names shortened, dead code and comments gone; names the page and
 # the module share stay as they are, being global or properties). The

@@ -275,18 +275,23 @@ void ReplayRecorder::input_lines(const Input& in) {
     last_.pressed = last_.released = false;
 }
 
-void ReplayRecorder::digest_line(Runtime& rt) {
-    const ReplayDigest d = replay_digest(rt, update_);
-    text_ += std::to_string(update_) + " digest " + d.screen + " ";
-    if (digested_ > 0 && d.globals == last_globals_) text_ += "=";
-    for (std::size_t i = 0; i < d.globals.size() && text_.back() != '='; ++i) text_ += (i ? "," : "") + d.globals[i];
-    if (d.globals.empty()) text_ += "-";
+std::string ReplayRecorder::digest_text(const ReplayDigest& d) const {
+    std::string line = std::to_string(update_) + " digest " + d.screen + " ";
+    if (digested_ > 0 && d.globals == last_globals_) line += "=";
+    else
+        for (std::size_t i = 0; i < d.globals.size(); ++i) line += (i ? "," : "") + d.globals[i];
+    if (d.globals.empty()) line += "-";
     char buf[48];
     std::snprintf(buf, sizeof buf, " %llu %08llx\n", static_cast<unsigned long long>(d.entities),
                   static_cast<unsigned long long>(d.hash));
-    text_ += buf;
+    return line + buf;
+}
+
+void ReplayRecorder::digest_line(Runtime& rt) {
+    ReplayDigest d = replay_digest(rt, update_);
+    text_ += digest_text(d);
     digested_ = update_;
-    last_globals_ = d.globals;
+    last_globals_ = std::move(d.globals);
 }
 
 void ReplayRecorder::end(Runtime& rt) {
@@ -314,13 +319,12 @@ void ReplayRecorder::end(Runtime& rt) {
     }
 }
 
-std::string ReplayRecorder::finish(Runtime& rt) {
+std::string ReplayRecorder::text(Runtime& rt) const {
+    std::string tail;
     if (!stopped_) {
-        text_ += seeds_;  // drawn after the last update (none in a run that ends between updates)
-        seeds_.clear();
-        if (update_ > 0 && digested_ != update_) digest_line(rt);
-        text_ += std::to_string(update_) + " end\n";
-        stopped_ = true;
+        tail = seeds_;  // drawn after the last update (none in a run that ends between updates)
+        if (update_ > 0 && digested_ != update_) tail += digest_text(replay_digest(rt, update_));
+        tail += std::to_string(update_) + " end\n";
     }
     std::string globals_line;
     if (!named_globals_) {
@@ -328,7 +332,13 @@ std::string ReplayRecorder::finish(Runtime& rt) {
         for (const std::string& n : replay_global_names(rt)) globals_line += " " + n;
         globals_line += "\n";
     }
-    return header_ + globals_line + text_;
+    return header_ + globals_line + text_ + tail;
+}
+
+std::string ReplayRecorder::finish(Runtime& rt) {
+    std::string whole = text(rt);
+    stopped_ = true;
+    return whole;
 }
 
 std::optional<Replay> parse_replay(std::string_view text, const GameDescription& game, std::string* error) {

@@ -127,13 +127,17 @@ public:
     // A key given to the focus between two updates.
     void nav(NavKey k);
     void end(Runtime& rt);
-    // The whole text, with the last digest and the end line.
+    // The whole text, with the last digest and the end line; recording stops.
     std::string finish(Runtime& rt);
+    // The same text as of now, while the recording goes on (a page hidden
+    // mid-game keeps its run so far).
+    std::string text(Runtime& rt) const;
     std::uint64_t update() const { return update_; }
 
 private:
     void input_lines(const Input& in);
     void digest_line(Runtime& rt);
+    std::string digest_text(const ReplayDigest& d) const;
 
     std::string text_;
     std::string header_;

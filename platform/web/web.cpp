@@ -30,6 +30,7 @@
 #include "platform/common/input_state.hpp"
 #include "platform/common/letterbox.hpp"
 #include "platform/common/present_gate.hpp"
+#include "platform/common/replay.hpp"
 #include "platform/common/rest_batch.hpp"
 #include "platform/common/sprite_placement.hpp"
 // The trace's JSON writers: the page's button list is JSON in every build,
@@ -68,6 +69,10 @@ EM_JS(void, js_note, (const char* text), {
     console.warn(UTF8ToString(text));
     twofoldPage.note(UTF8ToString(text));
 });
+// The site's version for the replay: the first word of what its page states
+// (the version, then the date and the commit, a line each).
+EM_JS(int, js_version, (char* out, int size),
+      { return stringToUTF8(twofoldPage.version.split(String.fromCharCode(10))[0].split(" ")[0] || "unknown", out, size); });
 #ifdef TWOFOLD_WEB_TEST_VIEW
 EM_JS(double, js_seed, (), { return twofoldPage.seed(); });
 #endif
@@ -127,6 +132,9 @@ struct Web {
     std::string told_screen;  // what the page's text for assistive technology says
     double told_score = -1;
     std::unique_ptr<Speech> speech = desc.speech ? desc.speech() : nullptr;  // the game's words for it
+    // This run's replay, in memory (a line or two an update); the page takes
+    // its text when it is hidden or closed, never inside a frame.
+    std::unique_ptr<common::ReplayRecorder> recorder;
 
     void draw(const DrawSprite& d);
     void draw(const DrawText& d);
@@ -236,8 +244,10 @@ void turn(Web& w, std::uint64_t now, int most) {
     const bool input_taken = updates > 0 && w.pending();
     for (int i = 0; i < updates; ++i) {
         w.focus.before_update(*w.rt, w.input);
+        w.recorder->begin();
         for (const SoundCommand& s : w.rt->step(w.input.take()).sounds)
             js_sound(s.kind == SoundCommand::Kind::Play, s.name.c_str(), s.loop);
+        w.recorder->end(*w.rt);
     }
     if (updates > 0) {
         tell_targets(w);
@@ -412,6 +422,14 @@ EMSCRIPTEN_KEEPALIVE void twofold_visibility(int hidden) {
     tf::web::wake(*game);
 }
 
+// The replay of this run so far (the page keeps it when it is hidden or
+// closed, and offers it as a download).
+EMSCRIPTEN_KEEPALIVE const char* twofold_replay() {
+    static std::string text;
+    text = game ? game->recorder->text(*game->rt) : std::string();
+    return text.c_str();
+}
+
 #ifdef TWOFOLD_WEB_TEST_VIEW
 // Test builds only: the frame as the simulator prints it, read-only.
 EMSCRIPTEN_KEEPALIVE const char* twofold_state() {
@@ -444,8 +462,24 @@ int run(const GameDescription& desc) {
         js_register_font(id++, name.c_str());
     }
 
+    // The settings files as the page restored them, before the game reads them.
+    std::vector<common::ReplayFile> files;
+    for (std::string_view name : desc.settings_files) {
+        common::ReplayFile f{std::string(name), std::nullopt};
+        if (std::FILE* in = std::fopen((std::string(kSettingsDir) + "/" + f.name).c_str(), "rb")) {
+            std::fclose(in);
+            if (std::string text = read_text(std::filesystem::path(kSettingsDir) / f.name); text.size() <= common::kMaxReplayFile)
+                f.text = std::move(text);
+        }
+        files.push_back(std::move(f));
+    }
+    char version[128];
+    js_version(version, sizeof version);
+    w->recorder = std::make_unique<common::ReplayRecorder>(desc, version, std::move(files));
+    w->focus.on_key = [](common::NavKey k) { game->recorder->nav(k); };
+
     Services services;
-    services.clock_seed = clock_seed;
+    services.clock_seed = w->recorder->seeds(clock_seed);
     services.settings_dir = kSettingsDir;
     // Written at once (a page has no writer thread); each completed replace
     // is copied to IndexedDB after the frame.

@@ -160,7 +160,7 @@ TEST(Replay, AReplayOfOtherRulesOrAnotherSeedSaysSoAndStops) {
     EXPECT_NE(played.err.find(": update "), std::string::npos) << played.err;
 }
 
-// Games recorded on the desktop, kept under tests/replays/: each must play
+// Games recorded on the desktop and the web, kept under tests/replays/: each must play
 // again with every digest holding (a change of the rules re-records them
 // and raises GameDescription::rules).
 TEST(Replay, EveryKeptReplayStillReplays) {

@@ -26,7 +26,8 @@ std::string describe(const Input& in) {
 
 // Whatever a backend's events make of the pointer between two updates (a
 // tap within one, an up and a down again, a cancel, moves while held or
-// not, keys), the replay hands the game the same input in every update.
+// not, keys), the replay hands the game the same input in every update; so
+// does the text taken halfway, up to its update.
 TEST(Replay, EveryUpdatesInputComesBackAsItWas) {
     const GameDescription& game = twofold_game();
     std::mt19937 random(5);
@@ -35,6 +36,7 @@ TEST(Replay, EveryUpdatesInputComesBackAsItWas) {
         ReplayRecorder rec(game, "test", {});
         common::InputState events;
         std::vector<Input> taken;
+        std::string middle;
         game.start(g.rt());
         for (int u = 0; u < 300; ++u) {
             for (int n = static_cast<int>(random() % 4); n > 0; --n) {
@@ -52,14 +54,19 @@ TEST(Replay, EveryUpdatesInputComesBackAsItWas) {
             taken.push_back(events.take());
             g.rt().step(taken.back());
             rec.end(g.rt());
+            // The text so far (a web page hidden mid-game keeps it), while
+            // the recording goes on.
+            if (u == 150) middle = rec.text(g.rt());
         }
-        std::string error;
-        const auto replay = common::parse_replay(rec.finish(g.rt()), game, &error);
-        ASSERT_TRUE(replay) << error;
-        ASSERT_EQ(replay->end, taken.size());
-        ReplayPlayer player(*replay);
-        for (std::size_t u = 0; u < taken.size(); ++u)
-            ASSERT_EQ(describe(player.input(u + 1)), describe(taken[u])) << "run " << run << ", update " << u + 1;
+        for (const std::string& text : {middle, rec.finish(g.rt())}) {
+            std::string error;
+            const auto replay = common::parse_replay(text, game, &error);
+            ASSERT_TRUE(replay) << error;
+            ASSERT_EQ(replay->end, text == middle ? 151u : taken.size());
+            ReplayPlayer player(*replay);
+            for (std::size_t u = 0; u < replay->end; ++u)
+                ASSERT_EQ(describe(player.input(u + 1)), describe(taken[u])) << "run " << run << ", update " << u + 1;
+        }
     }
 }
 

@@ -12,7 +12,7 @@ ninja -C "$build" lamp-web lamp-web-texts
 site=$build/lamp-site
 rm -rf "$site"
 mkdir -p "$site/assets/sprites" "$site/fonts"
-cp "$build/lamp/twofold.js" "$build/lamp/twofold.wasm" "$site/"
+cp "$build/lamp/twofold.js" "$build/lamp/twofold.wasm" platform/web/page/twofold-replay.js "$site/"
 # The page in the lamp's words, from its description, as tools/web.sh does for Twofold.
 node "$build/lamp/twofold-texts.js" > "$build/lamp/page-texts.json"
 python3 tools/web_page.py "$build/lamp/page-texts.json" platform/web/page "$build/lamp/page"

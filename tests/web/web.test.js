@@ -559,6 +559,14 @@ function differing(a, b, fuzz) {
   return n;
 }
 
+// A screenshot of the game alone: the page's details, in a corner the
+// desktop has no such thing in, are left out.
+async function gameShot(page, file) {
+  await page.waitForSelector('#about');
+  await page.evaluate(() => { document.getElementById('about').hidden = true; });
+  await page.screenshot({ path: file });
+}
+
 test('the menu and a board look as on the desktop, at a phone size and a desktop size', { skip: !canCompare() && 'needs build/twofold, Xvfb and ImageMagick' }, async () => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'twofold-shots-'));
   const seed = 7;
@@ -574,7 +582,7 @@ test('the menu and a board look as on the desktop, at a phone size and a desktop
       await g.until(page, (s) => s.screen === 'rm_game', 15000);
       await g.frames(page, 90);  // at rest
       const webMenu = path.join(dir, name + '-menu-web.png');
-      await page.screenshot({ path: webMenu });
+      await gameShot(page, webMenu);
       // Choose the 4x4 board, then start again on it with the same seed as the desktop.
       for (const [x, y] of [[320, 400], [320, 700]]) {
         if (touch) await touch.tap(x, y);
@@ -587,7 +595,7 @@ test('the menu and a board look as on the desktop, at a phone size and a desktop
       await g.until(page, (s) => s && s.screen === 'rm_game_4', 15000);
       await g.frames(page, 60);
       const webBoard = path.join(dir, name + '-board-web.png');
-      await page.screenshot({ path: webBoard });
+      await gameShot(page, webBoard);
       assert.deepEqual(page.errors, []);
       await context.close();
 

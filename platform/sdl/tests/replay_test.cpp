@@ -177,4 +177,39 @@ TEST(DesktopReplay, APlayedGameReplaysInTheSimulatorToTheSameSettings) {
     EXPECT_FALSE(fs::exists(replays / "replay-4.txt"));
 }
 
+// A board played by the arrow keys until nothing moves: a custom board with
+// four walls and four tiles more (type.ini) ends within a few dozen moves.
+// The simulator plays the replay to the game-over panel and to the best
+// score and coins the desktop saved.
+TEST(DesktopReplay, ABoardPlayedToItsEndReplaysToTheSameEnd) {
+    for (const char* tool : {"Xvfb", "xdotool"})
+        if (!have(tool)) GTEST_SKIP() << tool << " is not installed";
+    TempDir tmp;
+    Display x;
+    ASSERT_FALSE(x.name.empty()) << "Xvfb did not start";
+    const fs::path folder = tmp.path() / "data" / "Twofold" / "twofold";
+    fs::create_directories(folder);
+    tf::test::write_file(folder / "type.ini", "[type]\ntype=2\ntype1=4\ntype2=4\nplay=0\n");
+    const fs::path recorded = tmp.path() / "run.replay";
+    {
+        Game g(x, tmp.path(), "--record '" + recorded.string() + "'");
+        ASSERT_TRUE(g.window()) << tf::test::file_text(tmp.path() / "stderr");
+        std::this_thread::sleep_for(2000ms);  // the start screen opens the board
+        // Right, down, left, up over and over: one of them moves while any can.
+        const char* keys[] = {"Right", "Down", "Left", "Up"};
+        for (int i = 0; i < 64; ++i) g.xdotool(std::string("key ") + keys[i % 4], 250ms);
+        ASSERT_EQ(g.stop(), 0) << tf::test::file_text(tmp.path() / "stderr");
+    }
+    const fs::path again = tmp.path() / "again", err = tmp.path() / "sim.err", trace = tmp.path() / "trace.json";
+    const Result played = sim("--replay '" + recorded.string() + "' --settings '" + again.string() + "' --trace >'" +
+                                  trace.string() + "'",
+                              err);
+    EXPECT_EQ(played.status, 0) << tf::test::file_text(err);
+    EXPECT_NE(tf::test::file_text(trace).find("\"kind\": \"game4_ui\""), std::string::npos)
+        << "the replay never reached the game-over panel";
+    for (const char* f : {"type.ini", "top.ini", "music.ini"})
+        EXPECT_EQ(tf::test::read_file(again / f), tf::test::read_file(folder / f)) << f;
+    EXPECT_TRUE(tf::test::read_file(folder / "top.ini")) << "the board's end saved no best score";
+}
+
 }  // namespace

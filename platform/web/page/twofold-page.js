@@ -1127,7 +1127,21 @@ var twofoldPage = (function () {
     if (fontsWaited.delete(family)) redraw();
   }
 
+  // The page's details and the replay of the last game: a script of their
+  // own, asked for after the first frame or with the error screen (through
+  // get(), so that the worker's store is handed it and asks for it no more).
+  function details() {
+    if (details.asked) return;
+    details.asked = true;
+    get('twofold-replay.js', true).then((r) => r.blob()).then((b) => {
+      const el = document.createElement('script');
+      el.src = URL.createObjectURL(b);
+      document.body.appendChild(el);
+    }).catch(warn);
+  }
+
   function fail(files) {
+    details();
     clearTimeout(showBar);
     splash.hidden = true;
     canvas.hidden = true;
@@ -1235,6 +1249,7 @@ var twofoldPage = (function () {
   // the next screens draw first, then every other sprite, a few at a time;
   // then the worker fills in what is left while the link is idle.
   async function afterFirstFrame() {
+    details();
     clearTimeout(showBar);
     splash.hidden = true;
     canvas.classList.remove('waiting');
