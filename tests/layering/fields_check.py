@@ -4,7 +4,9 @@ base of the game's, is in its field list (TF_FIELDS, or a hand-written
 fields() for rows of cells and the globals), the list names nothing the
 kind does not declare, and no two of its entries are traced by one name: a
 field left out would silently vanish from every trace and test message, and
-two under one name would hide one of them. A member of another number type (int, bool, ...)
+two under one name would hide one of them. Every field traced under another
+name than its member's has its row in the developer document's name table,
+and the table maps nothing the field lists do not. A member of another number type (int, bool, ...)
 is refused, since no field list can name it; members named with a trailing
 "_" are a kind's bookkeeping and stay out of the trace.
 
@@ -191,6 +193,53 @@ for name, (header, _, _, own_list, is_kind) in classes.items():
         elif n not in listed:
             problems.append(f"{header}: {name} declares {n} but its field list leaves it out")
     problems += [f"{header}: {name} lists {n}, which it does not declare" for n in listed if n not in names]
+
+
+# The developer document's name tables (a table with a "trace" and a "C++"
+# column, in its section on names) map every field the code traces under
+# another name, and name no such pair the code does not have.
+def name_tables(text):
+    section = re.search(r"^## Names in the trace and in the code\n(.*?)(?=^## |\Z)", text, re.M | re.S)
+    pairs, columns = set(), None
+    for row in (section.group(1) if section else "").splitlines():
+        if not row.startswith("|"):
+            columns = None
+            continue
+        cells = [c.strip() for c in row.strip().strip("|").split("|")]
+        if columns is None:
+            columns = (cells.index("trace"), cells.index("C++")) if "trace" in cells and "C++" in cells else ()
+            continue
+        if not columns or all(c and set(c) <= set("-: ") for c in cells):  # none, or the rule under the head
+            continue
+        names = []
+        for cell in (cells[columns[0]], cells[columns[1]]):
+            items = []
+            for item in re.findall(r"`([^`]+)`", cell):
+                span = re.fullmatch(r"(\w*?)(\d+)\.\.(\d+)", item)
+                items += [f"{span.group(1)}{i}" for i in range(int(span.group(2)), int(span.group(3)) + 1)] if span else [item]
+            names.append(items)
+        if len(names[0]) != len(names[1]):
+            problems.append(f"docs/architecture.md: the row {row.strip()} pairs {len(names[0])} trace names with {len(names[1])} C++ names")
+            continue
+        pairs |= {(t, m) for t, m in zip(*names) if re.fullmatch(r"\w+", t) and re.fullmatch(r"\w+", m) and t != m}
+    return pairs, bool(section)
+
+
+doc = root / "docs" / "architecture.md"
+if doc.exists():
+    in_code = set()
+    for name, (header, _, _, own_list, _) in classes.items():
+        for t, m in own_list or []:
+            t = t[1:-1] if t.startswith('"') and t.endswith('"') else t
+            if re.fullmatch(r"\w+", t) and t != m:
+                in_code.add((t, m))
+    in_doc, has_section = name_tables(doc.read_text())
+    if not has_section:
+        problems.append("docs/architecture.md has no section \"Names in the trace and in the code\"")
+    problems += [f"docs/architecture.md: the name table lacks {t} -> {m}" for t, m in sorted(in_code - in_doc)]
+    problems += [f"docs/architecture.md: the name table maps {t} -> {m}, which no field list does"
+                 for t, m in sorted(in_doc - in_code)]
+
 for p in problems:
     print(p)
 print(f"fields check: {kinds} kinds with a field list, {len(problems)} problems")

@@ -66,6 +66,24 @@ public:
 code, out = run({**lib, "kinds/twice.hpp": twice})
 if code == 0 or "twice traces two fields as a" not in out:
     failures.append("two fields traced by one name are not found:\n" + out)
+# The developer document's name table against the field lists: a pair the
+# code traces under another name and the table lacks, or one the table maps
+# and no list does, fails.
+HEAD_ROW = "## Names in the trace and in the code\n\n| kind | trace | C++ |\n| --- | --- | --- |\n"
+GOOD_ROW = "| `good` | `g` | `traced_as_g` |\n"
+STALE_ROW = "| | `h1..2` | `gone1..2` |\n"
+for what, table, said in [
+    ("a table that maps every renamed field", HEAD_ROW + GOOD_ROW, None),
+    ("a table without the renamed field", HEAD_ROW, "the name table lacks g -> traced_as_g"),
+    ("a table with a pair no list has", HEAD_ROW + GOOD_ROW + STALE_ROW,
+     "the name table maps h2 -> gone2, which no field list does"),
+]:
+    doc = {"docs/architecture.md": "# Developers\n\n" + table + "\n## Next\n\n| trace | C++ |\n| --- | --- |\n| `z` | `y` |\n"}
+    code, out = run({**lib, "kinds/good.hpp": HEAD + GOOD + TAIL, **doc})
+    if said is None and code != 0:
+        failures.append(f"{what} fails:\n{out}")
+    if said is not None and (code == 0 or said not in out):
+        failures.append(f"{what}: the check does not say '{said}':\n{out}")
 for what, member, said in cases:
     kind = f"""
 class left : public Entity {{
@@ -96,5 +114,5 @@ public:
 
 for f in failures:
     print("fields check test:", f)
-print(f"fields check test: {len(cases) + 2} cases, {len(failures)} failures")
+print(f"fields check test: {len(cases) + 5} cases, {len(failures)} failures")
 sys.exit(1 if failures else 0)
