@@ -33,6 +33,55 @@ std::string number_text(double v) {
     return s;
 }
 
+// Whole numbers up to 2^53 are exact doubles, and so is their quotient to
+// the last bit (IEEE division rounds correctly on every machine).
+constexpr double kExactWhole = 9007199254740992.0;
+
+// A position as the shorter of two exact texts: the shortest decimal that
+// reads back as it, or a fraction P/Q whose quotient is it. A backend's
+// positions are whole pixels over its scale, so the desktop's 320.1252446183953
+// is 163584/511. The fraction is found among the continued fraction's
+// convergents, each checked by the division that reads it.
+std::string position_text(double v) {
+    std::string best = number_text(v);
+    const double a = std::fabs(v);
+    if (best.size() <= 7 || !(a < 1e9)) return best;
+    double x = a;
+    double p0 = 1, q0 = 0, p1 = std::floor(x), q1 = 1;  // the convergents before and now
+    for (int n = 0; n < 40; ++n) {
+        if (p1 / q1 == a) {
+            std::string f = (v < 0 ? "-" : "") + number_text(p1) + "/" + number_text(q1);
+            if (f.size() < best.size()) best = std::move(f);
+            break;
+        }
+        const double rest = x - std::floor(x);
+        if (!(rest > 1e-12)) break;
+        x = 1 / rest;
+        const double next = std::floor(x);
+        const double p2 = next * p1 + p0, q2 = next * q1 + q0;
+        if (!(p2 < kExactWhole && q2 < 1e9)) break;
+        p0 = p1, q0 = q1, p1 = p2, q1 = q2;
+    }
+    return best;
+}
+
+// A position's text: a decimal, or P/Q of whole numbers below 2^53 (Q from 1).
+std::optional<double> parse_position(std::string_view s) {
+    const std::size_t slash = s.find('/');
+    if (slash == std::string_view::npos) return parse_finite(s);
+    const bool negative = !s.empty() && s.front() == '-';
+    const std::string_view top = s.substr(negative ? 1 : 0, slash - (negative ? 1 : 0)), bottom = s.substr(slash + 1);
+    auto whole_number = [](std::string_view d) -> std::optional<double> {
+        if (d.empty() || d.size() > 16 || d.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+        const auto v = parse_finite(d);
+        if (!v || !(*v < kExactWhole)) return std::nullopt;
+        return v;
+    };
+    const auto p = whole_number(top), q = whole_number(bottom);
+    if (!p || !q || *q == 0) return std::nullopt;
+    return negative ? -(*p / *q) : *p / *q;
+}
+
 struct Fnv {
     std::uint64_t h = 14695981039346656037ull;
     void bytes(const void* p, std::size_t n) {
@@ -248,7 +297,7 @@ void ReplayRecorder::input_lines(const Input& in) {
     for (const NavKey k : navs_) text_ += u + "nav " + std::string(kNavNames[static_cast<int>(k)]) + "\n";
     navs_.clear();
     auto line = [&](const char* what, double x, double y) {
-        text_ += u + what + " " + number_text(x) + " " + number_text(y) + "\n";
+        text_ += u + what + " " + position_text(x) + " " + position_text(y) + "\n";
     };
     double x = last_.x, y = last_.y;
     bool down = last_.down;
@@ -420,7 +469,7 @@ std::optional<Replay> parse_replay(std::string_view text, const GameDescription&
             e.update = *update;
             e.kind = what == "press" ? ReplayEvent::Kind::Press
                      : what == "release" ? ReplayEvent::Kind::Release : ReplayEvent::Kind::Move;
-            const auto x = parse_finite(w[2]), y = parse_finite(w[3]);
+            const auto x = parse_position(w[2]), y = parse_position(w[3]);
             if (!x || !y) return fail("X and Y must be numbers");
             if (*update == 0) return fail("input comes in updates from 1");
             e.x = *x, e.y = *y;

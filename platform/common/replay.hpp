@@ -6,7 +6,7 @@
 // The format, one item a line, '#' lines are comments (docs/architecture.md
 // shows an example):
 //
-//   twofold-replay 1                  the game's program, "-replay", the format
+//   twofold-replay 2                  the game's program, "-replay", the format
 //   version 1.0.0+git.20270103.abc    the game's version that recorded it
 //   rules 1                           the game's rules (GameDescription::rules)
 //   every 120                         a digest at least every this many updates
@@ -14,7 +14,8 @@
 //   file top.ini [play]\nbest4=16\n   a settings file at the start, escaped
 //   absent music.ini                  one that was not there
 //   U press X Y                       input of update U (1 = the first), in the
-//   U release X Y                     order it came; positions in canvas units
+//   U release X Y                     order it came; positions in canvas units,
+//                                     exact: a decimal or a fraction P/Q (163584/511)
 //   U move X Y                        the pointer's position, where no press or release gave it
 //   U key left|right|up|down
 //   U nav tab|shift-tab|enter|escape|backspace|left|right|up|down
@@ -50,7 +51,9 @@
 
 namespace tf::common {
 
-inline constexpr int kReplayFormat = 1;
+// 2: positions may be fractions P/Q (format 1 wrote decimals only, which
+// it still reads).
+inline constexpr int kReplayFormat = 2;
 inline constexpr std::uint64_t kDigestEvery = 120;
 // A long game is a few kilobytes; past this the recording stops (the file
 // says at which update) rather than grow without bound.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -97,6 +98,42 @@ TEST(Replay, ARecordingStopsAtItsBoundAsAWholeReplay) {
     EXPECT_EQ(replay->digests.back().update, replay->end);
 }
 
+// Positions come back to the last bit, written as the shorter of a decimal
+// and a fraction: the desktop's (whole pixels over its scale) as P/Q, and
+// every other double as its shortest decimal.
+TEST(Replay, PositionsComeBackExactlyInTheirShortestText) {
+    const GameDescription& game = twofold_game();
+    std::mt19937_64 random(11);
+    std::vector<double> positions = {163584.0 / 511, -290816.0 / 511, 0.1 + 0.2, 1e-300, 640, 1135.5, 1.0 / 3};
+    for (int i = 0; i < 200; ++i) {
+        positions.push_back(static_cast<double>(random() % 1000000) / static_cast<double>(random() % 5000 + 1));
+        positions.push_back(std::ldexp(static_cast<double>(random() >> 11), -43) - 512);
+    }
+    test::Game g;
+    ReplayRecorder rec(game, "test", {});
+    game.start(g.rt());
+    for (const double v : positions) {
+        common::InputState events;
+        events.move(v, -v);
+        rec.begin();
+        g.rt().step(events.take());
+        rec.end(g.rt());
+    }
+    const std::string text = rec.finish(g.rt());
+    EXPECT_NE(text.find("1 move 163584/511 -163584/511\n"), std::string::npos) << text.substr(0, 600);
+    EXPECT_NE(text.find(" move 0.30000000000000004 -0.30000000000000004\n"), std::string::npos);
+    std::string error;
+    const auto replay = common::parse_replay(text, game, &error);
+    ASSERT_TRUE(replay) << error;
+    ReplayPlayer player(*replay);
+    for (std::size_t u = 0; u < positions.size(); ++u) {
+        const Pointer p = player.input(u + 1).pointer;
+        const double v = positions[u];
+        EXPECT_EQ(p.x, v) << "update " << u + 1;
+        EXPECT_EQ(p.y, -v) << "update " << u + 1;
+    }
+}
+
 TEST(Replay, SettingsFilesKeepEveryByteOnOneLine) {
     std::string all;
     for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
@@ -113,7 +150,7 @@ TEST(Replay, RefusesWhatItCannotPlayAndSaysWhy) {
         std::string text;
         std::string says;
     } cases[] = {
-        {"twofold-replay 2\nversion 9\nrules 1\n1 end\n", "format 2, newer than this program reads (1)"},
+        {"twofold-replay 3\nversion 9\nrules 1\n1 end\n", "format 3, newer than this program reads (2)"},
         {"lamp-replay 1\n", "a replay of lamp, not of twofold"},
         {"1 press 3 4\n", "not a replay"},
         {head + "file ../escape.ini x\n1 end\n", "'../escape.ini' is none of the game's settings files"},
@@ -121,6 +158,10 @@ TEST(Replay, RefusesWhatItCannotPlayAndSaysWhy) {
         {head + "5 press 1 2\n4 release 1 2\n5 end\n", "line 5: update 4 comes after update 5"},
         {head + "0 press 1 2\n5 end\n", "input comes in updates from 1"},
         {head + "3 key sideways\n5 end\n", "a key is left, right, up or down"},
+        {head + "3 press 1/0 2\n5 end\n", "X and Y must be numbers"},
+        {head + "3 press 1.5/2 2\n5 end\n", "X and Y must be numbers"},
+        {head + "3 move 1 /2\n5 end\n", "X and Y must be numbers"},
+        {head + "3 move 1 9007199254740993/3\n5 end\n", "X and Y must be numbers"},
         {head + "3 digest rm_game = 4 0123abcd\n5 end\n", "the first digest needs its globals"},
         {head + "3 digest rm_game 1,2 4 0123\n5 end\n", "8 hexadecimal digits"},
         {head + "3 press 1 2\n", "no end line"},

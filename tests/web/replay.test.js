@@ -62,7 +62,7 @@ test('a game played by touch replays in the simulator, from the download and fro
   const [download] = await Promise.all([page.waitForEvent('download'), page.click('#about a')]);
   assert.equal(download.suggestedFilename(), 'twofold-replay.txt');
   const downloaded = fs.readFileSync(await download.path(), 'utf8');
-  assert.match(downloaded, /^twofold-replay 1\n/);
+  assert.match(downloaded, /^twofold-replay 2\n/);
   // A few more updates, then the player leaves the page: it keeps the run
   // as it is then (a page left is hidden as one closed is).
   await g.frames(page, 30);
