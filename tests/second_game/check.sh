@@ -64,7 +64,11 @@ elif [ "$mode" = desktop ]; then
     TWOFOLD_ASSETS=$twofold_assets TWOFOLD_WINDOW=320x568 "$twofold" > "$work/twofold.log" 2>&1 &
     twofold_pid=$!
     pids+=($twofold_pid)
-    LAMP_WINDOW=240x300 "$dir/lamp" > "$work/lamp.log" 2>&1 &
+    # SDL drops a click it sees within 10 ms of seeing the window take the
+    # focus; a lamp busy starting up sees both in one poll, and the tap was
+    # lost (half the runs under load with AddressSanitizer). Here the click
+    # counts, as it does once the lamp has settled.
+    SDL_MOUSE_FOCUS_CLICKTHROUGH=1 LAMP_WINDOW=240x300 "$dir/lamp" > "$work/lamp.log" 2>&1 &
     lamp_pid=$!
     pids+=($lamp_pid)
     # Under load two games can take long to show: each wait is for its
