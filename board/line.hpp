@@ -18,14 +18,14 @@ namespace tf {
 
 // Per-line bookkeeping of a board controller; 0 between lines and between moves.
 struct line_book {
-    double move1 = 0;  // cells travelled by the tile that started next to the destination end (C)
-    double move2 = 0;  // ... by the tile that started two places away (B)
-    double move3 = 0;  // ... by the tile that started three places away (A, 4x4 only)
-    double used = 0;   // the carried tile has merged, so it goes no farther
-    double used1 = 0;  // merges made at C or D in this line; while not 0, D takes no further merge
-    double used2 = 0;  // the cell C holds a merge result, so it takes no further merge
+    double travelled1 = 0;          // cells travelled by the tile that started next to the destination end (C)
+    double travelled2 = 0;          // ... by the tile that started two places away (B)
+    double travelled3 = 0;          // ... by the tile that started three places away (A, 4x4 only)
+    double carried_merged = 0;      // the carried tile has merged, so it goes no farther
+    double end_merges = 0;          // merges made at C or D in this line; while not 0, D takes no further merge
+    double next_to_end_merged = 0;  // the cell C holds a merge result, so it takes no further merge
 
-    void clear() { move1 = move2 = move3 = used = used1 = used2 = 0; }
+    void clear() { travelled1 = travelled2 = travelled3 = carried_merged = end_merges = next_to_end_merged = 0; }
 };
 
 // Blocked and frozen 4x4 cells are walls: their tile never starts and they
@@ -37,29 +37,29 @@ bool is_wall(const Cell& c) {
 }
 
 // Resolves one line, given from the farthest place (0) to the destination end
-// (N - 1). Leaves the travelled distances in book.move1..move3 and returns the
+// (N - 1). Leaves the travelled distances in book.travelled1..travelled3 and returns the
 // score the merges add.
 template <class Cell, std::size_t N>
 double resolve_line(const std::array<Cell*, N>& line, line_book& book) {
     static_assert(N == 3 || N == 4, "lines have three or four cells");
     constexpr int D = static_cast<int>(N) - 1;
-    double* travel[3] = {&book.move1, &book.move2, &book.move3};
+    double* travel[3] = {&book.travelled1, &book.travelled2, &book.travelled3};
     // A place holds a tile when its cell is occupied or a tile slid into it
     // earlier in this line (it stays unoccupied until the slide ends).
     bool holds[N];
     for (std::size_t p = 0; p < N; ++p) holds[p] = line[p]->occupied == 1;
     auto takes_no_merge = [&](int p) {
-        if (p == D) return book.used1 != 0;
-        if (p == D - 1) return book.used2 != 0;
+        if (p == D) return book.end_merges != 0;
+        if (p == D - 1) return book.next_to_end_merged != 0;
         return false;  // only the last tile of a line can reach a farther place
     };
 
     double added = 0;
     for (int start = D - 1; start >= 0; --start) {
         if (!holds[start] || is_wall(*line[start])) continue;
-        book.used = 0;
+        book.carried_merged = 0;
         int p = start;
-        while (p < D && book.used == 0) {
+        while (p < D && book.carried_merged == 0) {
             Cell& here = *line[p];
             Cell& next = *line[p + 1];
             if (!holds[p + 1]) {
@@ -76,9 +76,9 @@ double resolve_line(const std::array<Cell*, N>& line, line_book& book) {
                 here.occupied = 0;
                 holds[p] = false;
                 added += sum;
-                if (p + 1 == D - 1) book.used2 = 1;
-                if (p + 1 >= D - 1) book.used1 += 1;
-                book.used = 1;
+                if (p + 1 == D - 1) book.next_to_end_merged = 1;
+                if (p + 1 >= D - 1) book.end_merges += 1;
+                book.carried_merged = 1;
                 ++p;
             } else {
                 break;
@@ -86,7 +86,7 @@ double resolve_line(const std::array<Cell*, N>& line, line_book& book) {
         }
         *travel[D - 1 - start] = p - start;
     }
-    book.used = 0;
+    book.carried_merged = 0;
     return added;
 }
 
@@ -109,7 +109,7 @@ double resolve_move(const BoardGeometry& geo, std::array<Cell*, Cells>& cells, i
             line[p] = cells[at[p]];
         }
         added += resolve_line(line, book);
-        const double* travel[3] = {&book.move1, &book.move2, &book.move3};
+        const double* travel[3] = {&book.travelled1, &book.travelled2, &book.travelled3};
         for (int t = 0; t < side - 1; ++t) {
             const int moved = static_cast<int>(*travel[t]);
             const int from = at[side - 2 - t];

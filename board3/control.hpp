@@ -33,8 +33,8 @@ public:
     explicit game3_control(const board_parts<game3_control>& parts) : parts_(parts) {}
 
     void on_create() override;
-    TF_FIELDS((x4, swipe_phase), pressed_x, pressed_y, released_x, released_y, distance_x, distance_y, move1,
-              move2, used1)
+    TF_FIELDS((x4, swipe_phase), pressed_x, pressed_y, released_x, released_y, distance_x, distance_y,
+              (move1, travelled1), (move2, travelled2), (used1, end_merges))
 
 private:
     const board_parts<game3_control>& parts_;

@@ -38,7 +38,8 @@ public:
 
     void on_create() override;
     TF_FIELDS((black, walls_wanted), (x4, swipe_phase), pressed_x, pressed_y, released_x, released_y, distance_x,
-              distance_y, move1, move2, move3, used, used1, used2, (black1, quadrant_wall1), (black2, quadrant_wall2),
+              distance_y, (move1, travelled1), (move2, travelled2), (move3, travelled3), (used, carried_merged),
+              (used1, end_merges), (used2, next_to_end_merged), (black1, quadrant_wall1), (black2, quadrant_wall2),
               (black3, quadrant_wall3), (black4, quadrant_wall4))
 
 private:

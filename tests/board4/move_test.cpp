@@ -74,9 +74,9 @@ TEST(LineRule, ThreeCellLineEqualsFourCellLineWithEmptyFarEnd) {
         line_book b3, b4;
         SCOPED_TRACE(code);
         EXPECT_EQ(resolve_line(l3, b3), resolve_line(l4, b4));
-        EXPECT_EQ(b3.move1, b4.move1);
-        EXPECT_EQ(b3.move2, b4.move2);
-        EXPECT_EQ(b4.move3, 0);
+        EXPECT_EQ(b3.travelled1, b4.travelled1);
+        EXPECT_EQ(b3.travelled2, b4.travelled2);
+        EXPECT_EQ(b4.travelled3, 0);
         for (int p = 0; p < 3; ++p) {
             EXPECT_EQ(three[p].occupied, four[p + 1].occupied);
             EXPECT_EQ(three[p].value, four[p + 1].value);

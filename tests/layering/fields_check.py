@@ -33,7 +33,7 @@ body_after = re.compile(r"(?:\)|\bconst|\boverride|\bfinal|\bnoexcept)\s*$")
 # Fields of a shared base that one kind does not have in its design: the 3x3
 # board's controller shares the 4x4 one's base but never had its third move
 # and use flags.
-NOT_TRACED = {"game3_control": {"move3", "used", "used2"}}
+NOT_TRACED = {"game3_control": {"travelled3", "carried_merged", "next_to_end_merged"}}
 
 
 def body_at(text, brace):

@@ -92,9 +92,9 @@ void check_example(const LineExample<N>& ex, int direction, const std::array<std
     auto* spawner = g.rt().template first<typename B::Spawner>();
     ASSERT_NE(spawner, nullptr);
     EXPECT_EQ(spawner->spawn_due, ex.slides.empty() ? 0 : 1);
-    EXPECT_EQ(ctl.move1, 0);
-    EXPECT_EQ(ctl.move2, 0);
-    EXPECT_EQ(ctl.used1, 0);
+    EXPECT_EQ(ctl.travelled1, 0);
+    EXPECT_EQ(ctl.travelled2, 0);
+    EXPECT_EQ(ctl.end_merges, 0);
 }
 
 }  // namespace tf::test
