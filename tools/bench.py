@@ -29,7 +29,13 @@ run, and their frame logs (TWOFOLD_FRAME_LOG). Figures:
   RSS         peak resident memory of the minute (wait4)
   web         the web game's first-frame bytes (gzipped too) from the site
               tools/web.sh last built, and its main thread at rest beside
-              an empty animation-frame loop (tests/web/rest-cost.js)
+              an empty animation-frame loop (tests/web/rest-cost.js); input
+              at rest, touches sent through the DevTools protocol, from the
+              event's time stamp to its update and to the next animation
+              frame, beside a page that only draws (tests/web/input-wait.js,
+              on the test site); the rasters held and the page's memory after
+              the scripted minute played by touch, beside a page drawing every
+              sprite (tests/web/play-minute.js)
   simulator   frames per second with and without --trace
   frame cost  the Google Benchmark suite (twofold-bench)
 """
@@ -519,9 +525,10 @@ def main():
 
 
 def web():
-    """The web game's figures, from the site tools/web.sh last built: the
-    first frame's bytes (its site report) and the main thread at rest
-    (tests/web/rest-cost.js, which needs the browser tests' npm packages)."""
+    """The web game's figures, from the sites tools/web.sh last built: the
+    first frame's bytes (its site report), the main thread at rest, input
+    at rest and the rasters and memory after a minute of play (scripts in
+    tests/web/, which need the browser tests' npm packages)."""
     here = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     report = os.path.join(here, "build-web", "release", "site-report.txt")
     if not os.path.exists(report):
@@ -535,11 +542,19 @@ def web():
     if not shutil.which("node") or not os.path.isdir(os.path.join(here, "tests", "web", "node_modules")):
         log("  main thread at rest: not measured (run tests/web/run.sh once for the npm packages)")
         return
-    out = subprocess.run(["node", os.path.join(here, "tests", "web", "rest-cost.js")], capture_output=True, text=True)
-    for l in out.stdout.splitlines():
-        log(l)
-    if out.returncode != 0:
-        log("  main thread at rest: not measured (" + out.stderr.strip().splitlines()[-1] + ")")
+    def node(script, what, *args):
+        out = subprocess.run(["node", os.path.join(here, "tests", "web", script), *args], capture_output=True, text=True)
+        for l in out.stdout.splitlines():
+            log(l)
+        if out.returncode != 0:
+            log(f"  {what}: not measured (" + (out.stderr.strip().splitlines() or ["failed"])[-1] + ")")
+
+    node("rest-cost.js", "main thread at rest")
+    if os.path.exists(os.path.join(here, "build-web", "test-site", "index.html")):
+        node("input-wait.js", "input at rest")
+    else:
+        log("  input at rest: not measured (it needs the test site: bash tools/web.sh --test)")
+    node("play-minute.js", "rasters and memory after a minute of play")
 
 
 def simulator(sim):

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The desktop benchmarks: builds a Release tree in build-bench/ and prints
 # every figure of the game as a ratio to the bare SDL2 floor program
-# (bench/floor.cpp) measured in the same run, then the simulator's speed
-# and the Google Benchmark frame costs. Takes about six minutes.
+# (bench/floor.cpp) measured in the same run, then the web game's figures
+# (from the sites tools/web.sh last built), the simulator's speed and the
+# Google Benchmark frame costs. Takes about ten minutes.
 #
 #   bash tools/bench.sh [--reps N] [--startup-reps N] [--minute SECONDS] [--no-cold] [--only PARTS]
 #
