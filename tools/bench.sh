@@ -3,7 +3,8 @@
 # every figure of the game as a ratio to the bare SDL2 floor program
 # (bench/floor.cpp) measured in the same run, then the web game's figures
 # (from the sites tools/web.sh last built), the simulator's speed and the
-# Google Benchmark frame costs. Takes about ten minutes.
+# Google Benchmark frame costs. Takes about eleven minutes, five of them the
+# web's (--only skips parts).
 #
 #   bash tools/bench.sh [--reps N] [--startup-reps N] [--minute SECONDS] [--no-cold] [--only PARTS]
 #
