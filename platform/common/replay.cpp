@@ -38,9 +38,9 @@ std::string number_text(double v) {
 constexpr double kExactWhole = 9007199254740992.0;
 
 // A position as the shorter of two exact texts: the shortest decimal that
-// reads back as it, or a fraction P/Q whose quotient is it. A backend's
-// positions are whole pixels over its scale, so the desktop's 320.1252446183953
-// is 163584/511. The fraction is found among the continued fraction's
+// reads back as it, or a fraction P/Q whose quotient is it. The desktop's
+// positions are whole pixels over its scale, so its 320.1252446183953 is
+// 163584/511. The fraction is found among the continued fraction's
 // convergents, each checked by the division that reads it.
 std::string position_text(double v) {
     std::string best = number_text(v);

@@ -1,8 +1,10 @@
 // The web game and the simulator play one game: a game played by touch in
 // headless Chromium is recorded by the page, downloaded from the page's
-// details and kept in the page's storage when the page is left, and each replays in
-// the simulator with every digest holding and the settings files the page
-// saved; a copy with a release one update late fails at that update.
+// details and kept in the page's storage when the page is left, and each
+// replays in the simulator with every digest holding and the settings files
+// the page saved; a copy with a release one update late fails at that
+// update. A game played by mouse in Firefox, kept when the page is hidden, replays
+// as well.
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
@@ -10,14 +12,19 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
+const puppeteer = require('puppeteer-core');
 const g = require('./game.js');
 
 const SIM = path.join(g.ROOT, 'build/twofold-sim');
-let env;
+const FIREFOX = process.env.TWOFOLD_FIREFOX || '/usr/bin/firefox-esr';
+let env, firefox;
 before(async () => {
   env = await g.start();
+  if (!fs.existsSync(FIREFOX)) throw new Error('no Firefox at ' + FIREFOX + ' (install firefox-esr or set TWOFOLD_FIREFOX)');
+  firefox = await puppeteer.launch({ browser: 'firefox', executablePath: FIREFOX, headless: true, protocol: 'webDriverBiDi' });
 });
 after(async () => {
+  if (firefox) await firefox.close();
   if (env) await env.close();
 });
 
@@ -98,5 +105,58 @@ test('a game played by touch replays in the simulator, from the download and fro
   assert.equal(r.status, 1, r.out);
   assert.match(r.out, new RegExp(': update ' + (at + 1) + ': '), r.out);
   if (process.env.TWOFOLD_WEB_REPLAY_OUT) fs.writeFileSync(process.env.TWOFOLD_WEB_REPLAY_OUT, kept);
+  fs.rmSync(dir, { recursive: true, force: true });
+});
+
+test('a game played by mouse in Firefox replays in the simulator from what the page kept when hidden', { skip: !fs.existsSync(SIM) && 'needs build/twofold-sim', timeout: 120000 }, async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'twofold-web-replay-'));
+  const page = await firefox.newPage();
+  page.waitForTimeout = (ms) => new Promise((r) => setTimeout(r, ms));
+  page.errors = [];
+  page.on('pageerror', (e) => page.errors.push(String(e)));
+  await page.setViewport({ width: 1280, height: 800, deviceScaleFactor: 1 });
+  await page.goto(env.url);
+  const mouse = {
+    async click(x, y) {
+      const [cx, cy] = await g.toCss(page, x, y);
+      await page.mouse.click(cx, cy, { delay: 50 });
+    },
+    async swipe(x0, y0, x1, y1, steps = 6) {
+      const [a, b] = await g.toCss(page, x0, y0), [c, d] = await g.toCss(page, x1, y1);
+      await page.mouse.move(a, b);
+      await page.mouse.down();
+      for (let i = 1; i <= steps; ++i) {
+        await page.waitForTimeout(16);
+        await page.mouse.move(a + ((c - a) * i) / steps, b + ((d - b) * i) / steps);
+      }
+      await page.mouse.up();
+    },
+  };
+  await g.until(page, (s) => s && s.screen === 'rm_game', 20000);
+  await g.frames(page, 45);
+  await mouse.click(320, 400);
+  await g.frames(page, 45);
+  await mouse.click(320, 700);
+  let s = await g.until(page, (t) => t.screen === 'rm_game_4', 10000);
+  s = await g.frames(page, 20);
+  for (let i = 0; i < 5; ++i) {
+    const way = g.movingDirection(g.cells(s));
+    if (!way) break;
+    s = (await g.move(page, mouse, way)).after;
+  }
+  await g.settled(page);
+  // Hidden (the page's own handlers, told so): the page keeps its run.
+  await page.evaluate(() => {
+    Object.defineProperty(document, 'hidden', { value: true, configurable: true });
+    document.dispatchEvent(new Event('visibilitychange'));
+  });
+  const kept = await keptReplay(page);
+  const saved = await g.storedFiles(page);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+  assert.ok(kept, 'the hidden page kept no replay');
+  const r = replay(dir, 'firefox', kept);
+  assert.equal(r.status, 0, r.out);
+  for (const f of ['top.ini', 'type.ini']) assert.equal(fs.readFileSync(path.join(r.settings, f), 'utf8'), saved[f], 'the replay\'s ' + f);
   fs.rmSync(dir, { recursive: true, force: true });
 });
