@@ -3,9 +3,11 @@
 // Chromium at RATE times CPU throttling (default 4), phone-sized, the test
 // site served locally with nothing cached; a devtools trace of the renderer's
 // main thread from the navigation through 3 s after the first frame, of the
-// tap that opens the 4x4 board, and of 12 swipes on it. Prints, for each part,
+// first touch (sound starts), of the tap that opens the 4x4 board, and of 12
+// swipes on it. Prints, for each part,
 // the tasks over 16.7 ms (a task that long holds up a frame) and the longest,
-// and the median over RUNS (default 3) of the longest.
+// and the median over RUNS (default 3) of the longest. TWOFOLD_SITE=DIR
+// measures another test site (a copy of an older build, to compare).
 'use strict';
 const path = require('node:path');
 const g = require('./game.js');
@@ -55,8 +57,12 @@ async function once(browser, url) {
   const touch = await g.Touch.on(page);
   await g.until(page, (s) => s.screen === 'rm_game', 20000);
   await g.frames(page, 45);
+  // The first touch: sound starts with it.
+  await browser.startTracing(page, { categories: CATEGORIES });
+  await page.evaluate(() => console.timeStamp('twofold-tap'));
   await touch.tap(320, 400);
   await g.frames(page, 45);
+  const tap = tasks(await browser.stopTracing());
   await browser.startTracing(page, { categories: CATEGORIES });
   await page.evaluate(() => console.timeStamp('twofold-board'));
   await touch.tap(320, 700);
@@ -74,25 +80,25 @@ async function once(browser, url) {
   const bytes = await page.evaluate(() => twofoldPage.rasterBytes ? twofoldPage.rasterBytes() : null);
   await context.close();
   return {
-    before: summary(before), early: summary(early), board: summary(board.runs), swipes: summary(swipes.runs),
+    before: summary(before), early: summary(early), tap: summary(tap.runs), board: summary(board.runs), swipes: summary(swipes.runs),
     bytes,
   };
 }
 
 (async () => {
-  const server = await serve(path.join(g.ROOT, 'build-web/test-site'));
+  const server = await serve(process.env.TWOFOLD_SITE || path.join(g.ROOT, 'build-web/test-site'));
   const browser = await chromium.launch({ executablePath: g.chromiumPath() });
   const all = [];
   for (let i = 0; i < runs; ++i) {
     const r = await once(browser, server.url);
     all.push(r);
     const f = (s) => `${s.over} of ${s.n} over 16.7 ms, longest ${s.max.toFixed(1)} ms`;
-    console.log(`  run ${i + 1}: tasks: before the first frame ${f(r.before)}; first 3 s after it ${f(r.early)}; opening the 4x4 board ${f(r.board)}; 12 swipes ${f(r.swipes)}`);
+    console.log(`  run ${i + 1}: tasks: before the first frame ${f(r.before)}; first 3 s after it ${f(r.early)}; the first touch ${f(r.tap)}; opening the 4x4 board ${f(r.board)}; 12 swipes ${f(r.swipes)}`);
     console.log('        ' +
       (r.bytes ? `; rasters held ${(r.bytes.all / 1048576).toFixed(2)} MB, undrawn ${(r.bytes.undrawn / 1048576).toFixed(2)} MB` : ''));
   }
   await browser.close();
   await server.close();
   console.log(`main-thread tasks at ${rate}x CPU throttling, median of ${runs} longest:`);
-  for (const part of ['before', 'early', 'board', 'swipes']) console.log(`  ${part.padEnd(7)} ${median(all.map((r) => r[part].max)).toFixed(1)} ms, tasks over 16.7 ms: ${all.map((r) => r[part].over).join(', ')}`);
+  for (const part of ['before', 'early', 'tap', 'board', 'swipes']) console.log(`  ${part.padEnd(7)} ${median(all.map((r) => r[part].max)).toFixed(1)} ms, tasks over 16.7 ms: ${all.map((r) => r[part].over).join(', ')}`);
 })().catch((e) => { console.error(e); process.exit(1); });

@@ -220,9 +220,14 @@ test('music starts at the first touch, loops, and each track stops on its own; c
   const touch = await g.Touch.on(page);
   await g.until(page, (s) => s.screen === 'rm_game', 15000);
   await g.frames(page, 45);
-  // The menu has started its track, but no sound may start before a touch.
-  const before = await page.evaluate(() => ({ ctx: twofoldPage.audio.ctx, looped: [...twofoldPage.audio.looped] }));
-  assert.equal(before.ctx, null);
+  // The menu has started its track, but no sound may start before a touch:
+  // the context, made ahead, waits suspended, with nothing on it.
+  const before = await page.evaluate(() => {
+    const a = twofoldPage.audio;
+    return { state: a.ctx && a.ctx.state, sources: [...a.sources.values()].reduce((n, set) => n + set.size, 0), looped: [...a.looped] };
+  });
+  assert.notEqual(before.state, 'running');
+  assert.equal(before.sources, 0);
   assert.equal(before.looped.length, 1, 'tracks asked for: ' + before.looped);
   const first = before.looped[0];
 

@@ -547,26 +547,41 @@ var twofoldPage = (function () {
       this.asked = new Map();    // decode id: [resolve, reject]
       this.asks = 0;
       this.quiet = false;        // the player was told that no sound can play
+      this.unlocked = false;     // the player touched the page: sound may play
       const unlock = () => {
         if (page.stopped) return;
-        if (this.ctx) {
-          if (!document.hidden) this.ctx.resume();
+        if (this.unlocked) {
+          if (this.ctx && !document.hidden) this.ctx.resume();
           return;
         }
-        try {
-          this.ctx = new this.AC();
-        } catch (e) {
-          this.silent('no sound (' + e + ')');
-          return;
-        }
+        if (!this.make()) return;
+        this.unlocked = true;
+        if (!document.hidden) this.ctx.resume();
         for (const name of this.looped) this.start(name, true);
         for (const name of @READY_SOUNDS@) this.fetch(name);  // the clicks, ready for the next tap
       };
       for (const type of ['pointerdown', 'pointerup', 'touchend', 'keydown', 'click'])
         window.addEventListener(type, unlock, { capture: true, passive: true });
     }
+    // The context is made ahead, in idle time before the first touch
+    // (page.afterFirstFrame): making one is a long task on a slow phone
+    // (13 ms), which the touch's own frame then need not take. Made before
+    // a touch, it stays suspended until the touch resumes it, and nothing
+    // plays on it before. False when no context can be made.
+    make() {
+      if (this.ctx) return true;
+      if (this.quiet) return false;
+      try {
+        this.ctx = new this.AC();
+      } catch (e) {
+        this.silent('no sound (' + e + ')');
+        return false;
+      }
+      if (!this.unlocked && this.ctx.state === 'running') this.ctx.suspend();
+      return true;
+    }
     visible(shown) {
-      if (!this.ctx) return;
+      if (!this.ctx || !this.unlocked) return;
       if (shown) this.ctx.resume();
       else this.ctx.suspend();
     }
@@ -647,7 +662,7 @@ var twofoldPage = (function () {
         this.stop(name);  // a track started again plays from its beginning, once
         this.looped.add(name);
       }
-      if (this.ctx) this.start(name, !!loop);
+      if (this.unlocked) this.start(name, !!loop);
     }
     start(name, loop) {
       const turn = this.turn.get(name) || 0;
@@ -1245,6 +1260,16 @@ var twofoldPage = (function () {
     document.body.appendChild(el);
   }
 
+  // A canvas that changes every frame needs a few buffers in the browser,
+  // each made (a whole-canvas copy) at the first frame that finds none free:
+  // 14 ms a buffer on a slow phone, at the first frames of the menu's
+  // animation. They are made while the start screen stands still instead,
+  // by drawing its frame again on the frames after the first.
+  const kWarmFrames = 3;
+  function warmCanvas(n) {
+    if (n > 0) requestAnimationFrame(() => { redraw(); warmCanvas(n - 1); });
+  }
+
   // After the first frame: the worker; once the menu's files are in, what
   // the next screens draw first, then every other sprite, a few at a time;
   // then the worker fills in what is left while the link is idle.
@@ -1253,6 +1278,8 @@ var twofoldPage = (function () {
     clearTimeout(showBar);
     splash.hidden = true;
     canvas.classList.remove('waiting');
+    warmCanvas(kWarmFrames);
+    if (audio) idle(() => audio.make());
     const worker = 'serviceWorker' in navigator
       ? navigator.serviceWorker.register('sw.js').catch((e) => { console.warn('twofold: no offline copy (' + e + ')'); return null; })
       : Promise.resolve(null);
