@@ -17,7 +17,7 @@ var twofoldPage = (function () {
   const images = new Map();       // sprite name: decoded SVG image
   const fontFamilies = [];        // id: CSS font family
   const fontFiles = new Map();    // font name: CSS family loaded for it
-  const rasters = new Map();      // "id:steps:WxH": canvas
+  const rasters = new Map();      // "id:steps:WxH@X": canvas of the frame at X
   const tints = new Map();        // raster key and "#r,g,b": canvas
   const metrics = new Map();      // "font:px": {ascent, skip}
   const kTintsKept = 256;
@@ -104,9 +104,12 @@ var twofoldPage = (function () {
     return { all, undrawn, ahead, count: held.size };
   }
 
-  const rasterKey = (id, steps, w, h) => id + ':' + steps + ':' + w + 'x' + h;
-  function raster(id, steps, w, h, ahead) {
-    const key = rasterKey(id, steps, w, h);
+  // A raster holds one frame of a sprite's strip (the frame at x, fw wide,
+  // of the strip's w): as the desktop keeps a texture a frame, a strip of
+  // many frames costs only the frames drawn, and the budget can keep them.
+  const rasterKey = (id, steps, w, h, x) => id + ':' + steps + ':' + w + 'x' + h + '@' + x;
+  function raster(id, steps, w, h, x, fw, ahead) {
+    const key = rasterKey(id, steps, w, h, x);
     let c = rasters.get(key);
     if (c) return c;
     const img = images.get(spriteNames[id]);
@@ -115,10 +118,10 @@ var twofoldPage = (function () {
       return null;
     }
     c = document.createElement('canvas');
-    c.width = w;
+    c.width = fw;
     c.height = h;
     // The SVG is drawn as vectors at exactly this size, both axes filled.
-    c.getContext('2d').drawImage(img, 0, 0, w, h);
+    c.getContext('2d').drawImage(img, -x, 0, w, h);
     hold(rasters, key, c, ahead);
     return c;
   }
@@ -127,13 +130,13 @@ var twofoldPage = (function () {
   // colour-modulated texture is drawn on the desktop. Rasterised from the SVG
   // straight into a canvas kept in memory: reading back a raster the GPU holds
   // cost a slow phone 10 ms a tile.
-  function tinted(img, w, h, tkey, r, g, b) {
+  function tinted(img, w, h, x, fw, tkey, r, g, b) {
     if (tints.size >= kTintsKept) for (const key of [...tints.keys()]) drop(key);
     const c = document.createElement('canvas');
-    c.width = w;
+    c.width = fw;
     c.height = h;
     const cc = c.getContext('2d', { willReadFrequently: true });
-    cc.drawImage(img, 0, 0, w, h);
+    cc.drawImage(img, -x, 0, w, h);
     const data = cc.getImageData(0, 0, c.width, c.height);
     const p = data.data;
     for (let i = 0; i < p.length; i += 4) {
@@ -154,6 +157,7 @@ var twofoldPage = (function () {
   const kAheadSliceMs = 8;       // idle time a raster made ahead needs left
   const rasterSizes = [];        // id: [width, height] of its raster at scale 1
   const spriteIds = new Map();   // sprite name: id
+  const frameCounts = new Map(); // sprite name: frames in its strip (the sprites manifest)
   const madeAhead = new Set();   // raster keys made ahead at this size
   let aheadAsked = false;
   const idle = window.requestIdleCallback
@@ -170,16 +174,20 @@ var twofoldPage = (function () {
         const id = spriteIds.get(spriteOf(url[0]));
         const size = rasterSizes[id];
         if (id === undefined || !size || !images.has(spriteNames[id])) continue;
-        const key = rasterKey(id, 100, size[0], size[1]);
-        if (madeAhead.has(key) || rasters.has(key)) continue;
-        // One slice at a time: an idle period can be long, but a frame may
-        // become due within it.
-        if (deadline.timeRemaining() < kAheadSliceMs || performance.now() - start > kAheadSliceMs / 2) {
-          more = true;
-          break;
+        const n = frameCounts.get(spriteNames[id]) || 1, fw = size[0] / n;
+        for (let f = 0; f < n && !more; ++f) {
+          const key = rasterKey(id, 100, size[0], size[1], f * fw);
+          if (madeAhead.has(key) || rasters.has(key)) continue;
+          // One slice at a time: an idle period can be long, but a frame may
+          // become due within it.
+          if (deadline.timeRemaining() < kAheadSliceMs || performance.now() - start > kAheadSliceMs / 2) {
+            more = true;
+            break;
+          }
+          madeAhead.add(key);
+          raster(id, 100, size[0], size[1], f * fw, fw, true);
         }
-        madeAhead.add(key);
-        raster(id, 100, size[0], size[1], true);
+        if (more) break;
       }
       if (more) ahead();
     });
@@ -236,7 +244,7 @@ var twofoldPage = (function () {
     },
 
     sprite(id, steps, rw, rh, srcX, srcW, dx, dy, dw, dh, angle, cx, cy, flipX, flipY, r, g, b, alpha) {
-      const key = rasterKey(id, steps, rw, rh);
+      const key = rasterKey(id, steps, rw, rh, srcX);
       let img;
       if (r !== 255 || g !== 255 || b !== 255) {
         const tkey = key + '#' + r + ',' + g + ',' + b;
@@ -244,17 +252,17 @@ var twofoldPage = (function () {
         if (!img) {
           const svg = images.get(spriteNames[id]);
           if (!svg) return page.want(spriteNames[id]);
-          img = tinted(svg, rw, rh, tkey, r, g, b);
+          img = tinted(svg, rw, rh, srcX, srcW, tkey, r, g, b);
         }
         drawn(tkey);
       } else {
-        img = raster(id, steps, rw, rh, false);
+        img = raster(id, steps, rw, rh, srcX, srcW, false);
         if (!img) return;
         drawn(key);
       }
       ctx.globalAlpha = alpha;
       if (angle === 0 && !flipX && !flipY) {
-        ctx.drawImage(img, srcX, 0, srcW, rh, dx, dy, dw, dh);
+        ctx.drawImage(img, 0, 0, srcW, rh, dx, dy, dw, dh);
         return;
       }
       // Turned about (cx, cy) of the box, mirrored inside the box.
@@ -270,7 +278,7 @@ var twofoldPage = (function () {
         ctx.translate(0, dh);
         ctx.scale(1, -1);
       }
-      ctx.drawImage(img, srcX, 0, srcW, rh, 0, 0, dw, dh);
+      ctx.drawImage(img, 0, 0, srcW, rh, 0, 0, dw, dh);
       ctx.restore();
     },
 
@@ -1225,6 +1233,10 @@ var twofoldPage = (function () {
     page.manifests.sprites = sprites;
     page.manifests.fonts = fonts;
     spriteList = manifestNames(sprites);
+    for (const line of sprites.split('\n')) {
+      const w = line.trim().split(/\s+/);
+      if (w[0] && w[0][0] !== '#' && Number(w[1]) > 1) frameCounts.set(w[0], Number(w[1]));
+    }
     for (const [name, file] of fontLines(fontList)) fontFiles.set(name, '"' + familyOf(file) + '"');
     const [js, wasmResponse] = await Promise.all([script, wasm, ...firstSprites]);
     if (missing.length) {
