@@ -22,6 +22,7 @@ var twofoldPage = (function () {
   const metrics = new Map();      // "font:px": {ascent, skip}
   const kTintsKept = 256;
   let firstFrame = true;
+  let gameStarted = false;  // the module runs and draws the canvas
 
   // The notes shown over the game, one a line; each stays until it is
   // cleared under its key (the game's own messages stay for the visit).
@@ -388,6 +389,7 @@ var twofoldPage = (function () {
     },
 
     started() {
+      gameStarted = true;
       layout(true);
       listen();
       if (page.stopped) Module._twofold_visibility(1);  // stopped for another tab while the module loaded
@@ -397,14 +399,19 @@ var twofoldPage = (function () {
   // --- the canvas's size ---------------------------------------------------
 
   let cssW = 0, cssH = 0, pxW = 0, pxH = 0;
+  // The same size set again would only clear the canvas, and let go of the
+  // buffers made for it (warmCanvas); the game draws it whole after a resize.
+  function sizeCanvas(pw, ph) {
+    if (canvas.width !== pw) canvas.width = pw;
+    if (canvas.height !== ph) canvas.height = ph;
+  }
   function layout(force) {
     const w = Math.max(1, canvas.clientWidth), h = Math.max(1, canvas.clientHeight);
     const dpr = window.devicePixelRatio || 1;
     const pw = Math.max(1, Math.round(w * dpr)), ph = Math.max(1, Math.round(h * dpr));
     if (!force && w === cssW && h === cssH && pw === pxW && ph === pxH) return;
     cssW = w; cssH = h; pxW = pw; pxH = ph;
-    canvas.width = pw;
-    canvas.height = ph;
+    sizeCanvas(pw, ph);
     // Rasters are made for one pixel scale.
     for (const key of [...held.keys()]) drop(key);
     madeAhead.clear();
@@ -571,9 +578,9 @@ var twofoldPage = (function () {
       for (const type of ['pointerdown', 'pointerup', 'touchend', 'keydown', 'click'])
         window.addEventListener(type, unlock, { capture: true, passive: true });
     }
-    // The context is made ahead, in idle time before the first touch
-    // (page.afterFirstFrame): making one is a long task on a slow phone
-    // (13 ms), which the touch's own frame then need not take. Made before
+    // The context is made ahead, while the page waits for its files (boot):
+    // making one is a long task on a slow phone (13-29 ms), which neither
+    // the touch's frame nor the menu's then takes. Made before
     // a touch, it stays suspended until the touch resumes it, and nothing
     // plays on it before. False when no context can be made.
     make() {
@@ -1211,6 +1218,10 @@ var twofoldPage = (function () {
     if (AC) audio = new Audio(AC);
     else note('This browser has no Web Audio: the game plays without sound.');
     page.audio = audio;
+    // While the downloads run, the page's own slow first steps: the
+    // canvas's buffers and, in this tab if it plays, the audio context.
+    warmCanvas(kWarmFrames);
+    ready.then(() => { if (audio && tabs.state === 'playing') audio.make(); }, () => {});
 
     const missing = [];
     const keep = (url) => (e) => { missing.push(url); warn(e); };
@@ -1274,12 +1285,21 @@ var twofoldPage = (function () {
 
   // A canvas that changes every frame needs a few buffers in the browser,
   // each made (a whole-canvas copy) at the first frame that finds none free:
-  // 14 ms a buffer on a slow phone, at the first frames of the menu's
-  // animation. They are made while the start screen stands still instead,
-  // by drawing its frame again on the frames after the first.
+  // 14-18 ms a buffer on a slow phone, at the first frame and the first
+  // frames of the menu's animation. They are made while the page waits for
+  // the module instead: the canvas, at its size, filled with the page's
+  // ground under the splash, on consecutive frames, until the game starts.
   const kWarmFrames = 3;
   function warmCanvas(n) {
-    if (n > 0) requestAnimationFrame(() => { redraw(); warmCanvas(n - 1); });
+    if (n <= 0 || gameStarted) return;
+    if (!cssW) {
+      const dpr = window.devicePixelRatio || 1;
+      sizeCanvas(Math.max(1, Math.round(canvas.clientWidth * dpr)), Math.max(1, Math.round(canvas.clientHeight * dpr)));
+    }
+    ctx.fillStyle = getComputedStyle(document.body).backgroundColor;
+    ctx.fillRect(0, 0, canvas.width, canvas.height);
+    canvas.classList.remove('waiting');
+    requestAnimationFrame(() => warmCanvas(n - 1));
   }
 
   // After the first frame: the worker; once the menu's files are in, what
@@ -1290,8 +1310,6 @@ var twofoldPage = (function () {
     clearTimeout(showBar);
     splash.hidden = true;
     canvas.classList.remove('waiting');
-    warmCanvas(kWarmFrames);
-    if (audio) idle(() => audio.make());
     const worker = 'serviceWorker' in navigator
       ? navigator.serviceWorker.register('sw.js').catch((e) => { console.warn('twofold: no offline copy (' + e + ')'); return null; })
       : Promise.resolve(null);
