@@ -416,6 +416,30 @@ test('rasters a present does not draw are held within half a megabyte: while swi
   await context.close();
 });
 
+test('tints drawn through a canvas filter are those the pixel loop makes where an engine has no canvas filter', async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'twofold-tints-'));
+  const shots = [];
+  for (const filters of [true, false]) {
+    const context = await env.browser.newContext(g.PHONE);
+    if (!filters) await context.addInitScript(() => { delete CanvasRenderingContext2D.prototype.filter; });
+    const page = await g.open(context, env.url + '?seed=5');
+    const touch = await g.Touch.on(page);
+    await openBoard(page, touch);
+    await g.frames(page, 60);
+    // The board's score boxes and home button are tinted teal.
+    const made = await page.evaluate(() => document.querySelectorAll('filter[id^="tf-tint-"]').length);
+    if (filters) assert.ok(made > 1, 'tint filters made: ' + made);  // the check's own, and the board's
+    else assert.equal(made, 0);
+    const shot = path.join(dir, (filters ? 'filter' : 'loop') + '.png');
+    await page.screenshot({ path: shot });
+    shots.push(shot);
+    assert.deepEqual(page.errors, []);
+    await context.close();
+  }
+  // A level or two of rounding apart at most, nowhere more.
+  assert.equal(differing(shots[0], shots[1], '1%'), 0);
+});
+
 test('a mouse drag, a pen stroke and the arrow keys each make one move, letterboxed on a wide window', async () => {
   const context = await env.browser.newContext(g.DESKTOP);
   const page = await g.open(context, env.url);

@@ -128,14 +128,24 @@ var twofoldPage = (function () {
   }
 
   // The raster with every colour channel multiplied by the tint's, as a
-  // colour-modulated texture is drawn on the desktop. Rasterised from the SVG
-  // straight into a canvas kept in memory: reading back a raster the GPU holds
-  // cost a slow phone 10 ms a tile.
+  // colour-modulated texture is drawn on the desktop. Where the canvas takes
+  // SVG filters, a colour matrix multiplies as the SVG is drawn: nothing is
+  // read back, and no loop over the pixels runs (10 ms a tile on a slow
+  // phone). Elsewhere the SVG is rasterised straight into a canvas kept in
+  // memory and its pixels multiplied: reading back a raster the GPU holds
+  // cost a slow phone 10 ms a tile too.
   function tinted(img, w, h, x, fw, tkey, r, g, b) {
     if (tints.size >= kTintsKept) for (const key of [...tints.keys()]) drop(key);
     const c = document.createElement('canvas');
     c.width = fw;
     c.height = h;
+    if (filterTints()) {
+      const fc = c.getContext('2d');
+      fc.filter = tintFilter(r, g, b);
+      fc.drawImage(img, -x, 0, w, h);
+      hold(tints, tkey, c, false);
+      return c;
+    }
     const cc = c.getContext('2d', { willReadFrequently: true });
     cc.drawImage(img, -x, 0, w, h);
     const data = cc.getImageData(0, 0, c.width, c.height);
@@ -148,6 +158,63 @@ var twofoldPage = (function () {
     cc.putImageData(data, 0, 0);
     hold(tints, tkey, c, false);
     return c;
+  }
+
+  // The filter of a tint: an SVG colour matrix over the unpremultiplied
+  // channels (sRGB, as the pixel loop multiplies), made once per colour.
+  let tintDefs = null;
+  function tintFilter(r, g, b) {
+    const id = 'tf-tint-' + r + '-' + g + '-' + b;
+    if (!document.getElementById(id)) {
+      const ns = 'http://www.w3.org/2000/svg';
+      if (!tintDefs) {
+        const svg = document.createElementNS(ns, 'svg');
+        svg.setAttribute('width', '0');
+        svg.setAttribute('height', '0');
+        svg.setAttribute('aria-hidden', 'true');
+        svg.style.position = 'absolute';
+        tintDefs = document.createElementNS(ns, 'defs');
+        svg.appendChild(tintDefs);
+        document.body.appendChild(svg);
+      }
+      const f = document.createElementNS(ns, 'filter');
+      f.setAttribute('id', id);
+      f.setAttribute('color-interpolation-filters', 'sRGB');
+      const m = document.createElementNS(ns, 'feColorMatrix');
+      m.setAttribute('type', 'matrix');
+      m.setAttribute('values', [r / 255, 0, 0, 0, 0, 0, g / 255, 0, 0, 0, 0, 0, b / 255, 0, 0, 0, 0, 0, 1, 0].join(' '));
+      f.appendChild(m);
+      tintDefs.appendChild(f);
+    }
+    return 'url(#' + id + ')';
+  }
+  // Whether the canvas tints by a filter as the pixel loop would: checked
+  // once, on one pixel (an engine without canvas filters, or one that
+  // ignores an SVG filter, tints by the pixels).
+  let tintCheck = null;
+  function filterTints() {
+    if (tintCheck === null) {
+      tintCheck = false;
+      try {
+        const probe = document.createElement('canvas');
+        probe.width = probe.height = 1;
+        const pc = probe.getContext('2d', { willReadFrequently: true });
+        if ('filter' in pc) {
+          const white = document.createElement('canvas');
+          white.width = white.height = 1;
+          const wc = white.getContext('2d');
+          wc.fillStyle = '#ffffff';
+          wc.fillRect(0, 0, 1, 1);
+          pc.filter = tintFilter(0, 128, 255);
+          pc.drawImage(white, 0, 0);
+          const d = pc.getImageData(0, 0, 1, 1).data;
+          tintCheck = Math.abs(d[0]) <= 1 && Math.abs(d[1] - 128) <= 1 && Math.abs(d[2] - 255) <= 1 && d[3] === 255;
+        }
+      } catch (e) {
+        tintCheck = false;
+      }
+    }
+    return tintCheck;
   }
 
   // Rasters made ahead, in the browser's idle time (between frames where it
