@@ -145,7 +145,12 @@ async function firstVisit(browser, site, offlineToo = false) {
   let offline = null;
   if (offlineToo) {
     const want = siteFiles(site).length;
-    const held = () => page.evaluate(async () => [(await (await caches.open('twofold-files')).keys()).length, performance.now()]);
+    // The worker keeps each version's files in a store of its own, "twofold-VERSION".
+    const held = () => page.evaluate(async () => {
+      let n = 0;
+      for (const name of await caches.keys()) if (name.startsWith('twofold-')) n = Math.max(n, (await (await caches.open(name)).keys()).length);
+      return [n, performance.now()];
+    });
     for (const end = Date.now() + 120000; Date.now() < end;) {
       const [n, now] = await held();
       if (n >= want) {
