@@ -37,8 +37,8 @@ PACKAGE_CHECK_PACKAGES=(dpkg-dev binutils desktop-file-utils appstream lintian x
 # SVG loader and ImageMagick for the icons, fontconfig to find the font files,
 # fontTools (with brotli, for WOFF2) to cut them down to what the game draws,
 # the Ogg Vorbis decoder (libstb-dev) for browsers that decode no Ogg, and
-# terser to minify the scripts the first frame waits for.
-WEB_PACKAGES=(emscripten node-terser libstb-dev libsdl2-dev libsdl2-image-dev fontconfig fonts-dejavu-core imagemagick python3 python3-fonttools python3-brotli)
+# terser and Binaryen to make what the first frame waits for smaller.
+WEB_PACKAGES=(emscripten binaryen node-terser libstb-dev libsdl2-dev libsdl2-image-dev fontconfig fonts-dejavu-core imagemagick python3 python3-fonttools python3-brotli)
 # What the browser tests need besides (tests/web): headless Chromium, Firefox ESR,
 # WebKitGTK with its Python bindings (driven under Xvfb), and npm
 # (Debian's, with its Node.js, unless an npm is already there).

@@ -45,19 +45,26 @@ node "$build/twofold-texts.js" > "$build/page-texts.json"
 page=$build/page
 python3 tools/web_page.py "$build/page-texts.json" platform/web/page "$page"
 cp "$page/manifest.webmanifest" "$site/"
-cp "$build/twofold.wasm" "$build/twofold-vorbis.wasm" "$page/vorbis-worker.js" "$page/twofold-replay.js" "$site/"
+cp "$build/twofold-vorbis.wasm" "$page/vorbis-worker.js" "$page/twofold-replay.js" "$site/"
+# A second pass of Binaryen's size optimiser over the linked module (the
+# link's own leaves about 600 gzipped bytes): the same code, fewer bytes.
+wasm-opt -Oz --detect-features "$build/twofold.wasm" -o "$site/twofold.wasm"
 # The scripts the first frame waits for go out minified (Debian's terser:
 # local names shortened, dead code and comments gone; names the page and
 # the module share stay as they are, being global or properties). The
 # first frame waits for every byte of them.
-minify() {  # IN OUT
+# The module's script also gets its own top-level names shortened, but for
+# those the page's scripts and the tests use (Module, FS, UTF8ToString).
+minify() {  # IN OUT [TOP-LEVEL NAMES KEPT, comma-separated]
     node -e '
         const fs = require("fs");
-        require("terser").minify(fs.readFileSync(process.argv[1], "utf8"), { ecma: 2020, compress: { passes: 2 }, format: { comments: false } })
+        const kept = process.argv[3];
+        const mangle = kept === undefined ? true : { toplevel: true, reserved: kept.split(",") };
+        require("terser").minify(fs.readFileSync(process.argv[1], "utf8"), { ecma: 2020, compress: { passes: 2 }, mangle, format: { comments: false } })
             .then((r) => fs.writeFileSync(process.argv[2], r.code), (e) => { console.error(process.argv[1] + ": " + e); process.exit(1); });
-    ' "$1" "$2"
+    ' "$@"
 }
-minify "$build/twofold.js" "$site/twofold.js"
+minify "$build/twofold.js" "$site/twofold.js" Module,FS,UTF8ToString
 minify "$page/twofold-page.js" "$build/twofold-page.min.js"
 cp assets/*.manifest "$site/assets/"
 cp assets/sprites/*.svg "$site/assets/sprites/"
@@ -119,7 +126,7 @@ release=$(sed -n 's/^project(twofold VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt
 cmake -DRELEASE="$release" -DSOURCE_DIR="$PWD" -DGIT="$(command -v git || true)" -DFORMAT=text \
     -DOUTPUT="$build/version.txt" -P cmake/version.cmake
 python3 - "$site" "$page" "$build/first-frame.txt" "$(cat "$build/version.txt")" "$build/twofold-page.min.js" <<'EOF'
-import hashlib, html, json, pathlib, sys
+import hashlib, html, json, pathlib, re, sys
 site, page, report, version = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2]), pathlib.Path(sys.argv[3]), sys.argv[4]
 sprites = []
 for line in (page / "first-sprites.txt").read_text().splitlines():
@@ -153,6 +160,11 @@ script = (pathlib.Path(sys.argv[5])).read_text()
 assert "</script" not in script
 index = (page / "index.html").read_text().replace("<!--@EARLY@-->", boot).replace("@VERSION@", html.escape(version))
 index = index.replace('<script src="twofold-page.js"></script>', "<script>\n" + script + "\n</script>")
+# The style sheet without its comments and indentation, as the script.
+def tight(css):
+    css = re.sub(r"/\*.*?\*/", "", css, flags=re.S)
+    return "\n".join(l.strip() for l in css.splitlines() if l.strip())
+index = re.sub(r"(<style>)(.*?)(</style>)", lambda m: m[1] + "\n" + tight(m[2]) + "\n" + m[3], index, flags=re.S)
 (site / "index.html").write_text(index)
 first = [("index.html", (site / "index.html").stat().st_size)] + [(p, n) for p, g, n in listed if g == "first"]
 report.write_text("".join("%s %d\n" % f for f in first))
