@@ -271,8 +271,11 @@ test('on a slow link the first frame asks only for what it draws; a first visit 
     .map((e) => new URL(e.name).pathname.slice(1)));
   assert.deepEqual(early.filter((f) => !asked.includes(f)), [], 'asked for before the first frame');
   await page.waitForTimeout(2000);
-  // The sounds wait for a touch, or for the link to be idle: it is not yet.
-  assert.ok(!log.some((f) => f.endsWith('.ogg')), 'sounds asked for: ' + log.filter((f) => f.endsWith('.ogg')).join(' '));
+  // The sounds wait until what the next screens draw first is in (they then
+  // share the link with the other images).
+  const next = earlyFiles(SITE).filter(([, group]) => group === 'next').map(([file]) => file);
+  const firstSound = log.findIndex((f) => f.endsWith('.ogg'));
+  if (firstSound >= 0) assert.deepEqual(next.filter((f) => !log.slice(0, firstSound).includes(f)), [], 'asked for after a sound');
   offline = true;
   await page.reload();
   await firstFrame(page);

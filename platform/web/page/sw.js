@@ -13,7 +13,7 @@
 //
 // A first visit is never slowed down: the page registers this worker after
 // its first frame, hands over what it fetched, and asks for the rest ('fill')
-// once its own loading is done. An update fetches, before it waits, every
+// once what the next screens draw first is in. An update fetches, before it waits, every
 // file that changed; it takes over at the next start, or when the page asks
 // ('take', the player's tap on its note).
 'use strict';
@@ -115,12 +115,23 @@ self.addEventListener('message', (event) => {
   } else if (event.data === 'fill') {
     event.waitUntil((async () => {
       const cache = await caches.open(STORE);
-      // A few at a time: one at a time waits a round trip for each file.
-      const paths = await missing(cache, Object.keys(FILES));
-      const lane = async () => {
-        while (paths.length) await fetchAndStore(cache, paths.shift(), true).catch(() => {});
+      // The page is still fetching its sprites (four at a time) when it asks.
+      // A small file waits a round trip for a few hundredths of a second of
+      // bytes: two lanes take the big files (the sounds and modules), which
+      // keep the link busy, while a third takes the small ones beside them,
+      // the sprites last; a sprite the page stored in the meantime is not
+      // fetched again.
+      const sprite = (p) => p.startsWith('assets/sprites/');
+      const big = (p) => /\.(ogg|wasm)$/.test(p);
+      const all = await missing(cache, Object.keys(FILES));
+      const bigs = all.filter(big), smalls = [...all.filter((p) => !big(p) && !sprite(p)), ...all.filter(sprite)];
+      const lane = async (first, then) => {
+        for (let path; (path = first.shift() || then.shift());) {
+          if (sprite(path) && (await cache.match(key(path)))) continue;
+          await fetchAndStore(cache, path, true).catch(() => {});
+        }
       };
-      await Promise.all([lane(), lane(), lane(), lane()]);
+      await Promise.all([lane(bigs, smalls), lane(bigs, smalls), lane(smalls, bigs)]);
     })());
   }
 });

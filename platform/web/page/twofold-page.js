@@ -1370,8 +1370,10 @@ var twofoldPage = (function () {
   }
 
   // After the first frame: the worker; once the menu's files are in, what
-  // the next screens draw first, then every other sprite, a few at a time;
-  // then the worker fills in what is left while the link is idle.
+  // the next screens draw first, then every other sprite, a few at a time,
+  // while the worker fills in what is left (the sounds first): a small
+  // sprite waits a round trip for a few hundredths of a second of bytes, so
+  // the sprites alone leave the link idle most of the time.
   async function afterFirstFrame() {
     details();
     clearTimeout(showBar);
@@ -1395,13 +1397,16 @@ var twofoldPage = (function () {
     }
     await menuLoaded;
     const next = group('next').filter(spriteOf).map(spriteOf);
-    await fetchSprites([...next, ...spriteList.filter((n) => !next.includes(n))], kLanes);
-    const reg = await worker;
-    if (!reg) return;
-    watchUpdates(reg);
-    await navigator.serviceWorker.ready;
-    await seeding.catch(() => {});  // what the page has is stored, not fetched again
-    if (reg.active) reg.active.postMessage('fill');
+    await fetchSprites(next, kLanes);
+    const filled = worker.then(async (reg) => {
+      if (!reg) return;
+      watchUpdates(reg);
+      await navigator.serviceWorker.ready;
+      await seeding.catch(() => {});  // what the page has is stored, not fetched again
+      if (reg.active) reg.active.postMessage('fill');
+    });
+    await fetchSprites(spriteList.filter((n) => !next.includes(n)), kLanes);
+    await filled;
   }
 
   // Hands the responses the page got over to the worker's store, under the
