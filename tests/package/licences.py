@@ -53,7 +53,7 @@ SITE_FILES = [
     (r"(index\.html|sw\.js|manifest\.webmanifest)", [r"platform/web/page/\1"]),
     (r"twofold\.(js|wasm)", ["platform/web/CMakeLists.txt"]),
     (r"twofold-vorbis\.wasm", ["platform/web/vorbis_main.cpp", STB_VORBIS]),
-    (r"vorbis-worker\.js", ["platform/web/page/vorbis-worker.js"]),
+    (r"(vorbis-worker|twofold-replay)\.js", [r"platform/web/page/\1.js"]),
     (r"assets/fonts\.web", ["assets/fonts.manifest"]),
     (r"assets/(.+)", [r"assets/\1"]),
     # A tile of the art with a digit drawn in DejaVu Sans Bold (tools/web.sh).
