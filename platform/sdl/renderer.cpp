@@ -460,13 +460,20 @@ TTF_Font* Renderer::font(const std::string& name) {
     return f.font;
 }
 
+// The raster a draw samples: its scaled copy where it is drawn scaled
+// enough to want one, else the sprite's own.
+Renderer::SpriteRaster* Renderer::raster_for(const DrawSprite& d, const SpriteInfo& info, bool& scaled) {
+    SpriteRaster* r = nullptr;
+    if (const int steps = common::scaled_raster_steps(d)) r = scaled_sprite(d.sprite, info, steps);
+    scaled = r != nullptr;
+    return r ? r : sprite(d.sprite, info);
+}
+
 void Renderer::draw(const DrawSprite& d) {
     const SpriteInfo* info = assets_.sprites.find(d.sprite);
     if (!info || !common::shows(d)) return;
-    SpriteRaster* r = nullptr;
-    if (const int steps = common::scaled_raster_steps(d)) r = scaled_sprite(d.sprite, *info, steps);
-    const bool scaled = r != nullptr;
-    if (!r) r = sprite(d.sprite, *info);
+    bool scaled = false;
+    SpriteRaster* r = raster_for(d, *info, scaled);
     if (r->uniform && d.rot == 0 && !r->pixels.empty()) {
         // One colour, unturned: a filled box, which samples no texture (a
         // fade's layer covers the whole canvas every frame).
@@ -512,10 +519,8 @@ std::size_t Renderer::first_shown(const std::vector<DrawCommand>& draws) const {
 void Renderer::make_ahead(const DrawSprite& d) {
     const SpriteInfo* info = assets_.sprites.find(d.sprite);
     if (!info || !common::shows(d)) return;
-    SpriteRaster* r = nullptr;
-    if (const int steps = common::scaled_raster_steps(d)) r = scaled_sprite(d.sprite, *info, steps);
-    const bool scaled = r != nullptr;
-    if (!r) r = sprite(d.sprite, *info);
+    bool scaled = false;
+    SpriteRaster* r = raster_for(d, *info, scaled);
     if (r->uniform && d.rot == 0 && !r->pixels.empty()) return;  // drawn as a filled box
     FrameTexture* ft = texture(*r, r->uniform ? 0 : frame_of(d, *info));
     if (!ft) return;

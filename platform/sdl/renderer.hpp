@@ -228,6 +228,7 @@ private:
     SpriteRaster* sprite(std::string_view name, const SpriteInfo& info);
     // The raster at scale steps/kScaleSteps, or null while it is being made.
     SpriteRaster* scaled_sprite(std::string_view name, const SpriteInfo& info, int steps);
+    SpriteRaster* raster_for(const DrawSprite& d, const SpriteInfo& info, bool& scaled);
     Prerenderer::Job job(const std::string& name, const SpriteInfo& info, int steps) const;
     // Keeps a finished sprite, checked when it is the scale-1 raster.
     void keep(const std::string& key, PackedSprite p);

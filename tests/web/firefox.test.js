@@ -6,17 +6,13 @@
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const puppeteer = require('puppeteer-core');
 const { serve } = require('./server.js');
 const g = require('./game.js');
 
-const FIREFOX = process.env.TWOFOLD_FIREFOX || '/usr/bin/firefox-esr';
 let server, browser;
 before(async () => {
-  if (!fs.existsSync(FIREFOX)) throw new Error('no Firefox at ' + FIREFOX + ' (install firefox-esr or set TWOFOLD_FIREFOX)');
   server = await serve(g.SITE);
-  browser = await puppeteer.launch({ browser: 'firefox', executablePath: FIREFOX, headless: true, protocol: 'webDriverBiDi' });
+  browser = await g.launchFirefox();
 });
 after(async () => {
   if (browser) await browser.close();

@@ -376,8 +376,15 @@ const PICTURE_BUDGET = 0.0008;
 // apart, differed in 2.9-6.6% of the menu's pixels.
 const SHADE_BUDGET = 0.01;
 
+// Debian's firefox-esr, headless, driven over WebDriver BiDi by puppeteer-core.
+async function launchFirefox() {
+  const firefox = process.env.TWOFOLD_FIREFOX || '/usr/bin/firefox-esr';
+  if (!fs.existsSync(firefox)) throw new Error('no Firefox at ' + firefox + ' (install firefox-esr or set TWOFOLD_FIREFOX)');
+  return require('puppeteer-core').launch({ browser: 'firefox', executablePath: firefox, headless: true, protocol: 'webDriverBiDi' });
+}
+
 module.exports = {
   PICTURE_BUDGET, SHADE_BUDGET,
-  chromiumPath, ROOT, SITE, PHONE, DESKTOP, start, open, state, until, frames, toCss, Touch, cells, entity, afterMove, SWIPES,
+  chromiumPath, launchFirefox, ROOT, SITE, PHONE, DESKTOP, start, open, state, until, frames, toCss, Touch, cells, entity, afterMove, SWIPES,
   movingDirection, checkMove, move, pngPixels, storedFiles, storeFiles, iniValue, keyMove, settled, twoTabsKeepBoth,
 };

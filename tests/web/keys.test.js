@@ -6,17 +6,13 @@
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const puppeteer = require('puppeteer-core');
 const { serve } = require('./server.js');
 const g = require('./game.js');
 
-const FIREFOX = process.env.TWOFOLD_FIREFOX || '/usr/bin/firefox-esr';
 let env, firefox;
 before(async () => {
   env = await g.start();
-  if (!fs.existsSync(FIREFOX)) throw new Error('no Firefox at ' + FIREFOX + ' (install firefox-esr or set TWOFOLD_FIREFOX)');
-  firefox = await puppeteer.launch({ browser: 'firefox', executablePath: FIREFOX, headless: true, protocol: 'webDriverBiDi' });
+  firefox = await g.launchFirefox();
 });
 after(async () => {
   if (firefox) await firefox.close();

@@ -12,16 +12,13 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
-const puppeteer = require('puppeteer-core');
 const g = require('./game.js');
 
 const SIM = path.join(g.ROOT, 'build/twofold-sim');
-const FIREFOX = process.env.TWOFOLD_FIREFOX || '/usr/bin/firefox-esr';
 let env, firefox;
 before(async () => {
   env = await g.start();
-  if (!fs.existsSync(FIREFOX)) throw new Error('no Firefox at ' + FIREFOX + ' (install firefox-esr or set TWOFOLD_FIREFOX)');
-  firefox = await puppeteer.launch({ browser: 'firefox', executablePath: FIREFOX, headless: true, protocol: 'webDriverBiDi' });
+  firefox = await g.launchFirefox();
 });
 after(async () => {
   if (firefox) await firefox.close();
