@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 
 #include <fcntl.h>
@@ -244,19 +243,19 @@ std::vector<ReplayFile> read_settings_files(const GameDescription& game, const s
     std::vector<ReplayFile> files;
     for (std::string_view name : game.settings_files) {
         ReplayFile f{std::string(name), std::nullopt};
-        if (!dir.empty()) {
-            std::ifstream in(dir / std::string(name), std::ios::binary);
-            if (in) {
-                std::string text;
-                char buf[4096];
-                while (in.read(buf, sizeof buf) || in.gcount() > 0) {
-                    text.append(buf, static_cast<std::size_t>(in.gcount()));
-                    if (text.size() > kMaxReplayFile) break;
-                }
-                // A file larger than any the game writes is kept as nothing:
-                // the replay is then of a fresh start, and its digests say so.
-                if (text.size() <= kMaxReplayFile) f.text = std::move(text);
+        // Plain stdio, not a stream: the web module takes this too, and
+        // iostreams would cost it their bytes.
+        if (std::FILE* in = dir.empty() ? nullptr : std::fopen((dir / std::string(name)).c_str(), "rb")) {
+            std::string text;
+            char buf[4096];
+            for (std::size_t got; (got = std::fread(buf, 1, sizeof buf, in)) > 0;) {
+                text.append(buf, got);
+                if (text.size() > kMaxReplayFile) break;
             }
+            std::fclose(in);
+            // A file larger than any the game writes is kept as nothing:
+            // the replay is then of a fresh start, and its digests say so.
+            if (text.size() <= kMaxReplayFile) f.text = std::move(text);
         }
         files.push_back(std::move(f));
     }

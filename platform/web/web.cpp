@@ -463,19 +463,9 @@ int run(const GameDescription& desc) {
     }
 
     // The settings files as the page restored them, before the game reads them.
-    std::vector<common::ReplayFile> files;
-    for (std::string_view name : desc.settings_files) {
-        common::ReplayFile f{std::string(name), std::nullopt};
-        if (std::FILE* in = std::fopen((std::string(kSettingsDir) + "/" + f.name).c_str(), "rb")) {
-            std::fclose(in);
-            if (std::string text = read_text(std::filesystem::path(kSettingsDir) / f.name); text.size() <= common::kMaxReplayFile)
-                f.text = std::move(text);
-        }
-        files.push_back(std::move(f));
-    }
     char version[128];
     js_version(version, sizeof version);
-    w->recorder = std::make_unique<common::ReplayRecorder>(desc, version, std::move(files));
+    w->recorder = std::make_unique<common::ReplayRecorder>(desc, version, common::read_settings_files(desc, kSettingsDir));
     w->focus.on_key = [](common::NavKey k) { game->recorder->nav(k); };
 
     Services services;
